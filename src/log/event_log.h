@@ -1,0 +1,95 @@
+#pragma once
+
+#include "log/event.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace ht {
+
+class Clock;
+class KeyValueStore;
+class Random;
+
+struct ImportResult
+{
+    std::size_t added = 0;
+    std::size_t skipped = 0;
+};
+
+struct IngestOptions
+{
+    bool persist = true;
+};
+
+// The append-only local log: the single source of truth. Keeps its events
+// sorted by compareEvents, writes the whole log to the store after every
+// change and tells its subscribers.
+class EventLog final
+{
+public:
+    using Listener = std::function<void()>;
+    using Unsubscribe = std::function<void()>;
+
+    // Establishes the device id (made and stored on first start), creates
+    // the clock and loads the stored log. The store, clock and random source
+    // must outlive the log.
+    EventLog(KeyValueStore& store, const Clock& clock, Random& random);
+    ~EventLog();
+    EventLog(const EventLog&) = delete;
+    EventLog& operator=(const EventLog&) = delete;
+
+    const std::string& deviceId() const { return m_deviceId; }
+    const std::vector<Event>& all() const { return m_events; }
+    // Device id to highest seq, in the order the devices were first seen.
+    Json headsMap() const;
+    const HybridClock& clock() const { return m_hlc; }
+
+    std::vector<Event> append(const std::vector<EventDraft>& drafts);
+    std::size_t ingest(std::vector<Event> events, IngestOptions options = {});
+    void reset();
+
+    std::string exportJsonl() const;
+    ImportResult importJsonl(std::string_view text);
+    // "harrowtally-YYYY-MM-DD.jsonl" for the UTC date of the given moment.
+    static std::string exportFileName(std::int64_t utcMillis);
+    std::string exportFileName() const;
+
+    Unsubscribe subscribe(Listener listener);
+    void notify();
+
+    // Writes the whole log to the store. A failed write keeps the log in
+    // memory, is reported on the diagnostic output and in persistError(),
+    // and is tried again at the next persist.
+    bool persist();
+    // The reason the last write failed, or nullopt when it succeeded.
+    const std::optional<std::string>& persistError() const { return m_persistError; }
+    // Set when the stored log was unreadable at start: the key under which
+    // its text was saved aside.
+    const std::optional<std::string>& unreadableBackupKey() const { return m_unreadableBackupKey; }
+
+private:
+    void load();
+    void sortEvents(std::size_t firstNew);
+
+    KeyValueStore& m_store;
+    const Clock& m_clock;
+    std::string m_deviceId;
+    HybridClock m_hlc;
+    std::vector<Event> m_events;
+    std::vector<std::pair<std::string, double>> m_heads;
+    std::unordered_map<std::string, std::size_t> m_headIndex;
+    std::unordered_set<std::string> m_identities;
+    std::vector<std::pair<std::uint64_t, Listener>> m_listeners;
+    std::uint64_t m_nextListenerId = 1;
+    std::optional<std::string> m_persistError;
+    std::optional<std::string> m_unreadableBackupKey;
+};
+
+} // namespace ht

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ht {
+
+// The persistent per-application store: text values under text keys.
+class KeyValueStore
+{
+public:
+    virtual ~KeyValueStore() = default;
+    virtual std::optional<std::string> get(std::string_view key) = 0;
+    // Replaces the value in one transaction. On failure returns false,
+    // keeps the previous value intact and leaves the reason in lastError().
+    virtual bool set(std::string_view key, std::string_view value) = 0;
+    virtual std::string lastError() const = 0;
+};
+
+// For tests: a store in memory that can be told to fail its writes.
+class MemoryStore final : public KeyValueStore
+{
+public:
+    std::optional<std::string> get(std::string_view key) override;
+    bool set(std::string_view key, std::string_view value) override;
+    std::string lastError() const override { return m_error; }
+
+    void setFailing(bool failing) { m_failing = failing; }
+    int writes() const { return m_writes; }
+    const std::map<std::string, std::string, std::less<>>& entries() const { return m_entries; }
+
+private:
+    std::map<std::string, std::string, std::less<>> m_entries;
+    std::string m_error;
+    bool m_failing = false;
+    int m_writes = 0;
+};
+
+// The real store: one SQLite database file, WAL journal, one transaction per
+// write, bound parameters only.
+class SqliteStore final : public KeyValueStore
+{
+public:
+    // Opens or creates the database; throws std::runtime_error with the
+    // reason when it cannot.
+    explicit SqliteStore(const std::string& path);
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    std::optional<std::string> get(std::string_view key) override;
+    bool set(std::string_view key, std::string_view value) override;
+    std::string lastError() const override { return m_error; }
+
+private:
+    struct sqlite3* m_db = nullptr;
+    std::string m_error;
+};
+
+} // namespace ht

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "log/json.h"
+#include "state/ordered_map.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ht {
+
+struct Event;
+struct EventDraft;
+
+struct NormalDay
+{
+    std::string start = "07:00";
+    std::string teaStart = "09:30";
+    std::string teaEnd = "09:45";
+    std::string lunchStart = "12:00";
+    std::string lunchEnd = "12:45";
+    std::string end = "16:00";
+    bool operator==(const NormalDay&) const = default;
+};
+
+inline const NormalDay defaultNormalDay{};
+
+struct Worker
+{
+    std::string id;
+    std::string name;
+    bool archived = false;
+    std::optional<double> dayHours; // none: the normal day
+    bool operator==(const Worker&) const = default;
+};
+
+struct Node
+{
+    std::string id;
+    std::string kind; // "area" or "task"
+    std::optional<std::string> parentId;
+    std::string name;
+    std::string state = "open"; // "open" or "done"
+    bool archived = false;
+    bool operator==(const Node&) const = default;
+};
+
+struct Allocation
+{
+    std::string id;
+    std::string date; // DateKey
+    std::string workerId;
+    std::string nodeId;
+    std::vector<int> thirds;
+    std::optional<double> actual;
+    std::optional<std::string> disposition; // "complete" or "carry"
+    bool operator==(const Allocation&) const = default;
+};
+
+struct AttendanceMark
+{
+    std::string kind; // "partial", "vacation", "sick" or "no_show"
+    std::optional<double> hours;
+    std::optional<std::string> note;
+    bool operator==(const AttendanceMark&) const = default;
+};
+
+// The fold of the whole log. Made by one fold and never changed afterwards.
+struct FarmState
+{
+    NormalDay normalDay;
+    std::optional<std::string> defaultAreaId;
+    OrderedMap<Worker> workers;
+    std::vector<std::string> workerOrder;
+    OrderedMap<Node> nodes;
+    std::vector<std::string> nodeOrder;
+    OrderedMap<Allocation> allocations;
+    OrderedMap<AttendanceMark> attendance; // by RowKey
+    OrderedMap<bool> closedRows;           // RowKeys; the value is always true
+};
+
+FarmState emptyFarmState();
+
+// Folds events, in the order given, into a fresh state. Pure: reads only
+// type, entity id and payload, and never throws on a malformed payload
+// (missing fields read as absent).
+FarmState foldEvents(const std::vector<Event>& events);
+
+// Applies one event's effect; foldEvents is this over every event.
+void applyEvent(FarmState& state, std::string_view type, std::string_view entityId, const Json& payload);
+
+} // namespace ht

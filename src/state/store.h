@@ -1,0 +1,116 @@
+#pragma once
+
+#include "log/event.h"
+#include "state/farm_state.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ht {
+
+class EventLog;
+
+inline constexpr std::size_t historyLimit = 100;
+
+// The inverse of one draft against the state before its batch, or none
+// when the draft cannot be undone.
+std::optional<EventDraft> inverseOf(const FarmState& state, const EventDraft& draft);
+// Inverses of every draft against the same state, nones dropped, reversed.
+std::vector<EventDraft> inverseBatch(const FarmState& state, const std::vector<EventDraft>& drafts);
+// The short label of a batch: "close-out", "reopen", "attendance", "reorder", "clear", "block", "{n} blocks", "change".
+std::string batchLabel(const std::vector<EventDraft>& drafts);
+
+struct HistoryEntry
+{
+    std::string label;
+    std::vector<EventDraft> undo;
+    std::vector<EventDraft> redo;
+};
+
+// Undoable batches, held in memory only. Undo and redo append further
+// events; nothing is ever removed from the log.
+class UndoHistory final
+{
+public:
+    using Listener = std::function<void()>;
+    using Unsubscribe = std::function<void()>;
+
+    explicit UndoHistory(EventLog& log);
+
+    void record(const FarmState& state, const std::vector<EventDraft>& drafts);
+    std::optional<std::string> undo();
+    std::optional<std::string> redo();
+    void clear();
+
+    std::optional<std::string> undoLabel() const;
+    std::optional<std::string> redoLabel() const;
+    const std::deque<HistoryEntry>& past() const { return m_past; }
+    const std::vector<HistoryEntry>& future() const { return m_future; }
+    std::uint64_t version() const { return m_version; }
+    bool replaying() const { return m_replaying; }
+
+    Unsubscribe subscribe(Listener listener);
+    void notify();
+
+private:
+    template <class Target>
+    void run(HistoryEntry entry, const std::vector<EventDraft>& drafts, Target& target);
+
+    EventLog& m_log;
+    std::deque<HistoryEntry> m_past;
+    std::vector<HistoryEntry> m_future;
+    bool m_replaying = false;
+    std::uint64_t m_version = 0;
+    std::vector<std::pair<std::uint64_t, Listener>> m_listeners;
+    std::uint64_t m_nextListenerId = 1;
+};
+
+// The one object through which views read the farm and change it.
+class Store final
+{
+public:
+    using Listener = std::function<void()>;
+    using Unsubscribe = std::function<void()>;
+
+    Store(EventLog& log, UndoHistory& history);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    EventLog& log() const { return m_log; }
+    UndoHistory& history() const { return m_history; }
+    const FarmState& state() const { return *m_state; }
+    // The current state, to keep alive across later folds.
+    std::shared_ptr<const FarmState> sharedState() const { return m_state; }
+
+    // Records the batch for undo against the current state, then appends it.
+    void emit(const std::vector<EventDraft>& drafts);
+    std::optional<std::string> undo();
+    std::optional<std::string> redo();
+    std::optional<std::string> undoLabel() const { return m_history.undoLabel(); }
+    std::optional<std::string> redoLabel() const { return m_history.redoLabel(); }
+
+    // Called after every re-fold and every change of the undo labels.
+    Unsubscribe subscribe(Listener listener);
+
+private:
+    void refold();
+    void notify();
+
+    EventLog& m_log;
+    UndoHistory& m_history;
+    std::shared_ptr<const FarmState> m_state;
+    std::size_t m_foldedCount = 0;
+    std::function<void()> m_unsubscribeLog;
+    std::function<void()> m_unsubscribeHistory;
+    std::vector<std::pair<std::uint64_t, Listener>> m_listeners;
+    std::uint64_t m_nextListenerId = 1;
+};
+
+} // namespace ht
