@@ -1,0 +1,213 @@
+#include "calendar/calendar.h"
+
+#include "log/clock.h"
+#include "log/event.h"
+
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+
+namespace ht {
+
+using namespace std::chrono;
+
+namespace {
+
+std::optional<int> readDigits(std::string_view piece, std::size_t minDigits, std::size_t maxDigits)
+{
+    if (piece.size() < minDigits || piece.size() > maxDigits)
+        return std::nullopt;
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+    if (ec != std::errc() || ptr != piece.data() + piece.size() || piece.front() == '-' ||
+        piece.front() == '+')
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+RowKey rowKey(std::string_view date, std::string_view workerId)
+{
+    RowKey key;
+    key.reserve(date.size() + 1 + workerId.size());
+    key.append(date).append("/").append(workerId);
+    return key;
+}
+
+std::string_view rowKeyDate(std::string_view key)
+{
+    return key.substr(0, key.find('/'));
+}
+
+std::string_view rowKeyWorker(std::string_view key)
+{
+    const auto slash = key.find('/');
+    return slash == std::string_view::npos ? std::string_view{} : key.substr(slash + 1);
+}
+
+bool rowKeyIsWorkers(std::string_view key, std::string_view workerId)
+{
+    return key.size() > workerId.size() && key.ends_with(workerId) &&
+           key[key.size() - workerId.size() - 1] == '/';
+}
+
+DateKey toDateKey(year_month_day date)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return buffer;
+}
+
+std::optional<year_month_day> parseDateKey(std::string_view key)
+{
+    const auto first = key.find('-');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    const auto second = key.find('-', first + 1);
+    if (second == std::string_view::npos)
+        return std::nullopt;
+    const auto y = readDigits(key.substr(0, first), 1, 4);
+    const auto m = readDigits(key.substr(first + 1, second - first - 1), 1, 2);
+    const auto d = readDigits(key.substr(second + 1), 1, 2);
+    if (!y || !m || !d)
+        return std::nullopt;
+    const year_month_day date{year{*y}, month{static_cast<unsigned>(*m)}, day{static_cast<unsigned>(*d)}};
+    if (!date.ok())
+        return std::nullopt;
+    return date;
+}
+
+DateKey todayKey(const Clock& clock)
+{
+    return toDateKey(clock.today());
+}
+
+DateKey addDays(std::string_view key, int count)
+{
+    const auto date = parseDateKey(key);
+    if (!date)
+        return DateKey(key);
+    return toDateKey(year_month_day{sys_days{*date} + days{count}});
+}
+
+int weekdayIndex(std::string_view key)
+{
+    const auto date = parseDateKey(key);
+    if (!date)
+        return -1;
+    return static_cast<int>(weekday{sys_days{*date}}.iso_encoding()) - 1;
+}
+
+DateKey weekStart(std::string_view key)
+{
+    const int index = weekdayIndex(key);
+    if (index < 0)
+        return DateKey(key);
+    return addDays(key, -index);
+}
+
+bool isWeekend(std::string_view key)
+{
+    return weekdayIndex(key) >= 5;
+}
+
+std::string weekdayShort(std::string_view key)
+{
+    const int index = weekdayIndex(key);
+    return index < 0 ? std::string() : std::string(weekdayNames[index]);
+}
+
+int dayOfMonth(std::string_view key)
+{
+    const auto date = parseDateKey(key);
+    return date ? static_cast<int>(static_cast<unsigned>(date->day())) : 0;
+}
+
+std::string monthName(std::string_view key)
+{
+    const auto date = parseDateKey(key);
+    return date ? std::string(monthNames[static_cast<unsigned>(date->month()) - 1]) : std::string();
+}
+
+std::string shortDateLabel(std::string_view key)
+{
+    const auto date = parseDateKey(key);
+    if (!date)
+        return std::string();
+    std::string label = weekdayShort(key);
+    label += ' ';
+    label += std::to_string(static_cast<unsigned>(date->day()));
+    label += ' ';
+    label += monthNames[static_cast<unsigned>(date->month()) - 1].substr(0, 3);
+    return label;
+}
+
+DateKey shiftMonth(std::string_view key, int count)
+{
+    const auto date = parseDateKey(key);
+    if (!date)
+        return DateKey(key);
+    const year_month target = year_month{date->year(), date->month()} + months{count};
+    return toDateKey(target / day{1});
+}
+
+std::string_view dayStatusText(DayStatus status)
+{
+    switch (status) {
+    case DayStatus::Ahead:
+        return "ahead";
+    case DayStatus::Today:
+        return "today";
+    case DayStatus::Awaiting:
+        return "awaiting";
+    case DayStatus::Closed:
+        return "closed";
+    }
+    return "ahead";
+}
+
+std::string_view dayStatusLabel(DayStatus status)
+{
+    return dayStatusLabels[static_cast<std::size_t>(status)];
+}
+
+DayStatus dayStatus(const FarmState& state, std::string_view date, const Clock& clock)
+{
+    bool anyActive = false;
+    bool allClosed = true;
+    for (const std::string& id : state.workerOrder) {
+        const Worker* worker = state.workers.find(id);
+        if (!worker || worker->archived)
+            continue;
+        anyActive = true;
+        if (!state.closedRows.contains(rowKey(date, id))) {
+            allClosed = false;
+            break;
+        }
+    }
+    if (anyActive && allClosed)
+        return DayStatus::Closed;
+    const DateKey today = todayKey(clock);
+    const int order = date.compare(today);
+    if (order > 0)
+        return DayStatus::Ahead;
+    if (order == 0)
+        return DayStatus::Today;
+    return DayStatus::Awaiting;
+}
+
+std::string newEntityId(std::string_view prefix, const Clock& clock)
+{
+    static std::atomic<std::int64_t> counter{0};
+    const std::int64_t n = ++counter;
+    std::string id(prefix);
+    id += '-';
+    id += toBase36(clock.nowMillis());
+    id += '-';
+    id += toBase36(n);
+    return id;
+}
+
+} // namespace ht

@@ -1,0 +1,175 @@
+#include "calendar/working_day.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace ht {
+
+namespace {
+
+// Reads the leading decimal number of a piece; anything unreadable is 0.
+double readNumber(std::string_view piece)
+{
+    while (!piece.empty() && piece.front() == ' ')
+        piece.remove_prefix(1);
+    double value = 0;
+    const auto result = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+    if (result.ec != std::errc() || !std::isfinite(value))
+        return 0;
+    return value;
+}
+
+bool twoDigits(std::string_view piece, int max)
+{
+    if (piece.size() != 2 || piece[0] < '0' || piece[0] > '9' || piece[1] < '0' || piece[1] > '9')
+        return false;
+    return (piece[0] - '0') * 10 + (piece[1] - '0') <= max;
+}
+
+const std::array<std::string_view, 3> thirdLabels{"Start → tea", "Tea → lunch", "Lunch → end"};
+
+} // namespace
+
+double clockToMinutes(std::string_view clock)
+{
+    const auto colon = clock.find(':');
+    if (colon == std::string_view::npos)
+        return readNumber(clock) * 60;
+    return readNumber(clock.substr(0, colon)) * 60 + readNumber(clock.substr(colon + 1));
+}
+
+bool isClockText(std::string_view text)
+{
+    return text.size() == 5 && text[2] == ':' && twoDigits(text.substr(0, 2), 23) &&
+           twoDigits(text.substr(3, 2), 59);
+}
+
+std::string minutesToClock(double minutes)
+{
+    if (!std::isfinite(minutes))
+        minutes = 0;
+    const auto total = static_cast<long long>(std::floor(minutes + 0.5));
+    // Floor division, so the minute part is always 0–59.
+    long long hours = total / 60;
+    long long rest = total % 60;
+    if (rest < 0) {
+        rest += 60;
+        --hours;
+    }
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld", hours, rest);
+    return buffer;
+}
+
+double round2(double value)
+{
+    return std::floor(value * 100 + 0.5) / 100;
+}
+
+std::string formatHours(double hours)
+{
+    const double rounded = round2(hours);
+    if (std::isnan(rounded))
+        return "NaN";
+    if (std::isinf(rounded))
+        return rounded > 0 ? "Infinity" : "-Infinity";
+    char buffer[400];
+    if (rounded == std::trunc(rounded)) {
+        // Adding 0 turns a negative zero into a positive one.
+        std::snprintf(buffer, sizeof buffer, "%.0f", rounded + 0.0);
+        return buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "%.2f", rounded);
+    std::string text = buffer;
+    if (text.back() == '0')
+        text.pop_back();
+    return text;
+}
+
+Thirds dayThirds(const NormalDay& day)
+{
+    const std::array<std::pair<const std::string*, const std::string*>, 3> bounds{
+        {{&day.start, &day.teaStart}, {&day.teaEnd, &day.lunchStart}, {&day.lunchEnd, &day.end}}};
+    Thirds thirds;
+    for (int i = 0; i < 3; ++i) {
+        Third& third = thirds[i];
+        third.index = i;
+        third.start = *bounds[i].first;
+        third.end = *bounds[i].second;
+        third.label = thirdLabels[i];
+        third.hours = std::max(0.0, (clockToMinutes(third.end) - clockToMinutes(third.start)) / 60);
+    }
+    return thirds;
+}
+
+double normalDayHours(const NormalDay& day)
+{
+    double total = 0;
+    for (const Third& third : dayThirds(day))
+        total += third.hours;
+    return total;
+}
+
+Thirds workerThirds(const NormalDay& day, const Worker* worker)
+{
+    Thirds thirds = dayThirds(day);
+    if (!worker || !worker->dayHours)
+        return thirds;
+    double remaining = *worker->dayHours;
+    for (Third& third : thirds) {
+        const double hours = std::max(0.0, std::min(third.hours, remaining));
+        remaining -= hours;
+        if (hours < third.hours) {
+            third.hours = hours;
+            third.end = minutesToClock(clockToMinutes(third.start) + hours * 60);
+        }
+    }
+    return thirds;
+}
+
+double overlapHours(double a0, double a1, double b0, double b1)
+{
+    return std::max(0.0, std::min(a1, b1) - std::max(a0, b0)) / 60;
+}
+
+DayFigures dayFigures(const NormalDay& day, const Worker* worker, const AttendanceMark* mark)
+{
+    const bool partial = mark && mark->kind == "partial";
+    if (mark && !partial)
+        return {};
+
+    const Thirds thirds = workerThirds(day, worker);
+    const double start = clockToMinutes(day.start);
+    double dayEnd = start;
+    for (const Third& third : thirds)
+        if (third.hours > 0)
+            dayEnd = clockToMinutes(third.end);
+
+    double end = dayEnd;
+    if (partial)
+        end = std::min(dayEnd, start + mark->hours.value_or(0) * 60);
+    end = std::max(end, start);
+
+    DayFigures figures;
+    for (const Third& third : thirds)
+        figures.budget += overlapHours(clockToMinutes(third.start), clockToMinutes(third.end), start, end);
+    figures.onSite = (end - start) / 60;
+    figures.breaks = std::max(0.0, figures.onSite - figures.budget);
+    if (partial)
+        figures.leftAt = minutesToClock(end);
+    return figures;
+}
+
+double thirdsHours(const FarmState& state, std::string_view workerId, const std::vector<int>& indices)
+{
+    const Thirds thirds = workerThirds(state.normalDay, state.workers.find(workerId));
+    double total = 0;
+    for (int index : indices)
+        if (index >= 0 && index <= 2)
+            total += thirds[index].hours;
+    return total;
+}
+
+} // namespace ht

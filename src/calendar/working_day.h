@@ -1,0 +1,60 @@
+#pragma once
+
+#include "state/farm_state.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ht {
+
+// One working stretch of a day: start → tea, tea → lunch, lunch → end.
+struct Third
+{
+    int index = 0; // 0, 1 or 2; plans refer to thirds by this number
+    std::string start;
+    std::string end;
+    std::string label; // "Start → tea", "Tea → lunch", "Lunch → end"
+    double hours = 0;  // never negative
+    bool operator==(const Third&) const = default;
+};
+
+// Always exactly three, in index order.
+using Thirds = std::array<Third, 3>;
+
+// What one worker's day comes to.
+struct DayFigures
+{
+    double onSite = 0;                 // from the normal day's start to the time the worker left
+    double breaks = 0;                 // break hours within the time on site
+    double budget = 0;                 // working hours within the time on site: the hours to account for
+    std::optional<std::string> leftAt; // clock text; partial days only
+    bool operator==(const DayFigures&) const = default;
+};
+
+// "07:00" → 420. Clock texts are "HH:MM"; a piece that does not start with
+// digits reads as 0, so a malformed text never yields NaN.
+double clockToMinutes(std::string_view clock);
+// True for a well-formed "HH:MM" with hours 00–23 and minutes 00–59.
+bool isClockText(std::string_view text);
+// Rounds to the whole minute, halves up: 615 → "10:15", 779.7 → "13:00".
+std::string minutesToClock(double minutes);
+// floor(x × 100 + 0.5) / 100: 2.675 → 2.68, 0.005 → 0.01.
+double round2(double value);
+// The display form of an hour count: 8, 7.5, 7.25, 0.1, 4 (for 3.999). No unit.
+std::string formatHours(double hours);
+
+Thirds dayThirds(const NormalDay& day);
+double normalDayHours(const NormalDay& day);
+// The normal thirds, shortened in index order to the worker's own day length.
+Thirds workerThirds(const NormalDay& day, const Worker* worker);
+// Hours that [a0, a1] and [b0, b1] (minutes) have in common.
+double overlapHours(double a0, double a1, double b0, double b1);
+// On site, breaks, budget and left-at time of one worker's day; not rounded.
+DayFigures dayFigures(const NormalDay& day, const Worker* worker, const AttendanceMark* mark);
+// Hours of the listed thirds of the worker (unknown ids get the normal thirds).
+double thirdsHours(const FarmState& state, std::string_view workerId, const std::vector<int>& thirds);
+
+} // namespace ht

@@ -1,0 +1,228 @@
+#include "calendar/calendar.h"
+
+#include "log/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace ht {
+namespace {
+
+using namespace std::chrono;
+
+FixedClock clockOn(year_month_day date, std::int64_t millis = 1'750'000'000'000)
+{
+    return FixedClock(millis, date);
+}
+
+TEST(Calendar, KeysAreZeroPaddedAndSortAsDates)
+{
+    EXPECT_EQ(toDateKey(2025y / June / 2d), "2025-06-02");
+    EXPECT_EQ(toDateKey(2025y / December / 31d), "2025-12-31");
+    EXPECT_LT(toDateKey(2025y / June / 9d), toDateKey(2025y / June / 10d));
+    EXPECT_LT(toDateKey(2025y / September / 30d), toDateKey(2025y / October / 1d));
+
+    EXPECT_EQ(parseDateKey("2024-02-29"), 2024y / February / 29d);
+    EXPECT_EQ(parseDateKey("2025-6-2"), 2025y / June / 2d);
+    for (const char* bad :
+         {"", "2025", "2025-06", "2025-02-29", "2025-13-01", "2025-00-10", "2025-06-32", "x025-06-02",
+          "2025-06-02x", "2025--6-02", "-2025-06-02", "99999-01-01", "2025-06-+2"})
+        EXPECT_FALSE(parseDateKey(bad).has_value()) << bad;
+
+    EXPECT_EQ(todayKey(clockOn(2025y / March / 4d)), "2025-03-04");
+}
+
+TEST(Calendar, RowKeys)
+{
+    const RowKey key = rowKey("2025-06-02", "wrk-lx8kuby8-3");
+    EXPECT_EQ(key, "2025-06-02/wrk-lx8kuby8-3");
+    EXPECT_EQ(rowKeyDate(key), "2025-06-02");
+    EXPECT_EQ(rowKeyWorker(key), "wrk-lx8kuby8-3");
+    EXPECT_TRUE(rowKeyIsWorkers(key, "wrk-lx8kuby8-3"));
+    // Another worker whose id ends the same way is not this one.
+    EXPECT_FALSE(rowKeyIsWorkers(key, "kuby8-3"));
+    EXPECT_FALSE(rowKeyIsWorkers("wrk-1", "wrk-1"));
+}
+
+TEST(Calendar, DayArithmetic)
+{
+    const struct
+    {
+        const char* key;
+        int days;
+        const char* result;
+    } adds[] = {
+        {"2024-02-28", 1, "2024-02-29"}, {"2024-02-29", 1, "2024-03-01"},   {"2025-02-28", 1, "2025-03-01"},
+        {"2024-12-31", 1, "2025-01-01"}, {"2025-01-01", -1, "2024-12-31"},  {"2025-03-01", -1, "2025-02-28"},
+        {"2025-06-02", 0, "2025-06-02"}, {"2025-06-02", -21, "2025-05-12"}, {"2000-02-28", 1, "2000-02-29"},
+        {"2100-02-28", 1, "2100-03-01"}, {"2025-06-02", 365, "2026-06-02"},
+    };
+    for (const auto& c : adds)
+        EXPECT_EQ(addDays(c.key, c.days), c.result) << c.key << " + " << c.days;
+    EXPECT_EQ(addDays("garbage", 1), "garbage");
+
+    const struct
+    {
+        const char* key;
+        const char* monday;
+        bool weekend;
+        const char* label;
+    } weeks[] = {
+        {"2025-06-02", "2025-06-02", false, "Mon 2 Jun"}, {"2025-06-08", "2025-06-02", true, "Sun 8 Jun"},
+        {"2025-06-07", "2025-06-02", true, "Sat 7 Jun"},  {"2025-06-06", "2025-06-02", false, "Fri 6 Jun"},
+        {"2025-01-01", "2024-12-30", false, "Wed 1 Jan"}, {"2024-03-03", "2024-02-26", true, "Sun 3 Mar"},
+    };
+    for (const auto& c : weeks) {
+        EXPECT_EQ(weekStart(c.key), c.monday) << c.key;
+        EXPECT_EQ(isWeekend(c.key), c.weekend) << c.key;
+        EXPECT_EQ(shortDateLabel(c.key), c.label) << c.key;
+    }
+    EXPECT_EQ(weekdayShort("2025-06-05"), "Thu");
+    EXPECT_EQ(dayOfMonth("2025-06-05"), 5);
+    EXPECT_EQ(monthName("2025-09-05"), "September");
+    EXPECT_EQ(shortDateLabel("nope"), "");
+
+    const struct
+    {
+        const char* key;
+        int months;
+        const char* result;
+    } shifts[] = {
+        {"2025-01-31", 1, "2025-02-01"},  {"2025-01-15", -1, "2024-12-01"}, {"2025-03-31", -1, "2025-02-01"},
+        {"2025-12-31", 1, "2026-01-01"},  {"2025-05-31", 0, "2025-05-01"},  {"2025-01-31", -13, "2023-12-01"},
+        {"2024-08-31", 18, "2026-02-01"},
+    };
+    for (const auto& c : shifts)
+        EXPECT_EQ(shiftMonth(c.key, c.months), c.result) << c.key << " by " << c.months;
+}
+
+// Calendar steps count days, so a change of daylight-saving time in the
+// process's zone neither skips nor repeats a date.
+TEST(Calendar, DaylightSavingChangeMovesExactlyOneDay)
+{
+    const char* previous = std::getenv("TZ");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+
+    std::set<DateKey> seen;
+    DateKey key = "2025-03-27";
+    for (int i = 0; i < 6; ++i) {
+        // The local date at local noon of the key's day agrees with the key.
+        std::tm noon{};
+        noon.tm_year = static_cast<int>(parseDateKey(key)->year()) - 1900;
+        noon.tm_mon = static_cast<int>(static_cast<unsigned>(parseDateKey(key)->month())) - 1;
+        noon.tm_mday = dayOfMonth(key);
+        noon.tm_hour = 12;
+        noon.tm_isdst = -1;
+        const std::time_t t = std::mktime(&noon);
+        std::tm local{};
+        localtime_r(&t, &local);
+        const year_month_day localDate{year{local.tm_year + 1900},
+                                       month{static_cast<unsigned>(local.tm_mon + 1)},
+                                       day{static_cast<unsigned>(local.tm_mday)}};
+        EXPECT_EQ(toDateKey(localDate), key);
+        seen.insert(key);
+        key = addDays(key, 1);
+    }
+    EXPECT_EQ(seen.size(), 6u);
+    EXPECT_EQ(key, "2025-04-02");
+    EXPECT_EQ(addDays("2025-03-30", 1), "2025-03-31");
+    EXPECT_EQ(addDays("2025-03-31", -1), "2025-03-30");
+    EXPECT_EQ(addDays("2025-10-26", 1), "2025-10-27");
+    EXPECT_EQ(weekStart("2025-03-30"), "2025-03-24");
+
+    if (saved)
+        setenv("TZ", saved->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+class DayStatusTest : public ::testing::Test
+{
+protected:
+    void addWorker(const std::string& id, bool archived = false)
+    {
+        state.workers.set(id, Worker{id, id, archived, std::nullopt});
+        state.workerOrder.push_back(id);
+    }
+    void close(const std::string& date, const std::string& worker)
+    {
+        state.closedRows.set(rowKey(date, worker), true);
+    }
+
+    FarmState state = emptyFarmState();
+    FixedClock clock = FixedClock(0, 2025y / June / 4d);
+};
+
+TEST_F(DayStatusTest, WithoutActiveWorkersGoesByDateAlone)
+{
+    close("2025-06-03", "wrk-gone");
+    EXPECT_EQ(dayStatus(state, "2025-06-03", clock), DayStatus::Awaiting);
+    addWorker("wrk-gone", true);
+    EXPECT_EQ(dayStatus(state, "2025-06-03", clock), DayStatus::Awaiting);
+    EXPECT_EQ(dayStatus(state, "2025-06-04", clock), DayStatus::Today);
+    EXPECT_EQ(dayStatus(state, "2025-06-05", clock), DayStatus::Ahead);
+}
+
+TEST_F(DayStatusTest, ClosedOnceEveryActiveRowIsClosed)
+{
+    addWorker("wrk-a");
+    addWorker("wrk-b");
+    addWorker("wrk-old", true);
+    const char* days[] = {"2025-06-03", "2025-06-04", "2025-06-05"};
+    const DayStatus open[] = {DayStatus::Awaiting, DayStatus::Today, DayStatus::Ahead};
+    for (int i = 0; i < 3; ++i) {
+        close(days[i], "wrk-a");
+        EXPECT_EQ(dayStatus(state, days[i], clock), open[i]) << days[i];
+        // The archived worker's open row does not hold the day open.
+        close(days[i], "wrk-b");
+        EXPECT_EQ(dayStatus(state, days[i], clock), DayStatus::Closed) << days[i];
+    }
+    // A closed row of another day does not count.
+    EXPECT_EQ(dayStatus(state, "2025-06-02", clock), DayStatus::Awaiting);
+    // A weekend nobody planned still awaits close-out.
+    EXPECT_EQ(dayStatus(state, "2025-06-01", clock), DayStatus::Awaiting);
+
+    EXPECT_EQ(dayStatusText(DayStatus::Awaiting), "awaiting");
+    EXPECT_EQ(dayStatusLabel(DayStatus::Ahead), "Planning ahead");
+    EXPECT_EQ(dayStatusLabel(DayStatus::Awaiting), "Awaiting close-out");
+}
+
+TEST(Calendar, EntityIdsShareOneCounter)
+{
+    const FixedClock clock(1'718'000'000'000);
+    const std::string a = newEntityId("alc", clock);
+    const std::string b = newEntityId("alc", clock);
+    const std::string c = newEntityId("wrk", clock);
+    EXPECT_NE(a, b);
+
+    auto parts = [](const std::string& id) {
+        const auto first = id.find('-');
+        const auto second = id.find('-', first + 1);
+        return std::tuple{id.substr(0, first), id.substr(first + 1, second - first - 1),
+                          id.substr(second + 1)};
+    };
+    const auto [pa, ta, na] = parts(a);
+    const auto [pb, tb, nb] = parts(b);
+    const auto [pc, tc, nc] = parts(c);
+    EXPECT_EQ(pa, "alc");
+    EXPECT_EQ(pc, "wrk");
+    EXPECT_EQ(ta, "lx8kuby8");
+    EXPECT_EQ(ta, tb);
+    EXPECT_EQ(ta, tc);
+    const long long first = std::stoll(na, nullptr, 36);
+    EXPECT_EQ(std::stoll(nb, nullptr, 36), first + 1);
+    EXPECT_EQ(std::stoll(nc, nullptr, 36), first + 2);
+    for (char ch : a + b + c)
+        EXPECT_FALSE(ch >= 'A' && ch <= 'Z');
+}
+
+} // namespace
+} // namespace ht

@@ -1,0 +1,282 @@
+#include "demo/demo_seed.h"
+
+#include "areas/area_tree.h"
+#include "calendar/calendar.h"
+#include "log/event_log.h"
+#include "log/key_value_store.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace ht {
+namespace {
+
+using namespace std::chrono;
+
+constexpr std::int64_t someMillis = 1'749'000'000'000;
+
+FarmState fold(const std::vector<EventDraft>& drafts)
+{
+    FarmState state = emptyFarmState();
+    for (const EventDraft& draft : drafts)
+        applyEvent(state, draft.type, draft.entityId, draft.payload);
+    return state;
+}
+
+std::string workerName(const FarmState& state, std::string_view id)
+{
+    return state.workers.find(id)->name;
+}
+
+// The farm with every id replaced by what it names, so two seeds compare.
+struct Plan
+{
+    std::vector<std::tuple<std::string, std::string, std::string, std::vector<int>, std::optional<double>,
+                           std::optional<std::string>>>
+        allocations;
+    std::vector<std::tuple<std::string, std::string, std::optional<std::string>>> marks;
+    std::vector<std::string> closedRows;
+    bool operator==(const Plan&) const = default;
+};
+
+std::string rowByName(const FarmState& state, const std::string& key)
+{
+    return std::string(rowKeyDate(key)) + "/" + workerName(state, rowKeyWorker(key));
+}
+
+Plan planOf(const FarmState& state)
+{
+    Plan plan;
+    for (const auto& [id, a] : state.allocations)
+        plan.allocations.emplace_back(a.date, workerName(state, a.workerId), pathLabel(state, a.nodeId),
+                                      a.thirds, a.actual, a.disposition);
+    for (const auto& [key, mark] : state.attendance)
+        plan.marks.emplace_back(rowByName(state, key), mark.kind, mark.note);
+    for (const auto& [key, closed] : state.closedRows)
+        plan.closedRows.push_back(rowByName(state, key));
+    return plan;
+}
+
+TEST(DemoSeed, SeededRandomDraws)
+{
+    SeededRandom r = seededRandom(demoSeed);
+    EXPECT_NEAR(r(), 0.33038, 1e-5);
+    EXPECT_NEAR(r(), 0.59311, 1e-5);
+    EXPECT_NEAR(r.next(), 0.88476, 1e-5);
+    // The state wraps at 2^32 and every draw stays in [0, 1).
+    SeededRandom zero(0);
+    EXPECT_DOUBLE_EQ(zero.next(), 1013904223 / 4294967296.0);
+    SeededRandom top(0xFFFFFFFFu);
+    const double draw = top.next();
+    EXPECT_GE(draw, 0);
+    EXPECT_LT(draw, 1);
+}
+
+TEST(DemoSeed, FarmSetUp)
+{
+    const FixedClock clock(someMillis, 2025y / June / 4d);
+    const std::vector<EventDraft> drafts = demoFarmDrafts(clock);
+    EXPECT_EQ(drafts.front().type, "settings.normal_day");
+    const FarmState state = fold(drafts);
+
+    EXPECT_EQ(state.normalDay, defaultNormalDay);
+    std::size_t areas = 0, tasks = 0;
+    for (const auto& [id, node] : state.nodes)
+        (node.kind == "area" ? areas : tasks) += 1;
+    EXPECT_EQ(areas, 9u);
+    EXPECT_EQ(tasks, 19u);
+    ASSERT_TRUE(state.defaultAreaId);
+    EXPECT_EQ(pathLabel(state, *state.defaultAreaId), "Farm general");
+    EXPECT_EQ(pathLabel(state, state.nodeOrder[2]), "Greenhouses – Greenhouse 1");
+    EXPECT_EQ(pathLabel(state, state.nodeOrder.back()), "Farm general – Yard tidy");
+
+    ASSERT_EQ(state.workerOrder.size(), 12u);
+    for (std::size_t i = 0; i < 12; ++i) {
+        const Worker& w = *state.workers.find(state.workerOrder[i]);
+        EXPECT_EQ(w.name, demoWorkerNames[i]);
+        EXPECT_EQ(w.dayHours, i == 10 ? std::optional<double>(5) : std::nullopt) << w.name;
+        EXPECT_EQ(w.id.rfind("wrk-", 0), 0u);
+    }
+}
+
+TEST(DemoSeed, WeekdayWindow)
+{
+    const FixedClock clock(someMillis, 2025y / June / 4d); // a Wednesday
+    const FarmState state = fold(demoFarmDrafts(clock));
+    const std::string today = "2025-06-04", previous = "2025-06-03";
+
+    std::set<std::string> dates;
+    for (const auto& [id, a] : state.allocations)
+        dates.insert(a.date);
+    EXPECT_EQ(dates.size(), 16u);
+    EXPECT_EQ(*dates.begin(), "2025-05-14");
+    EXPECT_EQ(*dates.rbegin(), today);
+    for (const std::string& date : dates)
+        EXPECT_FALSE(isWeekend(date)) << date;
+
+    // Today: the first six workers are planned, nothing is booked.
+    std::set<std::string> plannedToday;
+    for (const Allocation* a : allocationsOnDate(state, today)) {
+        plannedToday.insert(a->workerId);
+        EXPECT_FALSE(a->actual);
+        EXPECT_FALSE(a->disposition);
+    }
+    EXPECT_EQ(plannedToday, std::set<std::string>(state.workerOrder.begin(), state.workerOrder.begin() + 6));
+
+    // The weekday before is booked but awaits close-out; earlier days are closed.
+    for (const Allocation* a : allocationsOnDate(state, previous)) {
+        EXPECT_TRUE(a->actual);
+        EXPECT_TRUE(a->disposition);
+    }
+    for (const auto& [key, closed] : state.closedRows) {
+        EXPECT_LT(std::string(rowKeyDate(key)), previous);
+    }
+    EXPECT_EQ(state.closedRows.size(), 14u * 12u);
+    EXPECT_EQ(dayStatus(state, today, clock), DayStatus::Today);
+    EXPECT_EQ(dayStatus(state, previous, clock), DayStatus::Awaiting);
+    EXPECT_EQ(dayStatus(state, "2025-06-02", clock), DayStatus::Closed);
+    EXPECT_EQ(dayStatus(state, "2025-05-14", clock), DayStatus::Closed);
+    EXPECT_EQ(dayStatus(state, "2025-06-01", clock), DayStatus::Awaiting); // a Sunday nobody worked
+
+    // The draw order fixes the first date's first two workers.
+    const auto first = allocationsOnDate(state, "2025-05-14");
+    ASSERT_GE(first.size(), 2u);
+    const struct
+    {
+        std::size_t worker;
+        const char* disposition;
+    } expected[] = {{0, "complete"}, {1, "carry"}};
+    for (const auto& e : expected) {
+        const auto blocks = allocationsOnDate(state, "2025-05-14", state.workerOrder[e.worker]);
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(pathLabel(state, blocks[0]->nodeId), "Packhouse – Grading");
+        EXPECT_EQ(blocks[0]->thirds, (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(blocks[0]->actual, 8);
+        EXPECT_EQ(blocks[0]->disposition, e.disposition);
+    }
+}
+
+TEST(DemoSeed, BookingsAbsencesAndBounds)
+{
+    const FixedClock clock(someMillis, 2025y / June / 4d);
+    const FarmState state = fold(demoFarmDrafts(clock));
+    const double perThird[] = {2.5, 2.25, 3.25};
+
+    std::size_t absences = 0;
+    for (const auto& [key, mark] : state.attendance) {
+        ++absences;
+        EXPECT_TRUE(mark.kind == "sick" || mark.kind == "vacation") << key;
+        EXPECT_EQ(mark.note, mark.kind == "sick" ? "Phoned in" : "Agreed leave");
+        EXPECT_FALSE(mark.hours);
+        const std::string date(rowKeyDate(key));
+        EXPECT_LT(date, "2025-06-04");
+        EXPECT_EQ(state.closedRows.contains(key), date != "2025-06-03") << key;
+        for (const Allocation* a : allocationsOnDate(state, date, rowKeyWorker(key))) {
+            EXPECT_EQ(a->actual, 0);
+            EXPECT_EQ(a->disposition, "carry");
+        }
+    }
+    EXPECT_GT(absences, 0u);
+
+    bool shortDayWorkerBookedFull = false;
+    for (const auto& [id, a] : state.allocations) {
+        if (!a.actual || state.attendance.contains(rowKey(a.date, a.workerId)))
+            continue;
+        double planned = 0;
+        for (int third : a.thirds)
+            planned += perThird[third];
+        const double jitter = *a.actual - planned;
+        EXPECT_TRUE(jitter == 0 || jitter == 0.5 || jitter == -0.5) << id << " " << *a.actual;
+        EXPECT_GE(*a.actual, 0);
+        if (a.workerId == state.workerOrder[10] && *a.actual >= 5)
+            shortDayWorkerBookedFull = true;
+    }
+    EXPECT_TRUE(shortDayWorkerBookedFull);
+}
+
+TEST(DemoSeed, SaturdayWindow)
+{
+    const FixedClock clock(someMillis, 2025y / June / 7d);
+    const FarmState state = fold(demoFarmDrafts(clock));
+
+    std::map<std::string, std::set<std::string>> workersByDate;
+    for (const auto& [id, a] : state.allocations)
+        workersByDate[a.date].insert(a.workerId);
+    EXPECT_EQ(workersByDate.size(), 15u);
+    EXPECT_EQ(workersByDate.begin()->first, "2025-05-19");
+    EXPECT_EQ(workersByDate.rbegin()->first, "2025-06-06");
+    for (const auto& [date, workers] : workersByDate)
+        EXPECT_EQ(workers.size(), 12u) << date;
+
+    // The Thursday stays open, the Friday is closed.
+    for (const std::string& w : state.workerOrder) {
+        EXPECT_FALSE(state.closedRows.contains(rowKey("2025-06-05", w)));
+        EXPECT_TRUE(state.closedRows.contains(rowKey("2025-06-06", w)));
+    }
+    EXPECT_EQ(state.closedRows.size(), 14u * 12u);
+    EXPECT_EQ(dayStatus(state, "2025-06-06", clock), DayStatus::Closed);
+    EXPECT_EQ(dayStatus(state, "2025-06-05", clock), DayStatus::Awaiting);
+    EXPECT_EQ(dayStatus(state, "2025-06-07", clock), DayStatus::Today);
+}
+
+TEST(DemoSeed, SameDaySameFarmOtherIds)
+{
+    FixedClock clock(someMillis, 2025y / June / 4d);
+    const std::vector<EventDraft> once = demoFarmDrafts(clock);
+    clock.advance(3'600'000);
+    const std::vector<EventDraft> twice = demoFarmDrafts(clock);
+
+    ASSERT_EQ(once.size(), twice.size());
+    std::set<std::string> firstIds;
+    for (const EventDraft& d : once)
+        firstIds.insert(d.entityId);
+    for (const EventDraft& d : twice)
+        EXPECT_TRUE(d.entityId == "settings" || !firstIds.contains(d.entityId)) << d.entityId;
+
+    const FarmState a = fold(once);
+    const FarmState b = fold(twice);
+    EXPECT_EQ(planOf(a), planOf(b));
+    EXPECT_FALSE(planOf(a).allocations.empty());
+
+    // Another day moves the window and so the plan.
+    clock.setToday(2025y / June / 5d);
+    EXPECT_NE(planOf(fold(demoFarmDrafts(clock))), planOf(a));
+}
+
+TEST(DemoSeed, SeedIsOneAppend)
+{
+    MemoryStore store;
+    const FixedClock clock(someMillis, 2025y / June / 4d);
+    SeededRandom random(7);
+    EventLog log(store, clock, random);
+    int notifications = 0;
+    const auto unsubscribe = log.subscribe([&] { ++notifications; });
+    const int writesBefore = store.writes();
+
+    seedIfEmpty(log, clock);
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(store.writes() - writesBefore, 1);
+    const std::vector<Event> events = log.all();
+    ASSERT_GT(events.size(), 1000u);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        ASSERT_EQ(events[i].seq, static_cast<double>(i + 1));
+    }
+    EXPECT_EQ(events.front().type, "settings.normal_day");
+    EXPECT_EQ(events.back().type, "alloc.planned");
+
+    // A log that holds events is left alone.
+    seedIfEmpty(log, clock);
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(log.all().size(), events.size());
+
+    const FarmState state = foldEvents(log.all());
+    EXPECT_EQ(state.workerOrder.size(), 12u);
+    EXPECT_EQ(state.closedRows.size(), 14u * 12u);
+    unsubscribe();
+}
+
+} // namespace
+} // namespace ht
