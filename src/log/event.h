@@ -49,7 +49,7 @@ struct Event
 
 // Builds an event from a JSON object read from the store or an exchange file.
 // Refuses (nullopt) a value that is not an object, lacks a non-empty text
-// `device_id` or `type`, a finite number `seq`, or a text `hlc`.
+// `device_id` or `type`, a finite number `seq` up to 2^53 - 1, or a text `hlc`.
 std::optional<Event> eventFromJson(const Json& object);
 
 // The identity key for a device id and a seq: "dev-k2m9qa/17".

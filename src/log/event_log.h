@@ -51,7 +51,10 @@ public:
     Json headsMap() const;
     const HybridClock& clock() const { return m_hlc; }
 
+    // Throws std::invalid_argument, changing nothing, for a draft without a type.
     std::vector<Event> append(const std::vector<EventDraft>& drafts);
+    // Takes events made by eventFromJson; throws std::invalid_argument,
+    // changing nothing, for one without its JSON text.
     std::size_t ingest(std::vector<Event> events, IngestOptions options = {});
     void reset();
 
@@ -62,6 +65,8 @@ public:
     std::string exportFileName() const;
 
     Unsubscribe subscribe(Listener listener);
+    // Calls the listeners in subscription order; one removed by an earlier
+    // listener during the same notify is not called.
     void notify();
 
     // Writes the whole log to the store. A failed write keeps the log in

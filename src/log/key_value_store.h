@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+struct sqlite3;
+
 namespace ht {
 
 // The persistent per-application store: text values under text keys.
@@ -12,6 +14,8 @@ class KeyValueStore
 {
 public:
     virtual ~KeyValueStore() = default;
+    // The value, or nullopt when the key has none. A store that cannot be
+    // read throws std::runtime_error rather than report the entry missing.
     virtual std::optional<std::string> get(std::string_view key) = 0;
     // Replaces the value in one transaction. On failure returns false,
     // keeps the previous value intact and leaves the reason in lastError().
@@ -28,6 +32,7 @@ public:
     std::string lastError() const override { return m_error; }
 
     void setFailing(bool failing) { m_failing = failing; }
+    // Calls of set, failed ones included.
     int writes() const { return m_writes; }
     const std::map<std::string, std::string, std::less<>>& entries() const { return m_entries; }
 
@@ -55,7 +60,7 @@ public:
     std::string lastError() const override { return m_error; }
 
 private:
-    struct sqlite3* m_db = nullptr;
+    ::sqlite3* m_db = nullptr;
     std::string m_error;
 };
 

@@ -1,0 +1,378 @@
+#include "log/event_log.h"
+
+#include "log/clock.h"
+#include "log/key_value_store.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+
+namespace ht {
+
+namespace {
+
+// One more level than an exchange line may have, for the list around the events,
+// so that everything a restore took in can be read back at the next start.
+constexpr int lineMaxDepth = 256;
+constexpr int storedMaxDepth = lineMaxDepth + 1;
+
+constexpr double maxSafeInteger = 9007199254740991.0; // 2^53 - 1
+
+bool eventLess(const Event& a, const Event& b)
+{
+    return compareEvents(a, b) < 0;
+}
+
+// "2026-07-28T06:00:00.000Z"
+std::string utcTimestamp(std::int64_t utcMillis)
+{
+    using namespace std::chrono;
+    const sys_time<milliseconds> moment{milliseconds(utcMillis)};
+    const sys_days day = floor<days>(moment);
+    const year_month_day date{day};
+    const hh_mm_ss<milliseconds> time{moment - day};
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
+    return buffer;
+}
+
+// The white space that a JavaScript trim removes, as UTF-8: a file written
+// with a byte-order mark or odd spaces around its lines still reads.
+constexpr std::string_view unicodeSpaces[] = {
+    "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
+    "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9",
+    "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80", "\xEF\xBB\xBF",
+};
+
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trim(std::string_view text)
+{
+    bool changed = true;
+    while (changed && !text.empty()) {
+        changed = false;
+        if (isAsciiSpace(text.front())) {
+            text.remove_prefix(1);
+            changed = true;
+            continue;
+        }
+        for (const std::string_view space : unicodeSpaces) {
+            if (text.starts_with(space)) {
+                text.remove_prefix(space.size());
+                changed = true;
+                break;
+            }
+        }
+    }
+    changed = true;
+    while (changed && !text.empty()) {
+        changed = false;
+        if (isAsciiSpace(text.back())) {
+            text.remove_suffix(1);
+            changed = true;
+            continue;
+        }
+        for (const std::string_view space : unicodeSpaces) {
+            if (text.ends_with(space)) {
+                text.remove_suffix(space.size());
+                changed = true;
+                break;
+            }
+        }
+    }
+    return text;
+}
+
+// A seq as a JSON number: whole ones as integers, as the log writes them.
+Json seqJson(double seq)
+{
+    if (std::abs(seq) <= maxSafeInteger && seq == std::trunc(seq))
+        return static_cast<std::int64_t>(seq);
+    return seq;
+}
+
+std::string establishDeviceId(KeyValueStore& store, Random& random)
+{
+    if (std::optional<std::string> stored = store.get(deviceKey); stored && !stored->empty())
+        return *stored;
+    std::string id = newDeviceId(random);
+    if (!store.set(deviceKey, id))
+        std::cerr << "harrowtally: cannot save the device id: " << store.lastError() << '\n';
+    return id;
+}
+
+} // namespace
+
+EventLog::EventLog(KeyValueStore& store, const Clock& clock, Random& random)
+    : m_store(store), m_clock(clock), m_deviceId(establishDeviceId(store, random)), m_hlc(m_deviceId, clock)
+{
+    load();
+}
+
+EventLog::~EventLog() = default;
+
+Json EventLog::headsMap() const
+{
+    Json heads = Json::object();
+    for (const auto& [deviceId, seq] : m_heads)
+        heads[deviceId] = seqJson(seq);
+    return heads;
+}
+
+void EventLog::load()
+{
+    const std::optional<std::string> text = m_store.get(eventsKey);
+    if (!text || text->empty())
+        return;
+
+    std::vector<Event> events;
+    bool readable = false;
+    if (std::optional<Json> parsed = parseJson(*text, storedMaxDepth); parsed && parsed->is_array()) {
+        readable = true;
+        events.reserve(parsed->size());
+        for (const Json& element : *parsed) {
+            std::optional<Event> event = eventFromJson(element);
+            if (!event) {
+                readable = false;
+                break;
+            }
+            events.push_back(std::move(*event));
+        }
+    }
+    if (readable) {
+        ingest(std::move(events), IngestOptions{.persist = false});
+        return;
+    }
+
+    std::cerr << "event log unreadable; starting empty\n";
+    // The next persist overwrites the entry; keep the text so it can be mended by hand.
+    const std::string backupKey = std::string(eventsKey) + ".unreadable-" + utcTimestamp(m_clock.nowMillis());
+    if (m_store.set(backupKey, *text))
+        m_unreadableBackupKey = backupKey;
+    else
+        std::cerr << "harrowtally: cannot save the unreadable event log aside: " << m_store.lastError()
+                  << '\n';
+}
+
+bool EventLog::persist()
+{
+    std::size_t size = 2;
+    for (const Event& event : m_events)
+        size += event.text.size() + 1;
+    std::string text;
+    text.reserve(size);
+    text.push_back('[');
+    for (std::size_t i = 0; i < m_events.size(); ++i) {
+        if (i > 0)
+            text.push_back(',');
+        text += m_events[i].text;
+    }
+    text.push_back(']');
+
+    if (!m_store.set(eventsKey, text)) {
+        m_persistError = m_store.lastError();
+        std::cerr << "harrowtally: cannot save the event log: " << *m_persistError << '\n';
+        return false;
+    }
+    m_persistError.reset();
+    return true;
+}
+
+void EventLog::sortEvents(std::size_t firstNew)
+{
+    const auto middle = m_events.begin() + static_cast<std::ptrdiff_t>(firstNew);
+    std::stable_sort(middle, m_events.end(), eventLess);
+    // New events usually belong after the old ones; merge only when they do not.
+    if (firstNew > 0 && middle != m_events.end() && eventLess(*middle, *(middle - 1)))
+        std::inplace_merge(m_events.begin(), middle, m_events.end(), eventLess);
+}
+
+std::vector<Event> EventLog::append(const std::vector<EventDraft>& drafts)
+{
+    for (const EventDraft& draft : drafts) {
+        // Such an event could be written but not read back at the next start.
+        if (draft.type.empty())
+            throw std::invalid_argument("event draft without a type");
+    }
+    const auto headIt = m_headIndex.find(m_deviceId);
+    const double head = headIt != m_headIndex.end() ? m_heads[headIt->second].second : 0;
+    if (head + static_cast<double>(drafts.size()) > maxSafeInteger)
+        throw std::overflow_error("event numbers of this device are exhausted");
+
+    std::vector<Event> created;
+    created.reserve(drafts.size());
+    const std::size_t firstNew = m_events.size();
+    double seq = head;
+    for (const EventDraft& draft : drafts) {
+        seq += 1;
+        Json object = Json::object();
+        object["device_id"] = m_deviceId;
+        object["seq"] = seqJson(seq);
+        object["hlc"] = m_hlc.now();
+        object["type"] = draft.type;
+        object["v"] = draft.v && !draft.v->is_null() ? *draft.v : Json(1);
+        object["entity_id"] = draft.entityId;
+        object["payload"] = draft.payload.is_null() ? Json::object() : draft.payload;
+        std::optional<Event> event = eventFromJson(object);
+        m_identities.insert(event->identityKey());
+        created.push_back(*event);
+        m_events.push_back(std::move(*event));
+    }
+    if (!drafts.empty()) {
+        if (headIt != m_headIndex.end()) {
+            m_heads[headIt->second].second = seq;
+        } else {
+            m_headIndex.emplace(m_deviceId, m_heads.size());
+            m_heads.emplace_back(m_deviceId, seq);
+        }
+    }
+    sortEvents(firstNew);
+    persist();
+    notify();
+    return created;
+}
+
+std::size_t EventLog::ingest(std::vector<Event> events, IngestOptions options)
+{
+    for (const Event& event : events) {
+        // Only events made by eventFromJson carry the text the log writes.
+        if (event.text.empty())
+            throw std::invalid_argument("event without its JSON text");
+    }
+    const std::size_t firstNew = m_events.size();
+    std::size_t added = 0;
+    for (Event& event : events) {
+        if (!m_identities.insert(event.identityKey()).second)
+            continue;
+        m_hlc.observe(event.hlc);
+        if (const auto it = m_headIndex.find(event.deviceId); it != m_headIndex.end()) {
+            double& head = m_heads[it->second].second;
+            head = std::max(head, event.seq);
+        } else {
+            m_headIndex.emplace(event.deviceId, m_heads.size());
+            m_heads.emplace_back(event.deviceId, std::max(0.0, event.seq));
+        }
+        m_events.push_back(std::move(event));
+        ++added;
+    }
+    sortEvents(firstNew);
+    if (options.persist) {
+        persist();
+        notify();
+    }
+    return added;
+}
+
+void EventLog::reset()
+{
+    m_events.clear();
+    m_identities.clear();
+    // This device keeps its head: the numbering goes on after the reset, so a
+    // file exported before it merges back without identity clashes.
+    std::optional<double> ownHead;
+    if (const auto it = m_headIndex.find(m_deviceId); it != m_headIndex.end())
+        ownHead = m_heads[it->second].second;
+    m_heads.clear();
+    m_headIndex.clear();
+    if (ownHead) {
+        m_headIndex.emplace(m_deviceId, 0);
+        m_heads.emplace_back(m_deviceId, *ownHead);
+    }
+    persist();
+    notify();
+}
+
+std::string EventLog::exportJsonl() const
+{
+    Json header = Json::object();
+    header["_meta"] = true;
+    header["format"] = "harrowtally.eventlog";
+    header["version"] = formatVersion;
+    header["exported_at"] = utcTimestamp(m_clock.nowMillis());
+    header["heads"] = headsMap();
+
+    std::string text = writeJson(header);
+    text.push_back('\n');
+    for (const Event& event : m_events) {
+        text += event.text;
+        text.push_back('\n');
+    }
+    return text;
+}
+
+ImportResult EventLog::importJsonl(std::string_view text)
+{
+    ImportResult result;
+    std::vector<Event> accepted;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = trim(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty())
+            continue;
+
+        const std::optional<Json> value = parseJson(line, lineMaxDepth);
+        if (!value) {
+            ++result.skipped;
+            continue;
+        }
+        if (value->is_object() && fieldTruthy(*value, "_meta"))
+            continue;
+        const Json* seq = findField(*value, "seq");
+        std::optional<Event> event;
+        if (fieldTruthy(*value, "device_id") && seq != nullptr && seq->is_number() &&
+            fieldTruthy(*value, "type"))
+            event = eventFromJson(*value);
+        if (event)
+            accepted.push_back(std::move(*event));
+        else
+            ++result.skipped;
+    }
+    result.added = ingest(std::move(accepted));
+    return result;
+}
+
+std::string EventLog::exportFileName(std::int64_t utcMillis)
+{
+    return "harrowtally-" + utcTimestamp(utcMillis).substr(0, 10) + ".jsonl";
+}
+
+std::string EventLog::exportFileName() const
+{
+    return exportFileName(m_clock.nowMillis());
+}
+
+EventLog::Unsubscribe EventLog::subscribe(Listener listener)
+{
+    const std::uint64_t id = m_nextListenerId++;
+    m_listeners.emplace_back(id, std::move(listener));
+    return [this, id] { std::erase_if(m_listeners, [id](const auto& entry) { return entry.first == id; }); };
+}
+
+void EventLog::notify()
+{
+    // Over a copy, so listeners may subscribe or unsubscribe while being told;
+    // one removed meanwhile is not called any more, as its owner may be gone.
+    const auto listeners = m_listeners;
+    for (const auto& [id, listener] : listeners) {
+        const bool subscribed = std::any_of(m_listeners.begin(), m_listeners.end(),
+                                            [id = id](const auto& entry) { return entry.first == id; });
+        if (subscribed)
+            listener();
+    }
+}
+
+} // namespace ht

@@ -1,0 +1,181 @@
+#include "log/clock.h"
+#include "log/event.h"
+#include "log_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace ht {
+namespace {
+
+constexpr std::int64_t july2026 = 1785218400000; // 2026-07-28T06:00:00.000Z
+
+TEST(ClockStamp, FixedWidthBase36Fields)
+{
+    EXPECT_EQ(formatStamp(71, 5, "dev-k2m9qa"), "00000001z-0005-dev-k2m9qa");
+    EXPECT_EQ(formatStamp(101559956668415, 1679615, "dev-a"), "zzzzzzzzz-zzzz-dev-a"); // 36^9 - 1, 36^4 - 1
+
+    struct Case
+    {
+        std::int64_t value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {35, "z"},
+        {36, "10"},
+        {71, "1z"},
+        {july2026, "ms48xxc0"},
+        {-71, "-1z"},
+        {std::numeric_limits<std::int64_t>::max(), "1y2p0ij32e8e7"},
+        {std::numeric_limits<std::int64_t>::min(), "-1y2p0ij32e8e8"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toBase36(c.value), c.text) << c.value;
+}
+
+TEST(HybridClock, CountsWithinOneMillisecondAndWhenTheWallClockGoesBack)
+{
+    FixedClock wall(july2026);
+    HybridClock clock("dev-aaaaaa", wall);
+    const std::string first = clock.now();
+    const std::string second = clock.now();
+    const std::string third = clock.now();
+    EXPECT_EQ(first, "0ms48xxc0-0000-dev-aaaaaa");
+    EXPECT_EQ(second, "0ms48xxc0-0001-dev-aaaaaa");
+    EXPECT_EQ(third, "0ms48xxc0-0002-dev-aaaaaa");
+
+    wall.advance(-3600 * 1000);
+    const std::string afterSetBack = clock.now();
+    EXPECT_EQ(afterSetBack, "0ms48xxc0-0003-dev-aaaaaa");
+    EXPECT_GT(afterSetBack, third);
+
+    wall.setMillis(july2026 + 1);
+    EXPECT_EQ(clock.now(), "0ms48xxc1-0000-dev-aaaaaa");
+}
+
+TEST(HybridClock, ObservedStampsCarryTheNextLocalStampPastThem)
+{
+    FixedClock wall(july2026);
+    HybridClock clock("dev-local1", wall);
+    clock.observe("0zzzzzzzz-0003-dev-abcdef");
+    EXPECT_EQ(clock.now(), "0zzzzzzzz-0004-dev-local1");
+
+    // Older stamps change nothing; the same millis with a higher counter raises the counter only.
+    clock.observe("0ms48xxc0-0009-dev-abcdef");
+    clock.observe("0zzzzzzzz-0002-dev-abcdef");
+    EXPECT_EQ(clock.millis(), 2821109907455);
+    EXPECT_EQ(clock.counter(), 4);
+    clock.observe("0zzzzzzzz-000a-dev-abcdef");
+    EXPECT_EQ(clock.millis(), 2821109907455);
+    EXPECT_EQ(clock.counter(), 10);
+}
+
+TEST(HybridClock, MalformedStampsChangeNothing)
+{
+    const char* cases[] = {
+        "",
+        "0ms48xxc0",
+        "-0001-dev-x",
+        "0ms48xxc0--dev-x",
+        "0ms48xx!0-0001-dev-x",
+        "0ms48xxc0-00 1-dev-x",
+        "0ms48xxc0-+001-dev-x",
+        "0ms48xxc0-\xC3\xA9-dev-x",
+        // Beyond 2^53: would overflow the counter or lose exactness.
+        "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz-0001-dev-x",
+        "0ms48xxc1-zzzzzzzzzzzzzzzzzzzzzzzz-dev-x",
+        "2gosa7pa2gw-0000-dev-x",
+    };
+    FixedClock wall(0);
+    for (const char* stamp : cases) {
+        HybridClock clock("dev-aaaaaa", wall);
+        clock.observe("0ms48xxc0-0001-dev-b");
+        clock.observe(stamp);
+        EXPECT_EQ(clock.millis(), july2026) << stamp;
+        EXPECT_EQ(clock.counter(), 1) << stamp;
+    }
+    // The largest whole number a double holds exactly still counts.
+    HybridClock clock("dev-aaaaaa", wall);
+    clock.observe("2gosa7pa2gv-0000-dev-x");
+    EXPECT_EQ(clock.millis(), 9007199254740991);
+    EXPECT_EQ(clock.now(), "2gosa7pa2gv-0001-dev-aaaaaa");
+}
+
+TEST(EventOrder, StampThenDeviceInCodeUnitOrder)
+{
+    using test::eventOf;
+    struct Case
+    {
+        Event a;
+        Event b;
+        int sign;
+    };
+    const Case cases[] = {
+        {eventOf("dev-b", 1, "0ms48xxc0-0000-dev-b"), eventOf("dev-a", 1, "0ms48xxc0-0001-dev-a"), -1},
+        {eventOf("dev-a", 1, "0ms48xxc1-0000-dev-a"), eventOf("dev-b", 1, "0ms48xxc0-zzzz-dev-b"), 1},
+        // Equal stamps (possible for stamps that were not made here): device id decides.
+        {eventOf("dev-a", 9, "s"), eventOf("dev-b", 1, "s"), -1},
+        {eventOf("dev-a", 1, "s"), eventOf("dev-a", 2, "s"), 0},
+        // A prefix sorts first; capitals before lower case; bytes above ASCII after it.
+        {eventOf("dev-a", 1, "0ms48xxc0"), eventOf("dev-a", 2, "0ms48xxc0-"), -1},
+        {eventOf("dev-a", 1, "A"), eventOf("dev-a", 2, "a"), -1},
+        {eventOf("dev-a", 1, "\xC3\xA9"), eventOf("dev-a", 2, "z"), 1},
+    };
+    for (const Case& c : cases) {
+        const int forward = compareEvents(c.a, c.b);
+        const int backward = compareEvents(c.b, c.a);
+        EXPECT_EQ((forward > 0) - (forward < 0), c.sign) << c.a.hlc << " vs " << c.b.hlc;
+        EXPECT_EQ((backward > 0) - (backward < 0), -c.sign) << c.a.hlc << " vs " << c.b.hlc;
+    }
+}
+
+TEST(DeviceId, DevAndSixBase36Digits)
+{
+    test::ScriptedRandom random({0.0, 0.999999, 0.5, 1.0 / 36, 10.0 / 36, 1.0});
+    EXPECT_EQ(newDeviceId(random), "dev-0zi1az");
+
+    SystemRandom system;
+    for (int i = 0; i < 50; ++i) {
+        const std::string id = newDeviceId(system);
+        ASSERT_EQ(id.size(), 10u);
+        EXPECT_EQ(id.substr(0, 4), "dev-");
+        EXPECT_EQ(id.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz", 4), std::string::npos) << id;
+    }
+}
+
+TEST(EventRecord, ReadFromJsonOnlyWithItsEnvelope)
+{
+    const Event event = test::eventFrom(
+        R"({"device_id":"dev-k2m9qa","seq":17,"hlc":"h","type":"alloc.planned","extra":[1],"payload":{"b":1,"a":2}})");
+    EXPECT_EQ(event.identityKey(), "dev-k2m9qa/17");
+    EXPECT_EQ(event.entityId, "");
+    EXPECT_EQ(writeJson(event.payload), R"({"b":1,"a":2})");
+    EXPECT_EQ(
+        event.text,
+        R"({"device_id":"dev-k2m9qa","seq":17,"hlc":"h","type":"alloc.planned","extra":[1],"payload":{"b":1,"a":2}})");
+    EXPECT_EQ(identityKey("dev-a", 2.5), "dev-a/2.5");
+
+    const char* refused[] = {
+        R"([1])",
+        R"({"seq":1,"hlc":"h","type":"t"})",
+        R"({"device_id":"","seq":1,"hlc":"h","type":"t"})",
+        R"({"device_id":7,"seq":1,"hlc":"h","type":"t"})",
+        R"({"device_id":"d","seq":"1","hlc":"h","type":"t"})",
+        R"({"device_id":"d","hlc":"h","type":"t"})",
+        R"({"device_id":"d","seq":1,"type":"t"})",
+        R"({"device_id":"d","seq":1,"hlc":5,"type":"t"})",
+        R"({"device_id":"d","seq":1,"hlc":"h","type":""})",
+        R"({"device_id":"d","seq":1,"hlc":"h","type":true})",
+        R"({"device_id":"d","seq":9007199254740992,"hlc":"h","type":"t"})",
+    };
+    for (const char* text : refused)
+        EXPECT_FALSE(eventFromJson(*parseJson(text)).has_value()) << text;
+    Json nonFinite = *parseJson(R"({"device_id":"d","seq":1,"hlc":"h","type":"t"})");
+    nonFinite["seq"] = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(eventFromJson(nonFinite).has_value());
+}
+
+} // namespace
+} // namespace ht

@@ -1,0 +1,233 @@
+#include "log/event_log.h"
+#include "log/key_value_store.h"
+#include "log_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+
+namespace ht {
+namespace {
+
+using test::identities;
+
+constexpr std::int64_t july2026 = 1785218400000; // 2026-07-28T06:00:00.000Z
+
+// One device: its own store, wall clock and device id.
+struct Device
+{
+    explicit Device(double randomValue) : random({randomValue}), log(store, wall, random) {}
+
+    MemoryStore store;
+    FixedClock wall{july2026};
+    test::ScriptedRandom random;
+    EventLog log;
+};
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+TEST(Exchange, ExportWritesTheHeaderThenEveryEventOnItsOwnLine)
+{
+    Device device(0.0);
+    EXPECT_EQ(device.log.exportJsonl(), R"({"_meta":true,"format":"harrowtally.eventlog","version":1,)"
+                                        R"("exported_at":"2026-07-28T06:00:00.000Z","heads":{}})"
+                                        "\n");
+
+    device.log.append({EventDraft("worker.added", "wrk-1", Json{{"name", "Ann \"Jr\"\n"}})});
+    device.wall.setMillis(1767225600007);
+    device.log.append({EventDraft("worker.added", "wrk-2")});
+    const std::vector<Event>& events = device.log.all();
+    EXPECT_EQ(device.log.exportJsonl(),
+              R"({"_meta":true,"format":"harrowtally.eventlog","version":1,)"
+              R"("exported_at":"2026-01-01T00:00:00.007Z","heads":{"dev-000000":2}})"
+              "\n" +
+                  events[0].text + "\n" + events[1].text + "\n");
+}
+
+TEST(Exchange, FileNameAndMomentUseTheUtcDate)
+{
+    struct Case
+    {
+        std::int64_t millis;
+        const char* name;
+    };
+    const Case cases[] = {
+        {july2026, "harrowtally-2026-07-28.jsonl"},
+        // 01:30 on the 28th in a zone two hours ahead of UTC.
+        {1785195000000, "harrowtally-2026-07-27.jsonl"},
+        {1798761599999, "harrowtally-2026-12-31.jsonl"},
+        {-1, "harrowtally-1969-12-31.jsonl"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EventLog::exportFileName(c.millis), c.name);
+
+    Device device(0.0);
+    device.wall.setMillis(1798761599999);
+    EXPECT_EQ(device.log.exportFileName(), "harrowtally-2026-12-31.jsonl");
+    EXPECT_NE(device.log.exportJsonl().find(R"("exported_at":"2026-12-31T23:59:59.999Z")"),
+              std::string::npos);
+}
+
+TEST(Exchange, RestoringOnTheSameDeviceAddsNothing)
+{
+    Device device(0.0);
+    device.log.append({EventDraft("a.b", "1"), EventDraft("a.b", "2")});
+    const std::string file = device.log.exportJsonl();
+    int notified = 0;
+    device.log.subscribe([&] { ++notified; });
+    for (int round = 1; round <= 2; ++round) {
+        const int writes = device.store.writes();
+        const ImportResult result = device.log.importJsonl(file);
+        EXPECT_EQ(result.added, 0u);
+        EXPECT_EQ(result.skipped, 0u);
+        EXPECT_EQ(device.store.writes(), writes + 1);
+        EXPECT_EQ(notified, round);
+    }
+    EXPECT_EQ(device.log.all().size(), 2u);
+}
+
+TEST(Exchange, MergesAnotherDevicesFileWithEitherLineEnding)
+{
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        Device a(0.0);
+        Device b(0.5);
+        b.wall.setMillis(july2026 - 60000); // B's wall clock is behind A's
+        b.log.append({EventDraft("b.first", "1")});
+        a.log.append({EventDraft("a.one", "1"), EventDraft("a.two", "2")});
+        a.wall.advance(10);
+        a.log.append({EventDraft("a.three", "3")});
+
+        const ImportResult result = b.log.importJsonl(replaceAll(a.log.exportJsonl(), "\n", lineEnd));
+        EXPECT_EQ(result.added, 3u) << "line end " << lineEnd.size();
+        EXPECT_EQ(result.skipped, 0u);
+        EXPECT_EQ(identities(b.log.all()),
+                  (std::vector<std::string>{"dev-iiiiii/1", "dev-000000/1", "dev-000000/2", "dev-000000/3"}));
+        EXPECT_EQ(writeJson(b.log.headsMap()), R"({"dev-iiiiii":1,"dev-000000":3})");
+        // Taken in as they were made, byte for byte.
+        EXPECT_EQ(b.log.all()[3].text, a.log.all()[2].text);
+
+        const Event next = b.log.append({EventDraft("b.second", "2")}).front();
+        EXPECT_EQ(next.seq, 2);
+        EXPECT_EQ(b.log.all().back().identityKey(), next.identityKey());
+    }
+}
+
+TEST(Exchange, ImportSkipsMalformedLinesAndIgnoresHeaders)
+{
+    const std::string ok1 = R"({"device_id":"dev-x","seq":1,"hlc":"0000000001-0000-dev-x","type":"t"})";
+    const std::string ok2 = R"({"device_id":"dev-x","seq":2,"hlc":"0000000002-0000-dev-x","type":"t"})";
+    const std::string header = R"({"_meta":true,"format":"harrowtally.eventlog","version":9})";
+    struct Case
+    {
+        std::string line;
+        std::size_t skipped;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"", 0, "blank"},
+        {"   \t\r", 0, "white space only"},
+        {header, 0, "header in the middle"},
+        {R"({"_meta":1,"device_id":"dev-x","seq":3,"hlc":"h","type":"t"})", 0, "truthy _meta"},
+        {ok1, 0, "the same event again"},
+        {"\xEF\xBB\xBF" + ok2, 0, "byte-order mark before a line"},
+        {"not json", 1, "not JSON"},
+        {"[1,2]", 1, "not an object"},
+        {R"({"_meta":false,"device_id":"dev-x","seq":4,"type":"t"})", 1, "false _meta and no hlc"},
+        {R"({"device_id":"dev-x","seq":"5","hlc":"h","type":"t"})", 1, "seq as text"},
+        {R"({"device_id":"dev-x","hlc":"h","type":"t"})", 1, "seq missing"},
+        {R"({"device_id":"dev-x","seq":6,"type":"t"})", 1, "hlc missing"},
+        {R"({"device_id":"dev-x","seq":7,"hlc":null,"type":"t"})", 1, "hlc not a text"},
+        {R"({"device_id":"","seq":8,"hlc":"h","type":"t"})", 1, "empty device id"},
+        {R"({"device_id":42,"seq":9,"hlc":"h","type":"t"})", 1, "device id not a text"},
+        {R"({"device_id":"dev-x","seq":10,"hlc":"h","type":0})", 1, "type falsy"},
+        {R"({"device_id":"dev-x","seq":1e300,"hlc":"h","type":"t"})", 1, "seq beyond exact whole numbers"},
+    };
+    for (const Case& c : cases) {
+        Device device(0.0);
+        const ImportResult result = device.log.importJsonl(header + "\n" + ok1 + "\n" + c.line + "\n" + ok2);
+        EXPECT_EQ(result.skipped, c.skipped) << c.what;
+        EXPECT_EQ(result.added, 2u) << c.what;
+        EXPECT_EQ(identities(device.log.all()), (std::vector<std::string>{"dev-x/1", "dev-x/2"})) << c.what;
+    }
+
+    Device device(0.0);
+    const ImportResult nothing = device.log.importJsonl("garbage\n\n{}\n");
+    EXPECT_EQ(nothing.added, 0u);
+    EXPECT_EQ(nothing.skipped, 2u);
+}
+
+TEST(Exchange, FileExportedBeforeAResetMergesBackInFull)
+{
+    Device device(0.0);
+    device.log.append({EventDraft("a.b", "1"), EventDraft("a.b", "2"), EventDraft("a.b", "3")});
+    const std::string backup = device.log.exportJsonl();
+
+    device.log.reset();
+    device.wall.advance(5);
+    device.log.append({EventDraft("seed.again", "1"), EventDraft("seed.again", "2")});
+
+    const ImportResult result = device.log.importJsonl(backup);
+    EXPECT_EQ(result.added, 3u);
+    EXPECT_EQ(result.skipped, 0u);
+    const std::vector<std::string> keys = identities(device.log.all());
+    EXPECT_EQ(keys, (std::vector<std::string>{"dev-000000/1", "dev-000000/2", "dev-000000/3", "dev-000000/4",
+                                              "dev-000000/5"}));
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+}
+
+TEST(Exchange, HostileLinesAreSkippedWithoutHarm)
+{
+    const std::string ok = R"({"device_id":"dev-x","seq":1,"hlc":"0000000001-0000-dev-x","type":"t"})";
+    std::string withNul = R"({"device_id":"dev-x","seq":4,"hlc":"h","type":"t"})";
+    withNul[withNul.find("\"hlc")] = '\0';
+    const std::string lines[] = {
+        std::string(100000, '[') + std::string(100000, ']'),
+        // Accepted: braces inside a text are no nesting.
+        R"({"device_id":"dev-x","seq":2,"hlc":"h","type":"t","payload":{"a":")" + std::string(100000, '{') +
+            R"("}})",
+        "{\"device_id\":\"dev-\xFF\",\"seq\":3,\"hlc\":\"h\",\"type\":\"t\"}",
+        withNul,
+        std::string("\0\0\0\0", 4),
+        R"({"device_id":"dev-x","seq":5,"hlc":"h","type":"t","payload":{"n":1e400}})",
+        R"({"device_id":"dev-x","seq":1e400,"hlc":"h","type":"t"})",
+        // Accepted: a stamp too large to count on is kept but does not move the clock.
+        R"({"device_id":"dev-x","seq":6,"hlc":"0zzzzzzzzzzzzzzzzzzzzzzzzzz-0000-x","type":"t"})",
+    };
+    std::string file = ok + "\n";
+    for (const std::string& line : lines)
+        file += line + "\n";
+    Device device(0.0);
+    const ImportResult result = device.log.importJsonl(file);
+    EXPECT_EQ(result.added, 3u);
+    EXPECT_EQ(result.skipped, 6u);
+    EXPECT_EQ(device.log.clock().millis(), 1);
+    // Whatever was taken in reads back at the next start.
+    test::ScriptedRandom random({0.0});
+    EventLog restarted(device.store, device.wall, random);
+    EXPECT_EQ(identities(restarted.all()), identities(device.log.all()));
+}
+
+TEST(Exchange, OneHundredMegabyteLine)
+{
+    const std::string note(100 * 1000 * 1000, 'a');
+    Device device(0.0);
+    const auto start = std::chrono::steady_clock::now();
+    const ImportResult junk =
+        device.log.importJsonl(R"({"device_id":"dev-x","seq":1,"note":")" + note + "\n");
+    EXPECT_EQ(junk.skipped, 1u);
+    const ImportResult big = device.log.importJsonl(
+        R"({"device_id":"dev-x","seq":1,"hlc":"0000000001-0000-dev-x","type":"t","payload":{"note":")" +
+        note + "\"}}\n");
+    EXPECT_EQ(big.added, 1u);
+    EXPECT_EQ(device.log.all().front().payload["note"].get_ref<const std::string&>().size(), note.size());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+} // namespace
+} // namespace ht

@@ -1,0 +1,243 @@
+#include "log/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <string>
+
+namespace ht {
+namespace {
+
+// Golden pairs taken from JSON.stringify in a JavaScript engine.
+TEST(JsonWriter, NumbersAsJavaScriptWritesThem)
+{
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {-0.0, "0"},
+        {5, "5"},
+        {-5, "-5"},
+        {2.25, "2.25"},
+        {0.5, "0.5"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {4.35, "4.35"},
+        {1234.5678, "1234.5678"},
+        {1e21, "1e+21"},
+        {1e20, "100000000000000000000"},
+        {123456789012345680000.0, "123456789012345680000"},
+        {1e-7, "1e-7"},
+        {1.5e-7, "1.5e-7"},
+        {1e-6, "0.000001"},
+        {0.000001234, "0.000001234"},
+        {25e-7, "0.0000025"},
+        {123e-20, "1.23e-18"},
+        {1e100, "1e+100"},
+        {-1.5e300, "-1.5e+300"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {5e-324, "5e-324"},
+        {9007199254740992.0, "9007199254740992"},
+        {std::nan(""), "null"},
+        {std::numeric_limits<double>::infinity(), "null"},
+        {-std::numeric_limits<double>::infinity(), "null"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatNumber(c.value), c.text) << c.text;
+        EXPECT_EQ(writeJson(Json(c.value)), c.text) << c.text;
+    }
+}
+
+TEST(JsonWriter, IntegersAreWrittenAsTheDoubleTheyBecome)
+{
+    EXPECT_EQ(writeJson(Json(std::int64_t{9007199254740993})), "9007199254740992");
+    EXPECT_EQ(writeJson(Json(std::numeric_limits<std::int64_t>::max())), "9223372036854776000");
+    EXPECT_EQ(writeJson(Json(std::numeric_limits<std::int64_t>::min())), "-9223372036854776000");
+    EXPECT_EQ(writeJson(Json(std::numeric_limits<std::uint64_t>::max())), "18446744073709552000");
+    EXPECT_EQ(writeJson(*parseJson("123456789012345678901234")), "1.2345678901234569e+23");
+}
+
+TEST(JsonWriter, CompactWithKeysInTheirOrder)
+{
+    Json value = Json::object();
+    value["zeta"] = 1;
+    value["alpha"] = Json::array({1, "x", nullptr, true, false});
+    value["mid"] = Json::object();
+    value["empty"] = Json::array();
+    EXPECT_EQ(writeJson(value), R"({"zeta":1,"alpha":[1,"x",null,true,false],"mid":{},"empty":[]})");
+
+    const std::string read = R"({"b":1,"a":{"y":[],"x":2.5},"c":"d"})";
+    EXPECT_EQ(writeJson(*parseJson(read)), read);
+}
+
+TEST(JsonWriter, TextsWithOnlyTheRequiredEscapes)
+{
+    struct Case
+    {
+        std::string text;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"plain", R"("plain")"},
+        {"\"quoted\" \\ /", R"("\"quoted\" \\ /")"},
+        {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+        {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\x7f\""},
+        {std::string("a\0b", 3), R"("a\u0000b")"},
+        {"\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80", "\"\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80\""},
+        // Invalid UTF-8: one U+FFFD for each maximal ill-formed part, as text decoders do.
+        {"a\xFF"
+         "b",
+         "\"a\xEF\xBF\xBD"
+         "b\""},
+        {"\xC3", "\"\xEF\xBF\xBD\""},
+        {"\xC3(", "\"\xEF\xBF\xBD(\""},
+        {"\xE2\x82"
+         "A",
+         "\"\xEF\xBF\xBD"
+         "A\""},
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xF0\x9F\x98", "\"\xEF\xBF\xBD\""},
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(writeJson(Json(c.text)), c.json) << c.json;
+        // Keys are texts too.
+        Json object = Json::object();
+        object[c.text] = 0;
+        EXPECT_EQ(writeJson(object), "{" + c.json + ":0}") << c.json;
+        // What is written always reads back.
+        EXPECT_TRUE(parseJson(c.json).has_value()) << c.json;
+    }
+}
+
+TEST(JsonReader, RefusesWhatIsNotSoundJson)
+{
+    const std::string deep(100000, '[');
+    const std::string deepClosed = deep + std::string(100000, ']');
+    const std::string deepInObject = R"({"a":)" + deepClosed + "}";
+    const std::string cases[] = {
+        "",
+        "   ",
+        "{",
+        "[1,]",
+        "{\"a\":1} x",
+        "nul",
+        "'text'",
+        "{\"a\":\"\xFF\"}",
+        "\"\xED\xA0\x80\"",
+        "\"\\ud800\"",
+        std::string("{\"a\":\"x\0y\"}", 11),
+        std::string("\0\0\0\0", 4),
+        std::string("{\"a\":1}\0", 8),
+        std::string("[1]\0garbage", 11),
+        "1e400",
+        "[-1e400]",
+        deep,
+        deepClosed,
+        deepInObject,
+        "01",
+        "1.",
+        ".5",
+        "-",
+        "1e",
+        "+1",
+        "0x10",
+        "NaN",
+        "[\v1]",
+        "\xC2\xA0"
+        "1",
+        "\"tab\there\"",
+        "\"\\x\"",
+        "\"\\u12\"",
+        "\"\\udc00\"",
+        "\"\\ud800\\u0041\"",
+        "{\"a\" 1}",
+        "{\"a\":1,}",
+        "{a:1}",
+        "[1 2]",
+        "tru",
+    };
+    for (const std::string& text : cases)
+        EXPECT_FALSE(parseJson(text).has_value()) << text.substr(0, 40);
+}
+
+TEST(JsonReader, ReadsAtTheDepthLimitAndBracketsInsideTexts)
+{
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(parseJson(nested(256)).has_value());
+    EXPECT_FALSE(parseJson(nested(257)).has_value());
+    EXPECT_TRUE(parseJson(nested(3), 3).has_value());
+    EXPECT_FALSE(parseJson(nested(4), 3).has_value());
+    // Brackets and escaped quotes inside a text do not count as nesting.
+    EXPECT_TRUE(parseJson(R"(["[[[[\"[[[[", {"k":"{{{{"}])", 2).has_value());
+
+    const std::optional<Json> withNul = parseJson(R"({"a":"x\u0000y"})");
+    ASSERT_TRUE(withNul.has_value());
+    EXPECT_EQ((*withNul)["a"].get<std::string>(), std::string("x\0y", 3));
+}
+
+TEST(JsonReader, ReadsValuesAsJavaScriptDoes)
+{
+    struct Case
+    {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {" \t\r\n[ 1 , -0 , 2.50 , 1E2 , 1e-400 , -1e-400 , 18446744073709551616 ] ",
+         "[1,0,2.5,100,0,0,18446744073709552000]"},
+        {R"("\u00e9\ud83d\ude00\/\"\\\b")", "\"\xC3\xA9\xF0\x9F\x98\x80/\\\"\\\\\\b\""},
+        {R"({"b":1,"a":2,"b":3})", R"({"b":3,"a":2})"},
+        {R"({"k":{}, "l":[[]], "m":null, "n":true, "o":false})",
+         R"({"k":{},"l":[[]],"m":null,"n":true,"o":false})"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Json> value = parseJson(c.text);
+        ASSERT_TRUE(value.has_value()) << c.text;
+        EXPECT_EQ(writeJson(*value), c.written) << c.text;
+    }
+
+    // Many keys, one repeated far apart: last value, first place, and no quadratic slowdown.
+    std::string many = "{";
+    for (int i = 0; i < 200000; ++i)
+        many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    many += "\"k5\":\"again\"}";
+    const std::optional<Json> object = parseJson(many);
+    ASSERT_TRUE(object.has_value());
+    EXPECT_EQ(object->size(), 200000u);
+    EXPECT_EQ(*findField(*object, "k5"), "again");
+    EXPECT_EQ(std::next(object->begin(), 5).key(), "k5");
+}
+
+TEST(JsonTruthiness, FollowsJavaScript)
+{
+    struct Case
+    {
+        const char* json;
+        bool truthy;
+    };
+    const Case cases[] = {
+        {"null", false}, {"false", false},    {"0", false}, {"-0", false}, {"0.0", false},
+        {"\"\"", false}, {"true", true},      {"1", true},  {"-1", true},  {"0.5", true},
+        {"\"0\"", true}, {"\"false\"", true}, {"[]", true}, {"{}", true},  {"18446744073709551615", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isTruthy(*parseJson(c.json)), c.truthy) << c.json;
+        const Json object = *parseJson(std::string(R"({"f":)") + c.json + "}");
+        EXPECT_EQ(fieldTruthy(object, "f"), c.truthy) << c.json;
+    }
+    EXPECT_FALSE(isTruthy(Json(std::nan(""))));
+    EXPECT_FALSE(fieldTruthy(*parseJson(R"({"f":1})"), "g"));
+    EXPECT_FALSE(fieldTruthy(*parseJson("[1]"), "f"));
+    EXPECT_EQ(findField(*parseJson("\"f\""), "f"), nullptr);
+}
+
+} // namespace
+} // namespace ht

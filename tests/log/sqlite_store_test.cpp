@@ -1,0 +1,128 @@
+#include "log/event_log.h"
+#include "log/key_value_store.h"
+#include "log_test_support.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace ht {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A literal with every byte, embedded NULs included.
+template <std::size_t N> std::string bytes(const char (&literal)[N])
+{
+    return std::string(literal, N - 1);
+}
+
+class SqliteStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_root = fs::temp_directory_path() /
+                 ("ht-sqlite-" + std::to_string(::getpid()) + "-" + std::string(info->name()));
+        fs::remove_all(m_root);
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    // A folder that does not exist yet: the store makes it.
+    std::string path() const { return (m_root / "nested" / "store.db").string(); }
+
+    fs::path m_root;
+};
+
+TEST_F(SqliteStoreTest, KeepsValuesVerbatimAcrossReopen)
+{
+    const std::string awkwardKey = bytes("key 'with' \"quotes\"\0and NUL");
+    const std::string awkwardValue = bytes("'); DROP TABLE entries; --\0\xFF\xC3\xA9 end");
+    {
+        SqliteStore store(path());
+        EXPECT_FALSE(store.get("missing").has_value());
+        EXPECT_TRUE(store.set("plain", "first"));
+        EXPECT_TRUE(store.set("plain", "second"));
+        EXPECT_TRUE(store.set("empty", ""));
+        EXPECT_TRUE(store.set(awkwardKey, awkwardValue));
+        EXPECT_EQ(store.lastError(), "");
+    }
+    SqliteStore reopened(path());
+    EXPECT_EQ(reopened.get("plain"), std::optional<std::string>("second"));
+    EXPECT_EQ(reopened.get("empty"), std::optional<std::string>(""));
+    EXPECT_EQ(reopened.get(awkwardKey), std::optional<std::string>(awkwardValue));
+    // The key is matched whole, not up to its NUL.
+    EXPECT_FALSE(reopened.get("key 'with' \"quotes\"").has_value());
+}
+
+TEST_F(SqliteStoreTest, UsesTheWriteAheadJournal)
+{
+    SqliteStore store(path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal");
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+TEST_F(SqliteStoreTest, RefusesAPathItCannotOpen)
+{
+    fs::create_directories(m_root);
+    std::ofstream(m_root / "file") << "x";
+    const std::string blocked = (m_root / "file" / "store.db").string();
+    try {
+        SqliteStore store(blocked);
+        FAIL() << "opened " << blocked;
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("cannot open store at " + blocked + ": ", 0), 0u)
+            << error.what();
+    }
+}
+
+TEST_F(SqliteStoreTest, AFailedReadIsNotTakenForAMissingEntry)
+{
+    fs::create_directories(m_root / "nested");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE entries (key TEXT PRIMARY KEY)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    SqliteStore store(path());
+    EXPECT_THROW(store.get("harrowtally.events.v1"), std::runtime_error);
+    EXPECT_FALSE(store.set("k", "v"));
+    EXPECT_NE(store.lastError(), "");
+    // The log does not start empty over a log it could not read.
+    FixedClock wall(0);
+    test::ScriptedRandom random;
+    EXPECT_THROW(EventLog(store, wall, random), std::runtime_error);
+}
+
+TEST_F(SqliteStoreTest, EventLogRestartsFromTheDatabase)
+{
+    FixedClock wall(1785218400000);
+    test::ScriptedRandom random({0.25});
+    std::vector<std::string> before;
+    {
+        SqliteStore store(path());
+        EventLog log(store, wall, random);
+        log.append({EventDraft("worker.added", "wrk-1", Json{{"name", "Zoë"}}), EventDraft("a.b", "x")});
+        before = test::identities(log.all());
+        EXPECT_FALSE(log.persistError().has_value());
+    }
+    SqliteStore store(path());
+    EventLog log(store, wall, random);
+    EXPECT_EQ(log.deviceId(), "dev-999999");
+    EXPECT_EQ(test::identities(log.all()), before);
+    EXPECT_EQ(log.all().front().payload["name"], "Zoë");
+}
+
+} // namespace
+} // namespace ht
