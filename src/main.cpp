@@ -1,7 +1,6 @@
-#include <cstdio>
+#include "app/ui/startup.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    std::puts("harrowtally");
-    return 0;
+    return ht::runApplication(argc, argv);
 }

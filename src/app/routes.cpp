@@ -1,0 +1,56 @@
+#include "app/routes.h"
+
+#include "areas/text_case.h"
+
+#include <vector>
+
+namespace ht {
+
+std::string currentRouteOf(std::string_view route)
+{
+    return route.empty() ? std::string(navItems.front().id) : std::string(route);
+}
+
+std::string routeSection(std::string_view route)
+{
+    const std::string current = currentRouteOf(route);
+    return current.substr(0, current.find('/'));
+}
+
+std::optional<std::string_view> activeNavId(std::string_view route)
+{
+    const std::string section = routeSection(route);
+    for (const NavItem& item : navItems)
+        if (item.id == section)
+            return item.id;
+    return std::nullopt;
+}
+
+std::string_view sectionView(std::string_view route)
+{
+    const std::optional<std::string_view> active = activeNavId(route);
+    return active ? *active : navItems.front().id;
+}
+
+std::string initials(std::string_view name)
+{
+    const std::vector<char32_t> cps = decodeUtf8(name);
+    std::string out;
+    int words = 0;
+    bool inWord = false;
+    for (char32_t c : cps) {
+        if (isSpaceCodePoint(c)) {
+            inWord = false;
+            continue;
+        }
+        if (!inWord) {
+            inWord = true;
+            appendUtf8(out, upperCodePoint(c));
+            if (++words == 2)
+                break;
+        }
+    }
+    return out;
+}
+
+} // namespace ht

@@ -1,0 +1,117 @@
+#include "app/ui/startup.h"
+
+#include "app/display_check.h"
+#include "app/ui/main_window.h"
+#include "app/ui/style.h"
+#include "demo/demo_seed.h"
+#include "log/clock.h"
+#include "log/event_log.h"
+#include "log/key_value_store.h"
+#include "state/store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace ht {
+
+namespace {
+
+void reportStartFailure(const std::string& reason)
+{
+    std::fprintf(stderr, "harrowtally failed to start: %s\n", reason.c_str());
+    std::fflush(stderr);
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+// While starting, a fatal toolkit message (an unreachable display, a missing
+// platform plugin) is a start failure: report it our way and end before the
+// toolkit aborts.
+void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        reportStartFailure(message.toStdString());
+        std::_Exit(EXIT_FAILURE);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+std::optional<std::string> readEnv(const char* name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qEnvironmentVariable(name).toStdString();
+}
+
+// Everything that lives as long as the program: the store, the log, the
+// history and the store of the views, in the order they are made.
+struct Session
+{
+    SystemClock clock;
+    SystemRandom random;
+    std::unique_ptr<SqliteStore> storage;
+    std::unique_ptr<EventLog> log;
+    std::unique_ptr<UndoHistory> history;
+    std::unique_ptr<Store> store;
+};
+
+std::string databasePath()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty())
+        throw std::runtime_error("no data directory for the application");
+    if (!QDir().mkpath(dir))
+        throw std::runtime_error("cannot create the data directory " + dir.toStdString());
+    return QDir(dir).filePath(QStringLiteral("harrowtally.sqlite3")).toStdString();
+}
+
+} // namespace
+
+int runApplication(int argc, char** argv)
+{
+    if (const std::optional<std::string> reason = displayUnavailableReason(readEnv)) {
+        reportStartFailure(*reason);
+        return EXIT_FAILURE;
+    }
+    previousHandler = qInstallMessageHandler(startupMessageHandler);
+
+    QApplication::setApplicationName(QString::fromLatin1(applicationName));
+    QApplication::setApplicationVersion(QString::fromLatin1(applicationVersion));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(applicationName));
+    QApplication::setDesktopFileName(QString::fromLatin1(applicationName));
+    QApplication app(argc, argv);
+    app.setProperty("description", QString::fromLatin1(applicationDescription));
+    style::install(app);
+
+    MainWindow window;
+    window.setAccessibleDescription(QString::fromLatin1(applicationDescription));
+
+    Session session;
+    try {
+        session.storage = std::make_unique<SqliteStore>(databasePath());
+        session.log = std::make_unique<EventLog>(*session.storage, session.clock, session.random);
+        seedIfEmpty(*session.log, session.clock);
+        session.history = std::make_unique<UndoHistory>(*session.log);
+        session.store = std::make_unique<Store>(*session.log, *session.history);
+        window.buildContent(*session.store, session.clock);
+    } catch (const std::exception& error) {
+        reportStartFailure(error.what());
+        return EXIT_FAILURE;
+    }
+    window.show();
+    qInstallMessageHandler(previousHandler);
+
+    const int code = app.exec();
+    window.clearContent(); // the views go before the store they read
+    return code;
+}
+
+} // namespace ht

@@ -1,0 +1,135 @@
+#include "app/ui/app_root.h"
+#include "app/ui/components.h"
+#include "app/ui/demo_farm_fixture.h"
+#include "app/ui/main_window.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace ht {
+namespace {
+
+class AppRootTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testing::installStyle();
+        root = window.buildContent(farm.store, farm.clock);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override { window.clearContent(); }
+
+    QString shownSection() const { return root->section()->property("section").toString(); }
+    QStringList activeItems() const
+    {
+        QStringList active;
+        for (RailButton* button : root->rail()->buttons())
+            if (button->isActive())
+                active << button->id();
+        return active;
+    }
+
+    testing::DemoFarm farm;
+    MainWindow window;
+    AppRoot* root = nullptr;
+};
+
+TEST_F(AppRootTest, WindowOpensOnPlanning)
+{
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("harrowtally"));
+    EXPECT_EQ(window.size(), QSize(1440, 900));
+    EXPECT_EQ(window.minimumSize(), QSize(1100, 640));
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(root->currentRoute(), QStringLiteral("planning"));
+    EXPECT_EQ(shownSection(), QStringLiteral("planning"));
+    EXPECT_EQ(activeItems(), QStringList{QStringLiteral("planning")});
+    EXPECT_FALSE(root->banner()->isVisible());
+}
+
+TEST_F(AppRootTest, RailSwitchesSectionsAndIgnoresTheActiveItem)
+{
+    QSignalSpy changes(root, &AppRoot::routeChanged);
+    RailButton* workers = root->rail()->button(QStringLiteral("workers"));
+    ASSERT_NE(workers, nullptr);
+    EXPECT_EQ(workers->toolTip(), QStringLiteral("Workers"));
+    QTest::mouseClick(workers, Qt::LeftButton);
+    EXPECT_EQ(root->currentRoute(), QStringLiteral("workers"));
+    EXPECT_EQ(shownSection(), QStringLiteral("workers"));
+    EXPECT_EQ(activeItems(), QStringList{QStringLiteral("workers")});
+
+    QWidget* shown = root->section();
+    QTest::mouseClick(workers, Qt::LeftButton);
+    EXPECT_EQ(root->section(), shown);
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(AppRootTest, RoutesBeyondTheRail)
+{
+    const struct
+    {
+        const char* route;
+        const char* section;
+        QStringList active;
+    } cases[] = {
+        {"areas/area-x/anything", "areas", {QStringLiteral("areas")}},
+        {"nowhere", "planning", {}},
+        {"report", "report", {QStringLiteral("report")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        root->navigate(QString::fromLatin1(c.route));
+        EXPECT_EQ(root->currentRoute(), QString::fromLatin1(c.route));
+        EXPECT_EQ(shownSection(), QString::fromLatin1(c.section));
+        EXPECT_EQ(activeItems(), c.active);
+    }
+}
+
+TEST_F(AppRootTest, ASectionStartsAfreshOnEveryVisit)
+{
+    root->navigate(QStringLiteral("areas"));
+    auto* filter = root->section()->findChild<FilterBox*>();
+    ASSERT_NE(filter, nullptr);
+    QTest::keyClicks(filter->edit(), QStringLiteral("orchard"));
+    root->navigate(QStringLiteral("planning"));
+    root->navigate(QStringLiteral("areas"));
+    filter = root->section()->findChild<FilterBox*>();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter->text().isEmpty());
+}
+
+TEST_F(AppRootTest, FailedWritesShowUntilAWriteSucceeds)
+{
+    const EventDraft rename{"worker.renamed", farm.state().workerOrder.front(), Json{{"name", "Bongani S."}}};
+    farm.storage.setFailing(true);
+    farm.store.emit({rename});
+    ASSERT_TRUE(farm.log.persistError().has_value());
+    EXPECT_TRUE(root->banner()->isVisible());
+    const QString text = root->banner()->note()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Changes are not being saved: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(*farm.log.persistError())));
+
+    farm.storage.setFailing(false);
+    farm.store.emit({rename});
+    EXPECT_FALSE(root->banner()->isVisible());
+}
+
+TEST(StoreProviderTest, ViewsOutsideAProviderAreRefused)
+{
+    QWidget orphan;
+    try {
+        useStore(&orphan);
+        FAIL() << "no error";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "useStore outside StoreProvider");
+    }
+    EXPECT_THROW(AppRoot{&orphan}, std::logic_error);
+}
+
+} // namespace
+} // namespace ht

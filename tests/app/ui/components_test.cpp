@@ -1,0 +1,163 @@
+#include "app/ui/components.h"
+#include "app/ui/demo_farm_fixture.h"
+#include "app/ui/style.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QRawFont>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace ht {
+namespace {
+
+class FilterBoxTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testing::installStyle();
+        host.resize(272, 60);
+        box = new FilterBox({}, &host);
+        box->resize(272, 50);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        host.activateWindow();
+        box->edit()->setFocus();
+    }
+
+    QWidget host;
+    FilterBox* box = nullptr;
+};
+
+TEST_F(FilterBoxTest, ClearButtonFollowsTheText)
+{
+    QSignalSpy changes(box, &FilterBox::changed);
+    EXPECT_EQ(box->edit()->placeholderText(), QStringLiteral("Filter…"));
+    EXPECT_TRUE(box->clearButton()->isHidden());
+    QTest::keyClick(box->edit(), Qt::Key_G);
+    EXPECT_FALSE(box->clearButton()->isHidden());
+    EXPECT_EQ(box->clearButton()->toolTip(), QStringLiteral("Clear (Esc)"));
+    QTest::keyClicks(box->edit(), QStringLiteral("ra"));
+    ASSERT_EQ(changes.count(), 3);
+    EXPECT_EQ(changes.at(2).at(0).toString(), QStringLiteral("gra")); // the whole text at every keystroke
+
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(box->edit(), Qt::Key_Backspace);
+    EXPECT_TRUE(box->clearButton()->isHidden());
+    EXPECT_EQ(changes.last().at(0).toString(), QString());
+
+    QTest::keyClicks(box->edit(), QStringLiteral("pump"));
+    QTest::mouseClick(box->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_TRUE(box->clearButton()->isHidden());
+    EXPECT_EQ(changes.last().at(0).toString(), QString());
+}
+
+TEST_F(FilterBoxTest, EscapeEmptiesAndLeavesTheField)
+{
+    QSignalSpy changes(box, &FilterBox::changed);
+    QTest::keyClicks(box->edit(), QStringLiteral("orch"));
+    ASSERT_TRUE(box->edit()->hasFocus());
+    QTest::keyClick(box->edit(), Qt::Key_Escape);
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_FALSE(box->edit()->hasFocus());
+    EXPECT_TRUE(box->clearButton()->isHidden());
+    EXPECT_EQ(changes.last().at(0).toString(), QString());
+}
+
+TEST(Style, ColoursCarryTheirAlphaLast)
+{
+    const struct
+    {
+        const char* hex;
+        QColor expected;
+    } cases[] = {
+        {"#3a7d4e24", QColor(0x3a, 0x7d, 0x4e, 0x24)},
+        {"#faf8f2", QColor(0xfa, 0xf8, 0xf2, 0xff)},
+        {"#B1442F59", QColor(0xb1, 0x44, 0x2f, 0x59)},
+        {"#12345", QColor()},
+        {"3a7d4e24", QColor()},
+        {"#3a7d4g", QColor()},
+    };
+    for (const auto& c : cases) {
+        const QColor colour = style::hexColour(c.hex);
+        EXPECT_EQ(colour.isValid(), c.expected.isValid()) << c.hex;
+        if (c.expected.isValid()) {
+            EXPECT_EQ(colour.rgba(), c.expected.rgba()) << c.hex;
+        }
+    }
+    // The style sheet reads the same colour back.
+    EXPECT_EQ(QColor(style::qss(style::colour("rail-active"))).rgba(), QColor(0x3a, 0x7d, 0x4e, 0x24).rgba());
+    EXPECT_EQ(style::colour("line").alpha(), 0x1f);
+    EXPECT_FALSE(style::styleSheet().contains(QLatin1Char('{') + QStringLiteral("ink")));
+}
+
+TEST(Style, EveryWeightComesFromItsOwnFile)
+{
+    ASSERT_TRUE(style::loadFonts());
+    const struct
+    {
+        style::Face face;
+        int weight;
+        const char* family;
+        const char* styleName;
+    } cases[] = {
+        {style::Face::Sans, 400, "IBM Plex Sans", "Regular"},
+        {style::Face::Sans, 500, "IBM Plex Sans", "Medium"},
+        {style::Face::Sans, 600, "IBM Plex Sans", "SemiBold"},
+        {style::Face::Sans, 700, "IBM Plex Sans", "Bold"},
+        {style::Face::Mono, 400, "IBM Plex Mono", "Regular"},
+        {style::Face::Mono, 500, "IBM Plex Mono", "Medium"},
+        {style::Face::Mono, 600, "IBM Plex Mono", "SemiBold"},
+    };
+    for (const auto& c : cases) {
+        const QFont font = style::font({12, c.weight, c.face});
+        const QRawFont raw = QRawFont::fromFont(font);
+        EXPECT_EQ(raw.familyName(), QString::fromLatin1(c.family)) << c.weight;
+        EXPECT_EQ(raw.styleName(), QString::fromLatin1(c.styleName)) << c.family << ' ' << c.weight;
+        EXPECT_TRUE(font.styleStrategy() & QFont::NoSubpixelAntialias);
+        EXPECT_TRUE(font.styleStrategy() & QFont::PreferAntialias);
+    }
+}
+
+TEST(Style, FractionalSizesAreHonoured)
+{
+    style::loadFonts();
+    const QString text = QStringLiteral("Planning Areas Report Workers");
+    for (qreal px : {8.5, 9.5, 10.5, 11.5, 12.5}) {
+        qreal scale = 0;
+        const QFont font = style::scaledFont({px, 600}, &scale);
+        EXPECT_DOUBLE_EQ(QRawFont::fromFont(font).pixelSize() / scale, px);
+        const qreal below = style::textWidth(text, {px - 0.5, 600});
+        const qreal at = style::textWidth(text, {px, 600});
+        const qreal above = style::textWidth(text, {px + 0.5, 600});
+        EXPECT_LT(below, at) << px;
+        EXPECT_LT(at, above) << px;
+    }
+    // Letter spacing is in em of the fractional size; capitals leave the text as it is.
+    const qreal plain = style::textWidth(QStringLiteral("areas"), {10.5, 600, style::Face::Sans, 0, true});
+    const qreal spaced =
+        style::textWidth(QStringLiteral("areas"), {10.5, 600, style::Face::Sans, 0.06, true});
+    EXPECT_NEAR(spaced - plain, 5 * 0.06 * 10.5, 0.05);
+}
+
+TEST(Style, DisabledButtonsFadeAndRefuseThePointer)
+{
+    testing::installStyle();
+    Button button(QStringLiteral("Set as default area"), QStringLiteral("primary sm"));
+    EXPECT_TRUE(style::hasVariant(&button, QStringLiteral("sm")));
+    EXPECT_EQ(button.graphicsEffect(), nullptr);
+    button.setEnabled(false);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(button.graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.45);
+    EXPECT_EQ(button.cursor().shape(), Qt::ForbiddenCursor);
+    button.setEnabled(true);
+    EXPECT_EQ(button.graphicsEffect(), nullptr);
+}
+
+} // namespace
+} // namespace ht
