@@ -78,6 +78,8 @@ struct FarmState
     OrderedMap<Allocation> allocations;
     OrderedMap<AttendanceMark> attendance; // by RowKey
     OrderedMap<bool> closedRows;           // RowKeys; the value is always true
+    // Equal when every field holds the same entries in the same order.
+    bool operator==(const FarmState&) const = default;
 };
 
 FarmState emptyFarmState();

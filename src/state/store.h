@@ -23,7 +23,8 @@ inline constexpr std::size_t historyLimit = 100;
 std::optional<EventDraft> inverseOf(const FarmState& state, const EventDraft& draft);
 // Inverses of every draft against the same state, nones dropped, reversed.
 std::vector<EventDraft> inverseBatch(const FarmState& state, const std::vector<EventDraft>& drafts);
-// The short label of a batch: "close-out", "reopen", "attendance", "reorder", "clear", "block", "{n} blocks", "change".
+// The short label of a batch: "close-out", "reopen", "attendance", "reorder", "clear", "block", "{n} blocks",
+// "change".
 std::string batchLabel(const std::vector<EventDraft>& drafts);
 
 struct HistoryEntry
@@ -59,8 +60,11 @@ public:
     void notify();
 
 private:
-    template <class Target>
-    void run(HistoryEntry entry, const std::vector<EventDraft>& drafts, Target& target);
+    // Takes the newest entry off source, appends its drafts with recording
+    // suspended and moves it onto target; returns its label.
+    template <class Source, class Target>
+    std::optional<std::string> run(Source& source, std::vector<EventDraft> HistoryEntry::*drafts,
+                                   Target& target);
 
     EventLog& m_log;
     std::deque<HistoryEntry> m_past;
@@ -101,12 +105,19 @@ public:
 
 private:
     void refold();
+    bool foldedPrefixUnchanged(const std::vector<Event>& events) const;
+    void rememberFolded(const std::vector<Event>& events, std::size_t from);
     void notify();
 
     EventLog& m_log;
     UndoHistory& m_history;
     std::shared_ptr<const FarmState> m_state;
-    std::size_t m_foldedCount = 0;
+    // The identities of the events folded into m_state, in log order, so a
+    // later fold can tell whether they are still an unchanged prefix of the
+    // log and only the events after them need applying.
+    std::vector<std::string> m_foldedDevices;
+    std::vector<std::uint32_t> m_foldedDevice; // index into m_foldedDevices
+    std::vector<double> m_foldedSeq;
     std::function<void()> m_unsubscribeLog;
     std::function<void()> m_unsubscribeHistory;
     std::vector<std::pair<std::uint64_t, Listener>> m_listeners;

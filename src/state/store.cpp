@@ -1,0 +1,343 @@
+#include "state/store.h"
+
+#include "log/event_log.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+namespace ht {
+
+namespace {
+
+Json placementPayload(const Allocation& a)
+{
+    Json payload = Json::object();
+    payload["date"] = a.date;
+    payload["workerId"] = a.workerId;
+    payload["nodeId"] = a.nodeId;
+    payload["thirds"] = a.thirds;
+    return payload;
+}
+
+template <class List> void removeListener(List& listeners, std::uint64_t id)
+{
+    std::erase_if(listeners, [id](const auto& l) { return l.first == id; });
+}
+
+// Over a copy, so a listener may subscribe or unsubscribe while being told;
+// one removed meanwhile is not called any more, as its owner may be gone.
+template <class List> void callListeners(const List& listeners)
+{
+    const List snapshot = listeners;
+    for (const auto& [id, listener] : snapshot) {
+        const bool subscribed = std::any_of(listeners.begin(), listeners.end(),
+                                            [id = id](const auto& l) { return l.first == id; });
+        if (subscribed)
+            listener();
+    }
+}
+
+} // namespace
+
+std::optional<EventDraft> inverseOf(const FarmState& state, const EventDraft& draft)
+{
+    const std::string& type = draft.type;
+    const std::string& id = draft.entityId;
+
+    if (type == "alloc.planned") {
+        if (const Allocation* a = state.allocations.find(id))
+            return EventDraft("alloc.planned", id, placementPayload(*a));
+        return EventDraft("alloc.removed", id);
+    }
+    if (type == "alloc.removed") {
+        if (const Allocation* a = state.allocations.find(id))
+            return EventDraft("alloc.planned", id, placementPayload(*a));
+        return std::nullopt;
+    }
+    if (type == "alloc.actual") {
+        const Allocation* a = state.allocations.find(id);
+        if (!a)
+            return std::nullopt;
+        return EventDraft("alloc.actual", id, Json{{"hours", a->actual ? Json(*a->actual) : Json(nullptr)}});
+    }
+    if (type == "alloc.disposition") {
+        const Allocation* a = state.allocations.find(id);
+        if (!a)
+            return std::nullopt;
+        return EventDraft("alloc.disposition", id,
+                          Json{{"disposition", a->disposition ? Json(*a->disposition) : Json(nullptr)}});
+    }
+    if (type == "attendance.marked") {
+        Json payload = Json::object();
+        if (const AttendanceMark* m = state.attendance.find(id)) {
+            payload["kind"] = m->kind;
+            if (m->hours)
+                payload["hours"] = *m->hours;
+            if (m->note)
+                payload["note"] = *m->note;
+        } else {
+            payload["kind"] = nullptr;
+        }
+        return EventDraft("attendance.marked", id, std::move(payload));
+    }
+    if (type == "day.row_closed") {
+        if (state.closedRows.contains(id))
+            return std::nullopt;
+        return EventDraft("day.row_reopened", id);
+    }
+    if (type == "day.row_reopened") {
+        if (!state.closedRows.contains(id))
+            return std::nullopt;
+        return EventDraft("day.row_closed", id);
+    }
+    if (type == "task.state") {
+        if (const Node* n = state.nodes.find(id))
+            return EventDraft("task.state", id, Json{{"state", n->state}});
+        return std::nullopt;
+    }
+    if (type == "worker.moved") {
+        const auto& order = state.workerOrder;
+        auto at = std::find(order.begin(), order.end(), id);
+        if (at == order.end())
+            return std::nullopt;
+        auto next = std::next(at);
+        return EventDraft("worker.moved", id,
+                          Json{{"beforeId", next == order.end() ? Json(nullptr) : Json(*next)}});
+    }
+    return std::nullopt;
+}
+
+std::vector<EventDraft> inverseBatch(const FarmState& state, const std::vector<EventDraft>& drafts)
+{
+    std::vector<EventDraft> inverses;
+    inverses.reserve(drafts.size());
+    for (const EventDraft& d : drafts)
+        if (auto inverse = inverseOf(state, d))
+            inverses.push_back(std::move(*inverse));
+    std::reverse(inverses.begin(), inverses.end());
+    return inverses;
+}
+
+std::string batchLabel(const std::vector<EventDraft>& drafts)
+{
+    std::unordered_set<std::string_view> types;
+    std::size_t planned = 0;
+    for (const EventDraft& d : drafts) {
+        types.insert(d.type);
+        if (d.type == "alloc.planned")
+            ++planned;
+    }
+    const auto has = [&](std::string_view t) { return types.contains(t); };
+
+    if (has("day.row_closed"))
+        return "close-out";
+    if (has("day.row_reopened"))
+        return "reopen";
+    if (types.size() == 1 && has("attendance.marked"))
+        return "attendance";
+    if (has("worker.moved"))
+        return "reorder";
+    if (has("alloc.removed") && !has("alloc.planned"))
+        return "clear";
+    if (planned > 1)
+        return std::to_string(planned) + " blocks";
+    if (planned == 1)
+        return "block";
+    return "change";
+}
+
+UndoHistory::UndoHistory(EventLog& log) : m_log(log) {}
+
+void UndoHistory::record(const FarmState& state, const std::vector<EventDraft>& drafts)
+{
+    if (m_replaying || drafts.empty())
+        return;
+    std::vector<EventDraft> inverses = inverseBatch(state, drafts);
+    if (inverses.empty())
+        return;
+    m_past.push_back(HistoryEntry{batchLabel(drafts), std::move(inverses), drafts});
+    while (m_past.size() > historyLimit)
+        m_past.pop_front();
+    m_future.clear();
+    ++m_version;
+    notify();
+}
+
+template <class Source, class Target>
+std::optional<std::string> UndoHistory::run(Source& source, std::vector<EventDraft> HistoryEntry::*drafts,
+                                            Target& target)
+{
+    if (source.empty())
+        return std::nullopt;
+    HistoryEntry entry = std::move(source.back());
+    source.pop_back();
+    const std::size_t logSize = m_log.all().size();
+    m_replaying = true;
+    try {
+        m_log.append(entry.*drafts);
+    } catch (...) {
+        m_replaying = false;
+        // An append refused before it wrote anything leaves the step where it
+        // was; one that went in (a listener threw) has been done all the same.
+        if (m_log.all().size() == logSize) {
+            source.push_back(std::move(entry));
+        } else {
+            target.push_back(std::move(entry));
+            ++m_version;
+        }
+        throw;
+    }
+    m_replaying = false;
+    std::string label = entry.label;
+    target.push_back(std::move(entry));
+    ++m_version;
+    notify();
+    return label;
+}
+
+std::optional<std::string> UndoHistory::undo()
+{
+    return run(m_past, &HistoryEntry::undo, m_future);
+}
+
+std::optional<std::string> UndoHistory::redo()
+{
+    return run(m_future, &HistoryEntry::redo, m_past);
+}
+
+void UndoHistory::clear()
+{
+    m_past.clear();
+    m_future.clear();
+    ++m_version;
+    notify();
+}
+
+std::optional<std::string> UndoHistory::undoLabel() const
+{
+    if (m_past.empty())
+        return std::nullopt;
+    return m_past.back().label;
+}
+
+std::optional<std::string> UndoHistory::redoLabel() const
+{
+    if (m_future.empty())
+        return std::nullopt;
+    return m_future.back().label;
+}
+
+UndoHistory::Unsubscribe UndoHistory::subscribe(Listener listener)
+{
+    const std::uint64_t id = m_nextListenerId++;
+    m_listeners.emplace_back(id, std::move(listener));
+    return [this, id] { removeListener(m_listeners, id); };
+}
+
+void UndoHistory::notify()
+{
+    callListeners(m_listeners);
+}
+
+Store::Store(EventLog& log, UndoHistory& history)
+    : m_log(log), m_history(history), m_state(std::make_shared<const FarmState>(foldEvents(log.all())))
+{
+    rememberFolded(m_log.all(), 0);
+    m_unsubscribeLog = m_log.subscribe([this] {
+        refold();
+        notify();
+    });
+    m_unsubscribeHistory = m_history.subscribe([this] { notify(); });
+}
+
+Store::~Store()
+{
+    m_unsubscribeHistory();
+    m_unsubscribeLog();
+}
+
+void Store::emit(const std::vector<EventDraft>& drafts)
+{
+    // The inverses must be taken against the state before the change.
+    m_history.record(*m_state, drafts);
+    m_log.append(drafts);
+}
+
+std::optional<std::string> Store::undo()
+{
+    return m_history.undo();
+}
+
+std::optional<std::string> Store::redo()
+{
+    return m_history.redo();
+}
+
+Store::Unsubscribe Store::subscribe(Listener listener)
+{
+    const std::uint64_t id = m_nextListenerId++;
+    m_listeners.emplace_back(id, std::move(listener));
+    return [this, id] { removeListener(m_listeners, id); };
+}
+
+void Store::refold()
+{
+    const std::vector<Event>& events = m_log.all();
+    const std::size_t folded = m_foldedSeq.size();
+    // The fold is a left fold: when the events folded last time are still
+    // the first ones of the log, in the same order, folding the rest onto a
+    // copy of the last state gives exactly what a whole fold would.
+    if (folded > 0 && events.size() >= folded && foldedPrefixUnchanged(events)) {
+        auto next = std::make_shared<FarmState>(*m_state);
+        for (std::size_t i = folded; i < events.size(); ++i)
+            applyEvent(*next, events[i].type, events[i].entityId, events[i].payload);
+        m_state = std::move(next);
+        rememberFolded(events, folded);
+        return;
+    }
+    m_state = std::make_shared<const FarmState>(foldEvents(events));
+    m_foldedDevices.clear();
+    m_foldedDevice.clear();
+    m_foldedSeq.clear();
+    rememberFolded(events, 0);
+}
+
+// Identity keys name one event on every device, so equal identities at
+// every position mean equal events.
+bool Store::foldedPrefixUnchanged(const std::vector<Event>& events) const
+{
+    const std::size_t folded = m_foldedSeq.size();
+    // The last one first: an event sorted in among the old ones shifts it.
+    for (std::size_t n = folded; n-- > 0;) {
+        const Event& e = events[n];
+        if (e.seq != m_foldedSeq[n] || e.deviceId != m_foldedDevices[m_foldedDevice[n]])
+            return false;
+    }
+    return true;
+}
+
+void Store::rememberFolded(const std::vector<Event>& events, std::size_t from)
+{
+    m_foldedSeq.reserve(events.size());
+    m_foldedDevice.reserve(events.size());
+    std::uint32_t device = 0;
+    for (std::size_t i = from; i < events.size(); ++i) {
+        const Event& e = events[i];
+        if (device >= m_foldedDevices.size() || m_foldedDevices[device] != e.deviceId) {
+            const auto at = std::find(m_foldedDevices.begin(), m_foldedDevices.end(), e.deviceId);
+            device = static_cast<std::uint32_t>(at - m_foldedDevices.begin());
+            if (at == m_foldedDevices.end())
+                m_foldedDevices.push_back(e.deviceId);
+        }
+        m_foldedDevice.push_back(device);
+        m_foldedSeq.push_back(e.seq);
+    }
+}
+
+void Store::notify()
+{
+    callListeners(m_listeners);
+}
+
+} // namespace ht

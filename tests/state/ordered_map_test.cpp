@@ -1,0 +1,74 @@
+#include "state/ordered_map.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ht {
+namespace {
+
+// Random sets, replacements and erasures against a plain list that keeps the
+// same order by hand: a new key goes last, a replaced one stays, an erased
+// one leaves. Few keys make probe runs wrap round the table's end; many pass
+// through growth and compaction.
+void checkAgainstList(unsigned keyCount, int steps)
+{
+    SCOPED_TRACE(keyCount);
+    std::mt19937 rng(keyCount);
+    OrderedMap<int> map;
+    std::vector<std::pair<std::string, int>> model;
+    for (int step = 0; step < steps; ++step) {
+        const std::string key = "k" + std::to_string(rng() % keyCount);
+        auto inModel =
+            std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == key; });
+        if (rng() % 3 == 0) {
+            EXPECT_EQ(map.erase(key), inModel != model.end());
+            if (inModel != model.end())
+                model.erase(inModel);
+        } else {
+            const int value = step;
+            EXPECT_EQ(map.set(key, value), value);
+            if (inModel != model.end())
+                inModel->second = value;
+            else
+                model.emplace_back(key, value);
+        }
+        ASSERT_EQ(map.size(), model.size());
+        if (step % (keyCount > 100 ? 199 : 7) == 0 || step + 1 == steps) {
+            std::vector<std::pair<std::string, int>> walked;
+            for (const auto& [k, v] : map)
+                walked.emplace_back(k, v);
+            ASSERT_EQ(walked, model) << "at step " << step;
+            for (unsigned i = 0; i < keyCount; ++i) {
+                const std::string probe = "k" + std::to_string(i);
+                auto m =
+                    std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == probe; });
+                const int* found = map.find(probe);
+                ASSERT_EQ(found != nullptr, m != model.end()) << probe;
+                if (found) {
+                    EXPECT_EQ(*found, m->second);
+                }
+            }
+        }
+    }
+    OrderedMap<int> copy = map;
+    EXPECT_TRUE(copy == map);
+    copy.set("k0", -1);
+    copy.erase("k0");
+    copy.set("k0", -1);
+    EXPECT_FALSE(copy == map);
+}
+
+TEST(OrderedMap, MatchesAnInsertionOrderedList)
+{
+    for (unsigned keyCount = 2; keyCount <= 40; ++keyCount)
+        checkAgainstList(keyCount, 2'000);
+    checkAgainstList(400, 20'000);
+}
+
+} // namespace
+} // namespace ht
