@@ -32,7 +32,8 @@ EventDraft planThirds(const FarmState& state, std::string_view date, std::string
 const std::vector<TextRun>& boardFootRuns()
 {
     static const std::vector<TextRun> runs{
-        {"Drag a task onto a third to allocate. Drag anywhere across the grid — blocks included — to select cells; "},
+        {"Drag a task onto a third to allocate. Drag anywhere across the grid — blocks included — to select "
+         "cells; "},
         {"⌘C", true},
         {" copies, "},
         {"⌘V", true},

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace ht {
+
+// The line under the rows: the day's figures, the clipboard, the toast and
+// a hint by day status.
+class BoardFooterWidget final : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Content
+    {
+        QString planned;   // "{planned}/{count} rows planned · {hours} h"
+        QString closed;    // "{closed}/{count} closed out"
+        QString clipboard; // "· 2 blocks on the clipboard — …"; empty without items
+        QString toast;     // empty: none
+        QString hint;
+        bool operator==(const Content&) const = default;
+    };
+
+    explicit BoardFooterWidget(QWidget* parent = nullptr);
+
+    void setContent(const Content& content);
+    const Content& content() const { return m_content; }
+
+    QSize sizeHint() const override { return {600, 36}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Content m_content;
+};
+
+} // namespace ht

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "planning/board_layout.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMimeData;
+
+namespace ht {
+
+class Button;
+
+// Column widths shared by the rows and the header strip.
+namespace boardColumns {
+inline constexpr qreal label = 186;
+inline constexpr qreal total = 92;
+inline constexpr qreal trackInset = 6; // inside the middle column, each side
+inline constexpr qreal gap = 4;        // between third columns and between lanes
+inline constexpr qreal padY = 7;
+inline constexpr qreal minInner = 44;
+} // namespace boardColumns
+
+// What the board asks of a row: every gesture goes to the view, which owns
+// the selection and emits the events.
+class BoardRowHost
+{
+public:
+    virtual void rowPressed(int row, bool shift) = 0;
+    virtual void trackPressed(int row, int third, bool shift) = 0;
+    virtual void blockPressed(int row, const std::string& allocId, int third, bool shift) = 0;
+    virtual void plusPressed(int row, int third) = 0;
+    // Pointer movement while a button is held, in global coordinates: a
+    // selection drag may cross rows.
+    virtual void pointerDragged(const QPointF& globalPos) = 0;
+    virtual void buttonReleased() = 0;
+    virtual void closeOutClicked(int row) = 0;
+    virtual void reopenClicked(int row) = 0;
+    virtual void workerDragOver(int row, bool lowerHalf) = 0;
+    virtual void workerDragLeft(int row) = 0;
+    // The grip's drag is over, dropped or not.
+    virtual void workerDragEnded() = 0;
+    virtual void workerDropped(int row, const QString& workerId, bool lowerHalf) = 0;
+    // A dragged node over a third of the row's track (none: left the track).
+    virtual void nodeDragOver(int row, std::optional<int> third) = 0;
+    virtual void nodeDropped(int row, int third, const QString& nodeId) = 0;
+    virtual bool boardEditable() const = 0;
+
+protected:
+    ~BoardRowHost() = default;
+};
+
+// How the view wants a row decorated: selection, drop target, reorder mark.
+struct RowDecor
+{
+    bool rowSelected = false;
+    std::optional<std::pair<int, int>> frame; // thirds c0, c1 of the cell-selection frame
+    std::vector<bool> pieceSelected;          // parallel to the layout's pieces
+    std::optional<int> dropThird;             // a third cell tinted as a drop target
+    std::optional<bool> reorderBelow;         // set: the reorder line, at the bottom when true
+    bool closeOutOpen = false;
+    bool operator==(const RowDecor&) const = default;
+};
+
+// Where everything of a row lies, computed once per row or size change and
+// read by painting and hit-testing alike.
+struct RowGeometry
+{
+    QRectF grip;
+    QRectF avatar;
+    QRectF name;
+    QRectF sub;
+    QRectF trackArea;                // the middle column, inside its insets and the row's padding
+    TrackGeometry track;             // absent rows: unused
+    QRectF outMark;                  // absent rows only
+    std::vector<QRectF> plusButtons; // parallel to the row's empty cells; null where none
+    QRectF totalText;
+    QRectF button; // the total column's button, when the row has one
+};
+
+qreal rowHeightFor(const BoardRow& row);
+RowGeometry rowGeometry(const BoardRow& row, const QSizeF& size);
+
+enum class RowPart { None, Label, WorkerGrip, Track, Block, Plus, OutMark, OffPlan, Total };
+
+struct RowHit
+{
+    RowPart part = RowPart::None;
+    int third = -1; // Track, Block, Plus: the third under the pointer
+    int piece = -1; // Block: index into the layout's pieces
+    BlockZone zone = BlockZone::Body;
+};
+
+RowHit rowHitAt(const BoardRow& row, const RowGeometry& geometry, const QPointF& point, bool editable);
+
+// One worker's row of the board: label column, the painted track and the
+// total column with its button.
+class BoardRowWidget final : public QWidget
+{
+    Q_OBJECT
+public:
+    BoardRowWidget(BoardRowHost& host, QWidget* parent);
+
+    void setRow(const BoardRow& row, bool editable);
+    void setDecor(RowDecor decor);
+    const BoardRow& row() const { return m_row; }
+    const RowDecor& decor() const { return m_decor; }
+    const RowGeometry& geometry() const { return m_geometry; }
+    Button* button() const { return m_button; }
+    // The third under a point of this widget, by the pointer rule; none off the track.
+    std::optional<int> trackThirdAt(const QPointF& point) const;
+    bool hasTrack() const { return !m_row.absent; }
+
+    // Drop handling, public so a drop can be delivered without a platform drag.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void relayout();
+    void placeButton();
+    bool acceptsNodeAt(const QPointF& point) const;
+    void startWorkerDrag();
+    void paintLabel(QPainter& painter) const;
+    void paintTrack(QPainter& painter) const;
+    void paintBlock(QPainter& painter, std::size_t index) const;
+    void paintOffPlan(QPainter& painter) const;
+    void paintOutMark(QPainter& painter) const;
+    void paintTotal(QPainter& painter) const;
+
+    BoardRowHost& m_host;
+    BoardRow m_row;
+    bool m_editable = true;
+    RowDecor m_decor;
+    RowGeometry m_geometry;
+    Button* m_button = nullptr;
+
+    std::optional<QPointF> m_hover;
+    int m_hoverPiece = -1;
+    std::optional<QPointF> m_gripPress; // a press on the reorder grip, until it drags
+};
+
+} // namespace ht

@@ -1,0 +1,584 @@
+#include "planning/ui/planning_view.h"
+
+#include "app/ui/components.h"
+#include "app/ui/section_frame.h"
+#include "app/ui/style.h"
+#include "areas/ui/area_tree_browser.h"
+#include "calendar/calendar.h"
+#include "planning/board_view_model.h"
+#include "planning/ui/board_paint.h"
+#include "planning/ui/normal_day_strip.h"
+#include "planning/ui/selection_bar.h"
+#include "planning/ui/side_panel.h"
+#include "planning/ui/week_strip.h"
+#include "state/store.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ht {
+
+using board::qstr;
+
+namespace {
+
+constexpr int toastMillis = 2200;
+
+// Text fields and drop-downs keep their keys: typing there never edits the board.
+bool isTextInput(const QObject* object)
+{
+    return qobject_cast<const QLineEdit*>(object) || qobject_cast<const QComboBox*>(object) ||
+           qobject_cast<const QAbstractSpinBox*>(object) || qobject_cast<const QTextEdit*>(object) ||
+           qobject_cast<const QPlainTextEdit*>(object);
+}
+
+BoardKey boardKeyOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Z:
+        return BoardKey::Z;
+    case Qt::Key_Y:
+        return BoardKey::Y;
+    case Qt::Key_C:
+        return BoardKey::C;
+    case Qt::Key_X:
+        return BoardKey::X;
+    case Qt::Key_V:
+        return BoardKey::V;
+    case Qt::Key_Delete:
+        return BoardKey::Delete;
+    case Qt::Key_Backspace:
+        return BoardKey::Backspace;
+    case Qt::Key_Escape:
+        return BoardKey::Escape;
+    default:
+        return BoardKey::Other;
+    }
+}
+
+} // namespace
+
+PlanningView::PlanningView(QWidget* parent)
+    : QWidget(parent), m_store(useStore(this)), m_clock(useClock(this)), m_state(m_store.sharedState()),
+      m_shownDate(todayKey(m_clock))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_frame = new SectionFrame(this);
+    layout->addWidget(m_frame);
+    buildTopBar();
+    buildSidebar();
+    buildBoard();
+
+    m_toastTimer.setSingleShot(true);
+    m_toastTimer.setInterval(toastMillis);
+    connect(&m_toastTimer, &QTimer::timeout, this, [this] {
+        m_toast.clear();
+        refreshFooter();
+    });
+
+    m_subscription = StoreSubscription(m_store, [this] { stateChanged(); });
+    // Keys and button releases anywhere in the window reach the board.
+    qApp->installEventFilter(this);
+    rebuildDay();
+    refreshUndoButtons();
+}
+
+PlanningView::~PlanningView()
+{
+    qApp->removeEventFilter(this);
+}
+
+// ---- Building -------------------------------------------------------------
+
+void PlanningView::buildTopBar()
+{
+    QHBoxLayout* bar = m_frame->topbarLayout();
+    // The title block moves to the right end, after the day's controls.
+    bar->removeWidget(m_frame->titleBlock());
+    m_prevWeek = new Button(QStringLiteral("‹"), QStringLiteral("sm"), m_frame->topbar());
+    m_prevWeek->setToolTip(QStringLiteral("Previous week"));
+    m_week = new WeekStrip(m_frame->topbar());
+    m_nextWeek = new Button(QStringLiteral("›"), QStringLiteral("sm"), m_frame->topbar());
+    m_nextWeek->setToolTip(QStringLiteral("Next week"));
+    m_today = new Button(QStringLiteral("Today"), QStringLiteral("sm"), m_frame->topbar());
+    m_undo = new Button(QStringLiteral("↶"), QStringLiteral("sm"), m_frame->topbar());
+    m_redo = new Button(QStringLiteral("↷"), QStringLiteral("sm"), m_frame->topbar());
+    int at = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_prevWeek, m_week, m_nextWeek, m_today})
+        bar->insertWidget(at++, w, 0, Qt::AlignVCenter);
+    bar->insertSpacing(at++, 6);
+    bar->insertWidget(at++, m_undo, 0, Qt::AlignVCenter);
+    bar->insertWidget(at++, m_redo, 0, Qt::AlignVCenter);
+    m_frame->titleLabel()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_frame->subtitleLabel()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bar->addWidget(m_frame->titleBlock(), 0, Qt::AlignVCenter);
+    m_chip = new Label({}, "chip", {}, m_frame->topbar());
+    bar->addWidget(m_chip, 0, Qt::AlignVCenter);
+
+    connect(m_prevWeek, &QPushButton::clicked, this, [this] { showDay(addDays(m_shownDate, -7), false); });
+    connect(m_nextWeek, &QPushButton::clicked, this, [this] { showDay(addDays(m_shownDate, 7), false); });
+    connect(m_today, &QPushButton::clicked, this, [this] { showDay(todayKey(m_clock), false); });
+    connect(m_week, &WeekStrip::dayClicked, this,
+            [this](const QString& date) { showDay(date.toStdString(), true); });
+    connect(m_undo, &QPushButton::clicked, this, [this] { undo(true); });
+    connect(m_redo, &QPushButton::clicked, this, [this] { redo(false); });
+}
+
+void PlanningView::buildSidebar()
+{
+    Sidebar* side = m_frame->sidebar();
+    side->setHead(QStringLiteral("Areas"));
+    side->setHeadAside(new Label(QStringLiteral("drag →"), "badge", QStringLiteral("faint")));
+    m_filter = new FilterBox(QStringLiteral("Filter areas & tasks…"));
+    side->setFilterBox(m_filter);
+    m_tree = new AreaTreeBrowser(side->scrollContent());
+    m_tree->setIncludeTasks(true);
+    m_tree->setDraggableTasks(true);
+    side->addToList(m_tree);
+    m_carried = new CarriedForwardList(side->scrollContent());
+    side->addToList(m_carried);
+    m_sideFoot = new RunsNote(boardFootRuns(), side);
+    side->layout()->addWidget(m_sideFoot);
+    connect(m_filter, &FilterBox::changed, this, [this](const QString& text) {
+        m_filterText = text;
+        m_tree->setFilter(text);
+    });
+}
+
+void PlanningView::buildBoard()
+{
+    QVBoxLayout* main = m_frame->mainLayout();
+    m_header = new NormalDayStrip(m_frame->main());
+    main->addWidget(m_header);
+
+    m_boardArea = new QWidget(m_frame->main());
+    auto* areaLayout = new QVBoxLayout(m_boardArea);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsContent = new QWidget;
+    m_rowsLayout = new QVBoxLayout(m_rowsContent);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    m_rowsLayout->addStretch(1);
+    m_scroll = makeScroll(m_rowsContent, m_boardArea);
+    areaLayout->addWidget(m_scroll);
+    main->addWidget(m_boardArea, 1);
+    m_boardArea->installEventFilter(this);
+
+    m_bar = new SelectionBarWidget(m_boardArea);
+    connect(m_bar, &SelectionBarWidget::triggered, this, [this](SelectionBarButton b) { barTriggered(b); });
+
+    m_footer = new BoardFooterWidget(m_frame->main());
+    main->addWidget(m_footer);
+
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        m_header->setRightInset(max > 0 ? m_scroll->verticalScrollBar()->sizeHint().width() : 0);
+    });
+}
+
+// ---- State ----------------------------------------------------------------
+
+void PlanningView::stateChanged()
+{
+    if (m_state != m_store.sharedState()) {
+        m_state = m_store.sharedState();
+        rebuildDay();
+    }
+    refreshUndoButtons();
+}
+
+void PlanningView::showDay(const DateKey& date, bool clearCells)
+{
+    m_shownDate = date;
+    m_closeOutWorkerId.reset();
+    // A picker or drop target belongs to the day it was opened on.
+    m_composerCell.reset();
+    m_dropCell.reset();
+    if (clearCells)
+        clearCellSelection(m_selection);
+    rebuildDay();
+}
+
+void PlanningView::rebuildDay()
+{
+    m_day = buildPlanningDay(*m_state, m_shownDate, m_clock);
+    m_week->setDays(m_day.week);
+    m_frame->setTitle(qstr(m_day.title));
+    m_frame->setSubtitle(qstr(m_day.subtitle));
+    // The top bar caches the title block's size; a new title must re-measure it.
+    m_frame->titleBlock()->updateGeometry();
+    m_chip->setText(qstr(m_day.statusLabel));
+    m_chip->setVariant(qstr(dayStatusText(m_day.status)));
+    m_header->setColumns(m_day.header);
+    m_carried->setEntries(m_day.carried);
+    syncRows();
+    refreshSelection();
+}
+
+void PlanningView::syncRows()
+{
+    while (m_rows.size() > m_day.rows.size()) {
+        delete m_rows.back();
+        m_rows.pop_back();
+    }
+    while (m_rows.size() < m_day.rows.size()) {
+        auto* row = new BoardRowWidget(*this, m_rowsContent);
+        m_rowsLayout->insertWidget(int(m_rows.size()), row);
+        m_rows.push_back(row);
+    }
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        m_rows[i]->setRow(m_day.rows[i], m_day.editable);
+}
+
+void PlanningView::refreshSelection()
+{
+    m_rect = selectionRectangle(*m_state, m_day, m_selection);
+    m_selected = ht::selectedAllocations(*m_state, m_day, m_selection, m_rect);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const BoardRow& row = m_day.rows[i];
+        const int index = int(i);
+        RowDecor decor;
+        const auto& rows = m_selection.selectedRows;
+        decor.rowSelected = std::find(rows.begin(), rows.end(), row.workerId) != rows.end();
+        if (showsSelectionFrame(m_day, m_rect, index))
+            decor.frame = std::make_pair(m_rect->c0, m_rect->c1);
+        for (const BlockPiece& piece : row.layout.pieces)
+            decor.pieceSelected.push_back(isPieceSelected(m_selection, m_rect, index, piece));
+        if (m_dropCell && m_dropCell->workerId == row.workerId)
+            decor.dropThird = m_dropCell->third;
+        if (m_reorderMark && m_reorderMark->row == index)
+            decor.reorderBelow = m_reorderMark->after;
+        decor.closeOutOpen = m_closeOutWorkerId == row.workerId && !row.closed;
+        m_rows[i]->setDecor(std::move(decor));
+    }
+    m_bar->setBar(ht::selectionBar(m_rect, m_selected.size(), m_clipboard ? m_clipboard->items.size() : 0,
+                                   m_day.editable, m_selection.selectedRows.size()));
+    placeSelectionBar();
+    refreshFooter();
+}
+
+void PlanningView::refreshUndoButtons()
+{
+    const auto undoLabel = m_store.undoLabel();
+    const auto redoLabel = m_store.redoLabel();
+    m_undo->setEnabled(undoLabel.has_value());
+    m_undo->setToolTip(qstr(undoTooltip(undoLabel)));
+    m_redo->setEnabled(redoLabel.has_value());
+    m_redo->setToolTip(qstr(redoTooltip(redoLabel)));
+}
+
+void PlanningView::refreshFooter()
+{
+    BoardFooterWidget::Content content;
+    content.planned = qstr(m_day.footer.plannedText);
+    content.closed = qstr(m_day.footer.closedText);
+    content.clipboard = qstr(clipboardFooterText(m_clipboard));
+    content.toast = m_toast;
+    content.hint = qstr(m_day.footer.hint);
+    m_footer->setContent(content);
+}
+
+void PlanningView::placeSelectionBar()
+{
+    if (!m_bar->isVisible())
+        return;
+    const QSize size = m_bar->sizeHint();
+    const QRect list = m_scroll->geometry();
+    m_bar->setGeometry(list.left() + (list.width() - size.width()) / 2,
+                       list.bottom() + 1 - 10 - size.height(), size.width(), size.height());
+    m_bar->raise();
+}
+
+void PlanningView::setToast(const QString& text)
+{
+    // The toast goes 2200 ms after its text last changed.
+    if (text != m_toast || !m_toastTimer.isActive())
+        m_toastTimer.start();
+    m_toast = text;
+    refreshFooter();
+}
+
+void PlanningView::emitBatch(const std::vector<EventDraft>& drafts)
+{
+    if (!drafts.empty())
+        m_store.emit(drafts);
+}
+
+// ---- Operations -----------------------------------------------------------
+
+void PlanningView::undo(bool clearsSelection)
+{
+    const auto label = m_store.undo();
+    setToast(qstr(undoToast(label)));
+    if (clearsSelection)
+        clearCellSelection(m_selection);
+    refreshSelection();
+}
+
+void PlanningView::redo(bool clearsSelection)
+{
+    const auto label = m_store.redo();
+    setToast(qstr(redoToast(label)));
+    if (clearsSelection)
+        clearCellSelection(m_selection);
+    refreshSelection();
+}
+
+void PlanningView::copySelection()
+{
+    if (ht::copySelection(*m_state, m_day, m_selection, m_clipboard))
+        refreshSelection();
+}
+
+void PlanningView::cutSelection()
+{
+    copySelection();
+    clearSelection();
+}
+
+void PlanningView::clearSelection()
+{
+    emitBatch(ht::clearSelection(*m_state, m_day, m_selection));
+}
+
+void PlanningView::pasteClipboard()
+{
+    emitBatch(ht::pasteClipboard(*m_state, m_day, m_selection, m_clipboard, m_clock));
+}
+
+void PlanningView::clearAllSelection()
+{
+    ht::clearAllSelection(m_selection);
+    refreshSelection();
+}
+
+void PlanningView::barTriggered(SelectionBarButton button)
+{
+    switch (button) {
+    case SelectionBarButton::Copy:
+        copySelection();
+        break;
+    case SelectionBarButton::ClearCells:
+        clearSelection();
+        break;
+    case SelectionBarButton::Paste:
+        pasteClipboard();
+        break;
+    case SelectionBarButton::Clear:
+        clearAllSelection();
+        break;
+    }
+}
+
+// ---- Rows -----------------------------------------------------------------
+
+void PlanningView::rowPressed(int row, bool shift)
+{
+    m_composerCell.reset();
+    pressRow(m_selection, m_day, row, shift);
+    refreshSelection();
+}
+
+void PlanningView::trackPressed(int row, int third, bool shift)
+{
+    m_composerCell.reset();
+    pressTrack(m_selection, {row, third}, shift);
+    refreshSelection();
+}
+
+void PlanningView::blockPressed(int row, const std::string& allocId, int third, bool shift)
+{
+    m_composerCell.reset();
+    pressBlock(m_selection, allocId, {row, third}, shift);
+    refreshSelection();
+}
+
+void PlanningView::plusPressed(int row, int third)
+{
+    if (!m_day.editable || row < 0 || row >= int(m_day.rows.size()))
+        return;
+    m_composerCell = BoardCellRef{m_day.rows[std::size_t(row)].workerId, third};
+}
+
+void PlanningView::pointerDragged(const QPointF& globalPos)
+{
+    if (!m_selection.selectingCells && !m_selection.rowAnchor)
+        return;
+    for (BoardRowWidget* w : m_rows) {
+        const QPointF local = w->mapFromGlobal(globalPos);
+        if (local.y() < 0 || local.y() >= w->height())
+            continue;
+        const BoardSelection before = m_selection;
+        const int index = w->row().index;
+        if (m_selection.rowAnchor)
+            enterRow(m_selection, m_day, index);
+        if (m_selection.selectingCells)
+            if (const auto third = w->trackThirdAt(local))
+                dragToCell(m_selection, {index, *third});
+        if (m_selection.selectedRows != before.selectedRows ||
+            m_selection.cellSelection != before.cellSelection ||
+            m_selection.selectedBlock != before.selectedBlock)
+            refreshSelection();
+        return;
+    }
+}
+
+void PlanningView::buttonReleased()
+{
+    releaseButton(m_selection);
+}
+
+void PlanningView::closeOutClicked(int row)
+{
+    const std::string& id = m_day.rows.at(std::size_t(row)).workerId;
+    if (m_closeOutWorkerId == id)
+        m_closeOutWorkerId.reset();
+    else
+        m_closeOutWorkerId = id;
+    refreshSelection();
+}
+
+void PlanningView::reopenClicked(int row)
+{
+    const BoardRow& r = m_day.rows.at(std::size_t(row));
+    emitBatch({reopenRowDraft(m_shownDate, r.workerId)});
+}
+
+void PlanningView::workerDragOver(int row, bool lowerHalf)
+{
+    const ReorderMark mark{row, lowerHalf};
+    if (m_reorderMark == mark)
+        return;
+    m_reorderMark = mark;
+    refreshSelection();
+}
+
+void PlanningView::workerDragLeft(int row)
+{
+    if (!m_reorderMark || m_reorderMark->row != row)
+        return;
+    m_reorderMark.reset();
+    refreshSelection();
+}
+
+void PlanningView::workerDragEnded()
+{
+    if (!m_reorderMark)
+        return;
+    m_reorderMark.reset();
+    refreshSelection();
+}
+
+void PlanningView::workerDropped(int row, const QString& workerId, bool lowerHalf)
+{
+    m_reorderMark.reset();
+    const std::string id = workerId.toStdString();
+    // Only a worker that has a row here can be placed among the rows.
+    if (m_day.rowOf(id) < 0) {
+        refreshSelection();
+        return;
+    }
+    if (const auto draft = reorderDraft(m_day, id, row, lowerHalf))
+        emitBatch({*draft});
+    else
+        refreshSelection();
+}
+
+void PlanningView::nodeDragOver(int row, std::optional<int> third)
+{
+    const std::string& worker = m_day.rows.at(std::size_t(row)).workerId;
+    std::optional<BoardCellRef> cell;
+    if (third)
+        cell = BoardCellRef{worker, *third};
+    else if (m_dropCell && m_dropCell->workerId != worker)
+        cell = m_dropCell; // another row's target stays until that row lets go
+    if (cell == m_dropCell)
+        return;
+    m_dropCell = cell;
+    refreshSelection();
+}
+
+void PlanningView::nodeDropped(int row, int third, const QString& nodeId)
+{
+    m_dropCell.reset();
+    if (!m_day.editable || nodeId.isEmpty()) {
+        refreshSelection();
+        return;
+    }
+    const std::string& worker = m_day.rows.at(std::size_t(row)).workerId;
+    emitBatch({planThirds(*m_state, m_shownDate, worker, nodeId.toStdString(), {third}, m_clock)});
+}
+
+// ---- Window-wide input ------------------------------------------------------
+
+bool PlanningView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_boardArea && event->type() == QEvent::Resize) {
+        placeSelectionBar();
+        return false;
+    }
+    if (!isVisible() || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window())
+        return false;
+    if (event->type() == QEvent::KeyPress)
+        return handleKey(watched, static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        (m_selection.selectingCells || m_selection.rowAnchor))
+        releaseButton(m_selection);
+    return false;
+}
+
+bool PlanningView::handleKey(QObject* watched, QKeyEvent* event)
+{
+    const BoardKey key = boardKeyOf(event->key());
+    if (key == BoardKey::Other)
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const KeyModifiers modifiers{mods.testFlag(Qt::ControlModifier), mods.testFlag(Qt::MetaModifier),
+                                 mods.testFlag(Qt::ShiftModifier)};
+    const bool inText = isTextInput(watched) || isTextInput(QApplication::focusWidget());
+    const BoardKeyResult result = boardKeyAction(key, modifiers, inText, m_rect.has_value(), m_day.editable);
+    switch (result.action) {
+    case BoardAction::None:
+        return false;
+    case BoardAction::Undo:
+        undo(true);
+        break;
+    case BoardAction::Redo:
+        redo(true);
+        break;
+    case BoardAction::RedoKeepSelection:
+        redo(false);
+        break;
+    case BoardAction::Copy:
+        copySelection();
+        break;
+    case BoardAction::Cut:
+        cutSelection();
+        break;
+    case BoardAction::Paste:
+        pasteClipboard();
+        break;
+    case BoardAction::Clear:
+        clearSelection();
+        break;
+    case BoardAction::Escape:
+        m_composerCell.reset();
+        clearAllSelection();
+        break;
+    }
+    event->accept();
+    return true;
+}
+
+} // namespace ht

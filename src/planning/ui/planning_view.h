@@ -1,0 +1,187 @@
+#pragma once
+
+#include "app/ui/store_provider.h"
+#include "planning/board_layout.h"
+#include "planning/board_selection.h"
+#include "planning/clipboard.h"
+#include "planning/ui/board_footer.h"
+#include "planning/ui/board_row_widget.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace ht {
+
+class AreaTreeBrowser;
+class Button;
+class CarriedForwardList;
+class FilterBox;
+class Label;
+class NormalDayStrip;
+class RunsNote;
+class SectionFrame;
+class SelectionBarWidget;
+class WeekStrip;
+enum class SelectionBarButton;
+
+// A third of one worker's row on the shown day.
+struct BoardCellRef
+{
+    std::string workerId;
+    int third = 0;
+    bool operator==(const BoardCellRef&) const = default;
+};
+
+// Where a dragged worker would land: before or after the row.
+struct ReorderMark
+{
+    int row = 0;
+    bool after = false;
+    bool operator==(const ReorderMark&) const = default;
+};
+
+// The Planning section: one day of the farm, a row per active worker,
+// selection, keyboard and clipboard. Keeps only view-local state; every
+// change goes out through the store as one batch per gesture. Must be built
+// inside a StoreProvider.
+class PlanningView final : public QWidget, private BoardRowHost
+{
+    Q_OBJECT
+public:
+    explicit PlanningView(QWidget* parent);
+    ~PlanningView() override;
+
+    // ---- View-local state ----
+    const DateKey& shownDate() const { return m_shownDate; }
+    const PlanningDay& day() const { return m_day; }
+    const BoardSelection& selection() const { return m_selection; }
+    const std::optional<SelectionRect>& selectionRect() const { return m_rect; }
+    const std::vector<Allocation>& selectedAllocations() const { return m_selected; }
+    const std::optional<BoardClipboard>& clipboard() const { return m_clipboard; }
+    const std::optional<std::string>& closeOutWorkerId() const { return m_closeOutWorkerId; }
+    const std::optional<BoardCellRef>& composerCell() const { return m_composerCell; }
+    const std::optional<BoardCellRef>& dropCell() const { return m_dropCell; }
+    const std::optional<ReorderMark>& reorderMark() const { return m_reorderMark; }
+    const QString& filterText() const { return m_filterText; }
+    const QString& toast() const { return m_toast; }
+
+    // ---- Operations (the buttons, keys and bar call these) ----
+    // A day cell of the week strip clears the cell selection; the week
+    // buttons and "Today" keep it.
+    void showDay(const DateKey& date, bool clearCells);
+    void undo(bool clearsSelection);
+    void redo(bool clearsSelection);
+    void copySelection();
+    void cutSelection();
+    void clearSelection();
+    void pasteClipboard();
+    void clearAllSelection();
+
+    // ---- Parts ----
+    SectionFrame* frame() const { return m_frame; }
+    Button* previousWeekButton() const { return m_prevWeek; }
+    Button* nextWeekButton() const { return m_nextWeek; }
+    Button* todayButton() const { return m_today; }
+    Button* undoButton() const { return m_undo; }
+    Button* redoButton() const { return m_redo; }
+    WeekStrip* weekStrip() const { return m_week; }
+    Label* statusChip() const { return m_chip; }
+    FilterBox* filterBox() const { return m_filter; }
+    AreaTreeBrowser* tree() const { return m_tree; }
+    CarriedForwardList* carriedList() const { return m_carried; }
+    RunsNote* sideFoot() const { return m_sideFoot; }
+    NormalDayStrip* header() const { return m_header; }
+    int rowCount() const { return int(m_rows.size()); }
+    BoardRowWidget* rowWidget(int index) const { return m_rows.at(std::size_t(index)); }
+    QScrollArea* rowScroll() const { return m_scroll; }
+    SelectionBarWidget* selectionBar() const { return m_bar; }
+    BoardFooterWidget* footer() const { return m_footer; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // BoardRowHost
+    void rowPressed(int row, bool shift) override;
+    void trackPressed(int row, int third, bool shift) override;
+    void blockPressed(int row, const std::string& allocId, int third, bool shift) override;
+    void plusPressed(int row, int third) override;
+    void pointerDragged(const QPointF& globalPos) override;
+    void buttonReleased() override;
+    void closeOutClicked(int row) override;
+    void reopenClicked(int row) override;
+    void workerDragOver(int row, bool lowerHalf) override;
+    void workerDragLeft(int row) override;
+    void workerDragEnded() override;
+    void workerDropped(int row, const QString& workerId, bool lowerHalf) override;
+    void nodeDragOver(int row, std::optional<int> third) override;
+    void nodeDropped(int row, int third, const QString& nodeId) override;
+    bool boardEditable() const override { return m_day.editable; }
+
+    void buildTopBar();
+    void buildSidebar();
+    void buildBoard();
+    void stateChanged();
+    // Recomputes the day (grouping, rows, carried forward) and redraws all.
+    void rebuildDay();
+    void syncRows();
+    // Recomputes what hangs on the selection and redraws the decorations.
+    void refreshSelection();
+    void refreshUndoButtons();
+    void refreshFooter();
+    void placeSelectionBar();
+    void setToast(const QString& text);
+    void emitBatch(const std::vector<EventDraft>& drafts);
+    bool handleKey(QObject* watched, QKeyEvent* event);
+    void barTriggered(SelectionBarButton button);
+
+    Store& m_store;
+    const Clock& m_clock;
+    std::shared_ptr<const FarmState> m_state;
+    StoreSubscription m_subscription;
+
+    DateKey m_shownDate;
+    PlanningDay m_day;
+    BoardSelection m_selection;
+    std::optional<SelectionRect> m_rect;
+    std::vector<Allocation> m_selected;
+    std::optional<BoardClipboard> m_clipboard;
+    std::optional<std::string> m_closeOutWorkerId;
+    std::optional<BoardCellRef> m_composerCell;
+    std::optional<BoardCellRef> m_dropCell;
+    std::optional<ReorderMark> m_reorderMark;
+    QString m_filterText;
+    QString m_toast;
+    QTimer m_toastTimer;
+
+    SectionFrame* m_frame = nullptr;
+    Button* m_prevWeek = nullptr;
+    Button* m_nextWeek = nullptr;
+    Button* m_today = nullptr;
+    Button* m_undo = nullptr;
+    Button* m_redo = nullptr;
+    WeekStrip* m_week = nullptr;
+    Label* m_chip = nullptr;
+    FilterBox* m_filter = nullptr;
+    AreaTreeBrowser* m_tree = nullptr;
+    CarriedForwardList* m_carried = nullptr;
+    RunsNote* m_sideFoot = nullptr;
+    NormalDayStrip* m_header = nullptr;
+    QWidget* m_boardArea = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_rowsContent = nullptr;
+    QVBoxLayout* m_rowsLayout = nullptr;
+    std::vector<BoardRowWidget*> m_rows;
+    SelectionBarWidget* m_bar = nullptr;
+    BoardFooterWidget* m_footer = nullptr;
+};
+
+} // namespace ht

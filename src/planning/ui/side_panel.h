@@ -1,0 +1,72 @@
+#pragma once
+
+#include "planning/board_layout.h"
+#include "planning/board_view_model.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace ht {
+
+// The "Carried forward" list under the area tree: the previous working
+// day's carried tasks, each dragged onto the board as a task of the tree is.
+class CarriedForwardList final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int headHeight = 30;
+    static constexpr int rowHeight = 27;
+
+    explicit CarriedForwardList(QWidget* parent = nullptr);
+
+    void setEntries(std::vector<CarriedEntry> entries);
+    const std::vector<CarriedEntry>& entries() const { return m_entries; }
+    QRectF rowRect(int index) const;
+    int rowAt(const QPointF& point) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {120, sizeHint().height()}; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void startDrag(int index);
+
+    std::vector<CarriedEntry> m_entries;
+    int m_hover = -1;
+    int m_pressRow = -1;
+    QPointF m_pressPos;
+};
+
+// Small muted text in which some runs are bold, wrapped to the width.
+class RunsNote final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RunsNote(std::vector<TextRun> runs, QWidget* parent = nullptr);
+
+    const std::vector<TextRun>& runs() const { return m_runs; }
+    QString plainText() const;
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<TextRun> m_runs;
+};
+
+} // namespace ht
