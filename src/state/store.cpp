@@ -1,5 +1,7 @@
 #include "state/store.h"
 
+#include <stdexcept>
+
 #include "log/event_log.h"
 
 #include <algorithm>
@@ -259,6 +261,10 @@ Store::~Store()
 
 void Store::emit(const std::vector<EventDraft>& drafts)
 {
+    // A batch the log would refuse must not leave an undo step behind.
+    for (const EventDraft& draft : drafts)
+        if (draft.type.empty())
+            throw std::invalid_argument("an event draft needs a type");
     // The inverses must be taken against the state before the change.
     m_history.record(*m_state, drafts);
     m_log.append(drafts);

@@ -250,6 +250,17 @@ TEST(UndoHistory, AFailedReplayEndsReplayingAndKeepsTheStepWhereItBelongs)
     EXPECT_EQ(d.store.redoLabel(), "block");
 }
 
+TEST(Store, ARefusedBatchLeavesNoUndoStep)
+{
+    test::Device d("dev-aaaaa1");
+    d.store.emit({plan("a1")});
+    const auto size = d.log.all().size();
+    EXPECT_THROW(d.store.emit({plan("a2"), draft("", "x")}), std::invalid_argument);
+    EXPECT_EQ(d.log.all().size(), size);
+    EXPECT_EQ(d.history.past().size(), 1u);
+    EXPECT_EQ(d.store.undoLabel(), "block");
+}
+
 TEST(Store, TellsItsSubscribersAfterEveryFoldAndHistoryChange)
 {
     test::Device d("dev-aaaaa1");
