@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -44,7 +47,9 @@ private:
 };
 
 // The real store: one SQLite database file, WAL journal, one transaction per
-// write, bound parameters only.
+// write, bound parameters only. A value is kept in fixed-size chunks, and a
+// write replaces only the chunks whose content changed: the event log rewrites
+// its whole text after every change, but mostly only its end differs.
 class SqliteStore final : public KeyValueStore
 {
 public:
@@ -59,9 +64,14 @@ public:
     bool set(std::string_view key, std::string_view value) override;
     std::string lastError() const override { return m_error; }
 
+    static constexpr std::size_t chunkSize = 64 * 1024;
+
 private:
     ::sqlite3* m_db = nullptr;
     std::string m_error;
+    // Per key, a hash of each stored chunk, as last read or written; a key
+    // without an entry is rewritten whole.
+    std::map<std::string, std::vector<std::uint64_t>, std::less<>> m_chunkHashes;
 };
 
 } // namespace ht

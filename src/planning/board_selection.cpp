@@ -201,7 +201,12 @@ SelectionBar selectionBar(const std::optional<SelectionRect>& rect, std::size_t 
     bar.clearCells = selectedCount > 0 && editable;
     if (paste) {
         bar.pasteText = "Paste " + std::to_string(clipboardItems) + " →";
-        bar.pasteText += rect ? std::string(" here") : " " + counted(selectedRowCount, " row", " rows");
+        if (rect) {
+            bar.pasteText += " here";
+        } else {
+            bar.pasteText += ' ';
+            bar.pasteText += counted(selectedRowCount, " row", " rows");
+        }
     }
     return bar;
 }

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <unistd.h>
 
@@ -59,6 +60,46 @@ TEST_F(SqliteStoreTest, KeepsValuesVerbatimAcrossReopen)
     EXPECT_FALSE(reopened.get("key 'with' \"quotes\"").has_value());
 }
 
+// Large values are stored in chunks and rewritten only where they changed:
+// every kind of change must still read back exactly, also after a reopen.
+TEST_F(SqliteStoreTest, LargeValuesReadBackAfterEveryKindOfChange)
+{
+    const std::size_t chunk = SqliteStore::chunkSize;
+    std::string value(3 * chunk + 100, 'a');
+    for (std::size_t i = 0; i < value.size(); ++i)
+        value[i] = char('a' + i % 23);
+    struct Change
+    {
+        const char* what;
+        std::function<void(std::string&)> apply;
+    };
+    const Change changes[] = {
+        {"first write", [](std::string&) {}},
+        {"last byte", [](std::string& v) { v.back() = '!'; }},
+        {"middle byte", [&](std::string& v) { v[chunk + 7] = '?'; }},
+        {"append past a chunk", [&](std::string& v) { v.append(chunk, 'z'); }},
+        {"insert near the start", [](std::string& v) { v.insert(3, "inserted"); }},
+        {"shrink to one chunk", [&](std::string& v) { v.resize(chunk / 2); }},
+        {"exactly one chunk", [&](std::string& v) { v.assign(chunk, 'q'); }},
+        {"empty", [](std::string& v) { v.clear(); }},
+        {"grow again", [&](std::string& v) { v.assign(2 * chunk + 1, 'r'); }},
+    };
+    SqliteStore store(path());
+    for (const Change& change : changes) {
+        change.apply(value);
+        ASSERT_TRUE(store.set("log", value)) << change.what;
+        EXPECT_EQ(store.get("log"), std::optional<std::string>(value)) << change.what;
+        SqliteStore reopened(path());
+        EXPECT_EQ(reopened.get("log"), std::optional<std::string>(value)) << change.what;
+    }
+    // A store opened on an existing value knows its chunks once it has read it.
+    SqliteStore reopened(path());
+    ASSERT_TRUE(reopened.get("log").has_value());
+    value.back() = 'x';
+    ASSERT_TRUE(reopened.set("log", value));
+    EXPECT_EQ(SqliteStore(path()).get("log"), std::optional<std::string>(value));
+}
+
 TEST_F(SqliteStoreTest, UsesTheWriteAheadJournal)
 {
     SqliteStore store(path());
@@ -91,7 +132,7 @@ TEST_F(SqliteStoreTest, AFailedReadIsNotTakenForAMissingEntry)
     fs::create_directories(m_root / "nested");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE entries (key TEXT PRIMARY KEY)", nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE chunks (key TEXT PRIMARY KEY)", nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
 
