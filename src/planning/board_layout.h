@@ -56,6 +56,7 @@ struct BlockLayout
 {
     std::vector<BlockPiece> pieces; // by start, then longer first, then input order
     int laneCount = 0;              // lanes used; 0 without pieces
+    bool operator==(const BlockLayout&) const = default;
 };
 
 // Cuts each allocation's thirds into runs and lays the runs into the first
@@ -76,6 +77,7 @@ struct BlockView
     std::string colour;    // the area colour on a closed row, its tint on an open one
     bool solid = false;    // closed row: full colour, white text
     bool complete = false; // disposition "complete": drawn at 62 % opacity
+    bool operator==(const BlockView&) const = default;
 };
 
 // An uncovered third, drawn as a dashed cell across all lanes.
@@ -85,12 +87,14 @@ struct ThirdCell
     double hours = 0;
     bool off = false;       // 0 hours: hatched, "off", never a target
     std::string buttonText; // "+ {hours} h"; empty when off or the board is not editable
+    bool operator==(const ThirdCell&) const = default;
 };
 
 struct OffPlanItem
 {
     std::string allocId;
     std::string text; // "{name} · {hours} h"
+    bool operator==(const OffPlanItem&) const = default;
 };
 
 struct BoardRow
@@ -118,6 +122,8 @@ struct BoardRow
     std::vector<OffPlanItem> offPlan;
     int trackLanes = 1; // grid rows of the track: layout lanes (at least 1), +1 for the off-plan strip
     std::array<double, 3> columnShares{}; // drawn widths: max(hours, 0.35), as fractions summing to 1
+    // Lets the board repaint only the rows a change touched.
+    bool operator==(const BoardRow&) const = default;
 };
 
 // Builds one row from the given allocations, which are the worker's real

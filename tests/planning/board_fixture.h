@@ -83,10 +83,16 @@ inline std::vector<std::string> describe(const std::vector<EventDraft>& drafts, 
         std::string line = id + " " + (d.type == "alloc.planned" ? "planned" : d.type);
         if (d.payload.value("date", "") != date)
             line += " WRONG-DATE";
-        line += " " + d.payload.value("workerId", "?") + " " + d.payload.value("nodeId", "?") + " [";
+        line += ' ';
+        line += d.payload.value("workerId", "?");
+        line += ' ';
+        line += d.payload.value("nodeId", "?");
+        line += " [";
         bool first = true;
         for (const auto& t : d.payload.value("thirds", Json::array())) {
-            line += (first ? "" : ",") + std::to_string(t.get<int>());
+            if (!first)
+                line += ',';
+            line += std::to_string(t.get<int>());
             first = false;
         }
         lines.push_back(line + "]");

@@ -112,13 +112,20 @@ SectionFrame::SectionFrame(QWidget* parent)
 
 void SectionFrame::setTitle(const QString& title)
 {
+    if (title == m_title->text())
+        return;
     m_title->setText(title);
+    // The top bar's layout caches the block's size hint; only this drops it.
+    m_titleBlock->updateGeometry();
 }
 
 void SectionFrame::setSubtitle(const QString& subtitle)
 {
+    if (subtitle == m_subtitle->text())
+        return;
     m_subtitle->setText(subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
+    m_titleBlock->updateGeometry();
 }
 
 void SectionFrame::addControl(QWidget* control)

@@ -49,11 +49,7 @@ public:
         layout->addWidget(frame);
         frame->setTitle(navLabel(view));
 
-        if (view == "planning") {
-            AreaTreeBrowser* tree = addTreeSidebar(frame, QStringLiteral("Areas"), true);
-            tree->setDraggableTasks(true);
-            frame->sidebar()->setHeadAside(new Label(QStringLiteral("drag →"), "badge", QStringLiteral("faint")));
-        } else if (view == "areas") {
+        if (view == "areas") {
             AreaTreeBrowser* tree = addTreeSidebar(frame, QStringLiteral("Areas"), true);
             frame->setSubtitle(QStringLiteral("Nestable groupings of work — ongoing by nature, archived when they end"));
             tree->setOnSelect([tree](const std::string& id, const std::string&) { tree->setSelectedId(id); });

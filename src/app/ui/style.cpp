@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <utility>
 
 // The embedded fonts and icons live in a static library, whose resource
@@ -81,6 +82,8 @@ constexpr NamedColour namedColours[] = {
     {"note-red", "#b1442f1a"},
     {"disp-complete", "#3a7d4e24"},
     {"disp-carry", "#2f6f6b21"},
+    // the selection bar's destructive button: a red light enough to read on the ink pill
+    {"selbar-danger", "#f2c9bf"},
     // the area tree: the default area's folder, other folders, task icons
     {"folder-default", "#b07d2f"},
     {"folder", "#8a8170"},
@@ -129,6 +132,14 @@ qreal scaleFor(qreal px)
         if (std::abs(px * k - std::round(px * k)) < 1e-6)
             return k;
     return 1.0;
+}
+
+using FontKey = std::tuple<qreal, int, int, qreal, bool, bool>;
+
+std::map<FontKey, QFont>& fontCache()
+{
+    static std::map<FontKey, QFont> cache;
+    return cache;
 }
 
 QFont makeFont(const TextStyle& style, int pixelSize, qreal spacingPx)
@@ -310,6 +321,8 @@ bool loadFonts()
         return ok;
     done = true;
     registerAssets();
+    // Fonts made before the faces were known name the wrong families.
+    fontCache().clear();
     for (const File& file : files) {
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file.path));
         const QStringList names = id < 0 ? QStringList{} : QFontDatabase::applicationFontFamilies(id);
@@ -341,7 +354,18 @@ QFont scaledFont(const TextStyle& style, qreal* scale)
     const qreal k = scaleFor(style.px);
     if (scale)
         *scale = k;
-    return makeFont(style, int(std::lround(style.px * k)), style.letterEm * style.px * k);
+    // Painted text asks for the same few fonts thousands of times a frame; a
+    // fresh QFont each time redoes the font matching, a kept one does not.
+    // Fonts are only made on the GUI thread; the cache is reset when the
+    // program's faces are loaded.
+    const auto key = std::make_tuple(style.px, style.weight, int(style.face), style.letterEm, style.caps,
+                                     style.strike);
+    auto& cache = fontCache();
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.emplace(key, makeFont(style, int(std::lround(style.px * k)), style.letterEm * style.px * k))
+                 .first;
+    return it->second;
 }
 
 qreal textWidth(const QString& text, const TextStyle& style)

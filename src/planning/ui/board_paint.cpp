@@ -21,8 +21,7 @@ QColor token(std::string_view name, int alpha)
 
 QColor selbarDanger()
 {
-    // Not a palette colour: a red light enough to read on the ink pill.
-    return style::hexColour("#f2c9bf");
+    return style::colour("selbar-danger");
 }
 
 void roundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill, const QColor& border,

@@ -159,6 +159,8 @@ BoardRowWidget::BoardRowWidget(BoardRowHost& host, QWidget* parent) : QWidget(pa
 
 void BoardRowWidget::setRow(const BoardRow& row, bool editable)
 {
+    if (editable == m_editable && row == m_row)
+        return;
     m_row = row;
     m_editable = editable;
     if (m_row.button == RowButton::None) {
@@ -194,7 +196,7 @@ void BoardRowWidget::setDecor(RowDecor decor)
     m_decor = std::move(decor);
     if (editorChanged && m_button && m_row.button == RowButton::CloseOut)
         m_button->setVariant(m_decor.closeOutOpen ? QStringLiteral("primary sm") : QStringLiteral("sm"));
-    update();
+    redraw();
 }
 
 std::optional<int> BoardRowWidget::trackThirdAt(const QPointF& point) const
@@ -211,6 +213,12 @@ void BoardRowWidget::relayout()
 {
     m_geometry = rowGeometry(m_row, QSizeF(size()));
     placeButton();
+    redraw();
+}
+
+void BoardRowWidget::redraw()
+{
+    m_cache = QPixmap();
     update();
 }
 
@@ -318,6 +326,8 @@ void BoardRowWidget::mouseMoveEvent(QMouseEvent* event)
                          (m_geometry.grip.contains(p) != m_geometry.grip.contains(*m_hover));
     m_hover = p;
     m_hoverPiece = piece;
+    // A later paint draws the pointer where it is now, as it always has.
+    m_cache = QPixmap();
     if (changed)
         update();
 }
@@ -333,7 +343,7 @@ void BoardRowWidget::leaveEvent(QEvent*)
 {
     m_hover.reset();
     m_hoverPiece = -1;
-    update();
+    redraw();
 }
 
 void BoardRowWidget::startWorkerDrag()
@@ -419,7 +429,21 @@ void BoardRowWidget::dropEvent(QDropEvent* event)
 
 void BoardRowWidget::paintEvent(QPaintEvent*)
 {
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (m_cache.size() != pixels || m_cache.devicePixelRatio() != dpr) {
+        m_cache = QPixmap(pixels);
+        m_cache.setDevicePixelRatio(dpr);
+        m_cache.fill(Qt::transparent);
+        QPainter cachePainter(&m_cache);
+        paintRow(cachePainter);
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, m_cache);
+}
+
+void BoardRowWidget::paintRow(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF all(rect());
     if (m_decor.rowSelected) {

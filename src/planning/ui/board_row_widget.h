@@ -4,6 +4,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -133,9 +134,12 @@ protected:
 
 private:
     void relayout();
+    // Drops the painted row and schedules a paint.
+    void redraw();
     void placeButton();
     bool acceptsNodeAt(const QPointF& point) const;
     void startWorkerDrag();
+    void paintRow(QPainter& painter) const;
     void paintLabel(QPainter& painter) const;
     void paintTrack(QPainter& painter) const;
     void paintBlock(QPainter& painter, std::size_t index) const;
@@ -149,6 +153,9 @@ private:
     RowDecor m_decor;
     RowGeometry m_geometry;
     Button* m_button = nullptr;
+    // The row as last painted: a window repaint blits the rows a change did
+    // not touch instead of drawing fifty rows of text again.
+    QPixmap m_cache;
 
     std::optional<QPointF> m_hover;
     int m_hoverPiece = -1;

@@ -215,8 +215,6 @@ void PlanningView::rebuildDay()
     m_week->setDays(m_day.week);
     m_frame->setTitle(qstr(m_day.title));
     m_frame->setSubtitle(qstr(m_day.subtitle));
-    // The top bar caches the title block's size; a new title must re-measure it.
-    m_frame->titleBlock()->updateGeometry();
     m_chip->setText(qstr(m_day.statusLabel));
     m_chip->setVariant(qstr(dayStatusText(m_day.status)));
     m_header->setColumns(m_day.header);

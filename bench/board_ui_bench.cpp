@@ -1,0 +1,175 @@
+// The Planning board on a busy farm: 50 active workers and a 100,000-event
+// log, shown on the log's last working day. The main figure is one gesture
+// as the user feels it: one emit, then the board rebuilt and painted. The
+// pieces (emit alone, rebuild alone, paint alone) show where the time goes.
+//
+//   cmake --build build --target board_ui_bench && build/bench/board_ui_bench
+
+#include "farm_log_generator.h"
+
+#include "app/ui/store_provider.h"
+#include "app/ui/style.h"
+#include "calendar/calendar.h"
+#include "planning/ui/planning_view.h"
+#include "state/store.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace ht;
+using namespace ht::bench;
+
+constexpr std::int64_t startMillis = 1577836800000; // 2020-01-01
+constexpr std::size_t eventCount = 100000;
+constexpr int workerCount = 50;
+
+// The farm, its store and the board in a window, made once for all runs.
+struct BoardRig
+{
+    MemoryStore kv;
+    FixedClock clock{startMillis};
+    ScriptedRandom random{3};
+    EventLog log{kv, clock, random};
+    GeneratedFarm farm = generateFarmLog(log, clock, eventCount, workerCount);
+    UndoHistory history{log};
+    std::unique_ptr<Store> store;
+    std::unique_ptr<StoreProvider> provider;
+    PlanningView* view = nullptr;
+    int drafts = 0;
+
+    BoardRig()
+    {
+        clock.setToday(*parseDateKey(farm.lastDate));
+        store = std::make_unique<Store>(log, history);
+        provider = std::make_unique<StoreProvider>(*store, clock);
+        view = new PlanningView(provider.get());
+        provider->setContent(view);
+        provider->resize(1440, 900);
+        provider->show();
+        settle();
+    }
+
+    // Widgets must go before the QApplication: main drops the rig first.
+    static std::unique_ptr<BoardRig>& slot()
+    {
+        static std::unique_ptr<BoardRig> rig;
+        return rig;
+    }
+    static BoardRig& instance()
+    {
+        if (!slot())
+            slot() = std::make_unique<BoardRig>();
+        return *slot();
+    }
+
+    // Runs the deferred layouts and updates, as the event loop would.
+    static void settle() { QCoreApplication::processEvents(); }
+
+    void emitOne()
+    {
+        clock.advance(1);
+        const std::size_t n = std::size_t(++drafts);
+        store->emit({EventDraft{"alloc.planned", "alc-bench-" + std::to_string(n),
+                                Json{{"date", farm.lastDate},
+                                     {"workerId", farm.workers[n % farm.workers.size()]},
+                                     {"nodeId", farm.tasks[n % farm.tasks.size()]},
+                                     {"thirds", {0, 1}}}}});
+    }
+
+    // Puts the board back as it was so every run sees the same day.
+    void undoOne()
+    {
+        store->undo();
+        settle();
+    }
+};
+
+// One emit, then the board brought up to date and the whole window painted.
+void BM_EmitAndRepaint(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    BoardRig& rig = BoardRig::instance();
+    double emitMs = 0, settleMs = 0, paintMs = 0;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        rig.emitOne();
+        const auto t1 = Clock::now();
+        BoardRig::settle();
+        const auto t2 = Clock::now();
+        rig.provider->repaint();
+        const auto t3 = Clock::now();
+        emitMs += ms(t1 - t0);
+        settleMs += ms(t2 - t1);
+        paintMs += ms(t3 - t2);
+        state.PauseTiming();
+        rig.undoOne();
+        state.ResumeTiming();
+    }
+    // Where the time goes: emit with the board's synchronous rebuild, the
+    // deferred layouts and updates, the forced paint of the whole window.
+    const double n = double(state.iterations());
+    state.counters["emit_ms"] = emitMs / n;
+    state.counters["events_ms"] = settleMs / n;
+    state.counters["paint_ms"] = paintMs / n;
+    state.counters["rows"] = rig.view->rowCount();
+}
+
+// The store alone: record for undo, append, persist, fold, notify the board.
+void BM_EmitOnly(benchmark::State& state)
+{
+    BoardRig& rig = BoardRig::instance();
+    for (auto _ : state) {
+        rig.emitOne();
+        state.PauseTiming();
+        BoardRig::settle();
+        rig.undoOne();
+        state.ResumeTiming();
+    }
+}
+
+// Rebuilding the shown day from the state, with no paint.
+void BM_RebuildDay(benchmark::State& state)
+{
+    BoardRig& rig = BoardRig::instance();
+    for (auto _ : state) {
+        rig.view->showDay(rig.view->shownDate(), false);
+        BoardRig::settle();
+    }
+}
+
+// Painting the whole window with nothing changed.
+void BM_RepaintOnly(benchmark::State& state)
+{
+    BoardRig& rig = BoardRig::instance();
+    for (auto _ : state)
+        rig.provider->repaint();
+}
+
+} // namespace
+
+BENCHMARK(BM_EmitAndRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmitOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintOnly)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // Headless: the board paints into an offscreen backing store.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The program's fonts and style sheet, as at start: they set the cost of painting.
+    style::install(app);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    BoardRig::slot().reset();
+    return 0;
+}
