@@ -1,4 +1,5 @@
 #include "areas/area_tree.h"
+#include "log/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,44 +11,7 @@ namespace {
 // UTF-16 code units of UTF-8 text; a malformed byte stands for U+FFFD.
 template <class F> void forEachUtf16Unit(std::string_view text, F&& unit)
 {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t extra = 0;
-        char32_t cp = lead;
-        char32_t minimum = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = lead & 0x1F;
-            minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = lead & 0x0F;
-            minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = lead & 0x07;
-            minimum = 0x10000;
-        }
-        bool valid = lead < 0x80 || extra > 0;
-        for (std::size_t k = 1; valid && k <= extra; ++k) {
-            if (i + k >= text.size()) {
-                valid = false;
-                break;
-            }
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                valid = false;
-            else
-                cp = (cp << 6) | (next & 0x3F);
-        }
-        if (valid && extra > 0 && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            valid = false;
-        if (!valid) {
-            unit(char16_t{0xFFFD});
-            ++i;
-            continue;
-        }
+    for (const char32_t cp : decodeUtf8(text)) {
         if (cp >= 0x10000) {
             const char32_t v = cp - 0x10000;
             unit(static_cast<char16_t>(0xD800 + (v >> 10)));
@@ -55,7 +19,6 @@ template <class F> void forEachUtf16Unit(std::string_view text, F&& unit)
         } else {
             unit(static_cast<char16_t>(cp));
         }
-        i += extra + 1;
     }
 }
 

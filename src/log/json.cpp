@@ -1,4 +1,5 @@
 #include "log/json.h"
+#include "log/utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -257,25 +258,6 @@ private:
         return true;
     }
 
-    static void appendUtf8(std::uint32_t cp, std::string& out)
-    {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
     // The text is known to be valid UTF-8, so only quotes, escapes and
     // control characters need a look.
     bool string(std::string& out)
@@ -335,7 +317,7 @@ private:
                         return false;
                     unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 }
-                appendUtf8(unit, out);
+                appendUtf8(out, static_cast<char32_t>(unit));
                 break;
             }
             default:
