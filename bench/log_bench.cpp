@@ -56,6 +56,16 @@ void fillStore(KeyValueStore& store, const StoredLog& stored)
     store.set(eventsKey, stored.eventsText);
 }
 
+// A stored log loaded into memory, as at start.
+struct LoadedLog
+{
+    explicit LoadedLog(const StoredLog& stored) : log((fillStore(store, stored), store), clock, random) {}
+    MemoryStore store;
+    FixedClock clock{startMillis};
+    ScriptedRandom random{2};
+    EventLog log;
+};
+
 void BM_LoadAtStart(benchmark::State& state)
 {
     const StoredLog& stored = storedLog(std::size_t(state.range(0)));
@@ -74,11 +84,8 @@ void BM_LoadAtStart(benchmark::State& state)
 void BM_Fold(benchmark::State& state)
 {
     const StoredLog& stored = storedLog(std::size_t(state.range(0)));
-    MemoryStore store;
-    fillStore(store, stored);
-    FixedClock clock(startMillis);
-    ScriptedRandom random(2);
-    EventLog log(store, clock, random);
+    LoadedLog loaded(stored);
+    EventLog& log = loaded.log;
     for (auto _ : state) {
         FarmState folded = foldEvents(log.all());
         benchmark::DoNotOptimize(folded.allocations.size());
@@ -118,11 +125,8 @@ void BM_EmitOneDraft(benchmark::State& state)
 void BM_ExportJsonl(benchmark::State& state)
 {
     const StoredLog& stored = storedLog(std::size_t(state.range(0)));
-    MemoryStore store;
-    fillStore(store, stored);
-    FixedClock clock(startMillis);
-    ScriptedRandom random(2);
-    EventLog log(store, clock, random);
+    LoadedLog loaded(stored);
+    EventLog& log = loaded.log;
     for (auto _ : state) {
         std::string text = log.exportJsonl();
         benchmark::DoNotOptimize(text.size());
@@ -195,11 +199,8 @@ std::pair<std::string, std::string> lastMonth(const GeneratedFarm& farm)
 void BM_AllocationsInRangeMonth(benchmark::State& state)
 {
     const StoredLog& stored = storedLog(std::size_t(state.range(0)));
-    MemoryStore store;
-    fillStore(store, stored);
-    FixedClock clock(startMillis);
-    ScriptedRandom random(2);
-    EventLog log(store, clock, random);
+    LoadedLog loaded(stored);
+    EventLog& log = loaded.log;
     const FarmState folded = foldEvents(log.all());
     const auto [from, to] = lastMonth(stored.farm);
     for (auto _ : state)
@@ -211,11 +212,8 @@ void BM_AllocationsInRangeMonth(benchmark::State& state)
 void BM_AreaRollupMonth(benchmark::State& state)
 {
     const StoredLog& stored = storedLog(std::size_t(state.range(0)));
-    MemoryStore store;
-    fillStore(store, stored);
-    FixedClock clock(startMillis);
-    ScriptedRandom random(2);
-    EventLog log(store, clock, random);
+    LoadedLog loaded(stored);
+    EventLog& log = loaded.log;
     const FarmState folded = foldEvents(log.all());
     const auto [from, to] = lastMonth(stored.farm);
     for (auto _ : state)
