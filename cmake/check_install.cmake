@@ -5,10 +5,13 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE
 if(NOT installed EQUAL 0)
   message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(file bin/harrowtally share/applications/harrowtally.desktop
-    share/metainfo/org.harrowtally.harrowtally.metainfo.xml
-    share/icons/hicolor/scalable/apps/harrowtally.svg share/icons/hicolor/48x48/apps/harrowtally.png
+set(expected bin/harrowtally share/applications/harrowtally.desktop
+  share/metainfo/org.harrowtally.harrowtally.metainfo.xml share/icons/hicolor/scalable/apps/harrowtally.svg)
+if(PNG_ICONS)
+  list(APPEND expected share/icons/hicolor/48x48/apps/harrowtally.png
     share/icons/hicolor/256x256/apps/harrowtally.png)
+endif()
+foreach(file IN LISTS expected)
   if(NOT EXISTS ${STAGE}/usr/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()

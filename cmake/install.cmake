@@ -41,7 +41,7 @@ if(HT_BUILD_TESTS)
   # The installed tree as a whole: the metainfo's launchable names the
   # installed desktop entry, whose icon is in the theme.
   add_test(NAME install_tree_valid COMMAND ${CMAKE_COMMAND}
-    -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSTAGE=${CMAKE_BINARY_DIR}/install-check
+    -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSTAGE=${CMAKE_BINARY_DIR}/install-check -DPNG_ICONS=${HT_BUILD_UI}
     -P ${CMAKE_SOURCE_DIR}/cmake/check_install.cmake)
 endif()
 
