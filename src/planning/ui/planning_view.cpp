@@ -7,6 +7,7 @@
 #include "calendar/calendar.h"
 #include "planning/board_view_model.h"
 #include "planning/ui/board_paint.h"
+#include "planning/ui/day_plan_printer.h"
 #include "planning/ui/normal_day_strip.h"
 #include "planning/ui/selection_bar.h"
 #include "planning/ui/side_panel.h"
@@ -120,6 +121,9 @@ void PlanningView::buildTopBar()
     bar->insertSpacing(at++, 6);
     bar->insertWidget(at++, m_undo, 0, Qt::AlignVCenter);
     bar->insertWidget(at++, m_redo, 0, Qt::AlignVCenter);
+    bar->insertSpacing(at++, 6);
+    bar->insertWidget(at++, new DayPlanActions([this] { return m_shownDate; }, m_frame->topbar()), 0,
+                      Qt::AlignVCenter);
     m_frame->titleLabel()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_frame->subtitleLabel()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bar->addWidget(m_frame->titleBlock(), 0, Qt::AlignVCenter);
