@@ -32,6 +32,7 @@ constexpr qreal nameX = 51;
 constexpr qreal totalPadRight = 14;
 constexpr qreal blockRadius = 6;
 constexpr qreal cellRadius = 7;
+const style::TextStyle nameText{12.5, 600}; // the worker's name in the label column
 
 QRectF toQ(const BoardRect& r)
 {
@@ -245,6 +246,8 @@ bool BoardRowWidget::event(QEvent* event)
         QString tip;
         if (hit.part == RowPart::WorkerGrip)
             tip = qstr(boardText::reorderTip);
+        else if (hit.part == RowPart::Label && nameIsCut())
+            tip = qstr(m_row.name);
         else if (hit.part == RowPart::OffPlan)
             tip = qstr(boardText::offPlanTip);
         else if (hit.part == RowPart::Block) {
@@ -260,6 +263,11 @@ bool BoardRowWidget::event(QEvent* event)
         return true;
     }
     return QWidget::event(event);
+}
+
+bool BoardRowWidget::nameIsCut() const
+{
+    return style::textWidth(qstr(m_row.name), nameText) > m_geometry.name.width() + 0.5;
 }
 
 // ---- Pointer --------------------------------------------------------------
@@ -475,8 +483,8 @@ void BoardRowWidget::paintLabel(QPainter& painter) const
         style::drawText(painter, m_geometry.grip, Qt::AlignCenter, QStringLiteral("⠿"), board::bodyText(13),
                         style::colour(m_geometry.grip.contains(*m_hover) ? "ink-3" : "muted-2"));
     paintAvatar(painter, m_geometry.avatar, qstr(m_row.workerId), qstr(m_row.name));
-    style::drawText(painter, m_geometry.name, Qt::AlignLeft | Qt::AlignVCenter, qstr(m_row.name),
-                    board::bodyText(12.5, 600), style::colour("ink"));
+    style::drawText(painter, m_geometry.name, Qt::AlignLeft | Qt::AlignVCenter, qstr(m_row.name), nameText,
+                    style::colour("ink"));
     style::drawText(painter, m_geometry.sub, Qt::AlignLeft | Qt::AlignVCenter, qstr(m_row.subLine),
                     board::bodyText(10.5), style::colour(m_row.mark ? "ink-3" : "muted"));
 }
