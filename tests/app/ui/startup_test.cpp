@@ -68,14 +68,14 @@ TEST_F(StartFailure, WithAnUnreachableDisplay)
 {
     QTemporaryDir home;
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":8731"));
     environment.insert(QStringLiteral("HOME"), home.path());
     const Outcome run = runProgram(environment);
     EXPECT_NE(run.exitCode, 0);
     // The last line names the cause, not the toolkit's advice to reinstall.
     const QStringList lines = run.errors.trimmed().split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.last().startsWith(QStringLiteral("harrowtally failed to start: ")) &&
-                lines.last().contains(QStringLiteral(":99")))
+                lines.last().contains(QStringLiteral(":8731")))
         << run.errors.toStdString();
     EXPECT_FALSE(run.errors.contains(QStringLiteral("Reinstalling"))) << run.errors.toStdString();
 }
