@@ -28,6 +28,18 @@ bool twoDigits(std::string_view piece, int max)
     return (piece[0] - '0') * 10 + (piece[1] - '0') <= max;
 }
 
+// Nearest integer, halves towards positive infinity. The fraction is compared
+// with one half instead of adding 0.5, because that sum itself rounds (it turns
+// 0.49999999999999994 into 1 and moves odd integers above 2^52); a negative
+// value that rounds to zero keeps its sign, as -0.
+double roundHalfUp(double value)
+{
+    const double down = std::floor(value);
+    if (value - down < 0.5)
+        return down;
+    return std::copysign(down + 1, value);
+}
+
 const std::array<std::string_view, 3> thirdLabels{"Start → tea", "Tea → lunch", "Lunch → end"};
 
 } // namespace
@@ -50,7 +62,7 @@ std::string minutesToClock(double minutes)
 {
     if (!std::isfinite(minutes))
         minutes = 0;
-    const auto total = static_cast<long long>(std::floor(minutes + 0.5));
+    const auto total = static_cast<long long>(roundHalfUp(minutes));
     // Floor division, so the minute part is always 0–59.
     long long hours = total / 60;
     long long rest = total % 60;
@@ -65,7 +77,7 @@ std::string minutesToClock(double minutes)
 
 double round2(double value)
 {
-    return std::floor(value * 100 + 0.5) / 100;
+    return roundHalfUp(value * 100) / 100;
 }
 
 std::string formatHours(double hours)

@@ -90,6 +90,9 @@ std::vector<EventDraft> clearSelection(const FarmState& state, const PlanningDay
         for (int t : a.thirds)
             if (t < rect->c0 || t > rect->c1)
                 record.kept.push_back(t);
+        // Imported allocations may hold their thirds in any order; what this
+        // program writes is always ascending.
+        record.kept = ascendingUnion(std::move(record.kept), {});
         drafts.push_back(remainderDraft(record, day.date, a.workerId));
     }
     return drafts;
@@ -117,6 +120,7 @@ void placeInRow(std::vector<EventDraft>& drafts, const FarmState& state, std::st
             else
                 record.kept.push_back(t);
         }
+        record.kept = ascendingUnion(std::move(record.kept), {});
         if (record.lost && std::find(touched.begin(), touched.end(), a->nodeId) == touched.end())
             touched.push_back(a->nodeId);
         if (RowRecord* existing = recordOf(a->nodeId)) {

@@ -22,8 +22,16 @@ TEST(WorkingDay, ClockTextsAndMinutes)
         double minutes;
         const char* clock;
     } cases[] = {
-        {615, "10:15"}, {779.7, "13:00"}, {599.7, "10:00"},  {599.4, "09:59"},
-        {0, "00:00"},   {420.5, "07:01"}, {1439.6, "24:00"},
+        {615, "10:15"},
+        {779.7, "13:00"},
+        {599.7, "10:00"},
+        {599.4, "09:59"},
+        {0, "00:00"},
+        {420.5, "07:01"},
+        {1439.6, "24:00"},
+        // Just under a half: adding 0.5 first would round the sum up to 1.
+        {0.49999999999999994, "00:00"},
+        {-0.5, "00:00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(minutesToClock(c.minutes), c.clock) << c.minutes;
@@ -40,9 +48,26 @@ TEST(WorkingDay, RoundingAndFormatting)
     {
         double in;
         double rounded;
-    } rounding[] = {{2.675, 2.68}, {0.005, 0.01}, {1.234, 1.23}, {-1.005, -1}, {8, 8}};
+    } rounding[] = {
+        {2.675, 2.68},
+        {0.005, 0.01},
+        {1.234, 1.23},
+        {-1.005, -1},
+        {8, 8},
+        // Just under a half cent: must not be pushed up by an intermediate sum.
+        {0.004999999999999999, 0},
+        // value × 100 is an odd integer above 2^52, where adding 0.5 rounds to even.
+        {45035996273704.97, 45035996273704.97},
+        {-0.015, -0.01},
+        {-0.0051, -0.01},
+    };
+    // Exact comparison: a cent off at large values is within a few ulps.
     for (const auto& c : rounding)
-        EXPECT_DOUBLE_EQ(round2(c.in), c.rounded) << c.in;
+        EXPECT_EQ(round2(c.in), c.rounded) << c.in;
+    // A negative half-way value rounds up to zero and keeps its sign.
+    for (const double negative : {-0.005, -0.004, -0.0})
+        EXPECT_TRUE(round2(negative) == 0 && std::signbit(round2(negative))) << negative;
+    EXPECT_FALSE(std::signbit(round2(0.004)));
 
     const struct
     {

@@ -33,6 +33,9 @@ TEST(ThirdAtX, WalksHourSharesOfTheTrack)
         {{2.5, 2.25, 0}, 899, 1},
         {{2.5, 2.25, 0}, 900, 1},
         {{2.5, 2.25, 0}, 5000, 1},
+        // The summed edges fall about 1e-13 px short of the far edge here.
+        {{0.25, 0.5, 0}, 900, 1},
+        {{0.1, 0.2, 0}, 900, 1},
         // A 5 h day keeps a sliver of third 2.
         {{2.5, 2.25, 0.25}, 899, 2},
         // All thirds empty: the left edge is third 0, everything else third 2.

@@ -68,6 +68,34 @@ TEST_F(ClipboardTest, TwoRowsIntoThreeLandOnce)
               (Lines{"new1 planned w1 T [0]", "b1 removed", "new2 planned w2 U [0]", "c1 removed"}));
 }
 
+TEST_F(ClipboardTest, RectanglesThatAreNoMultipleTakeOneCopy)
+{
+    farm.worker("w4", "Eve").worker("w5", "Fay");
+    farm.alloc("a1", monday, "w0", "T", {0}).alloc("b1", monday, "w1", "U", {0});
+    const std::optional<BoardClipboard> twoRows = BoardClipboard{0, 2, 1, {{0, "T", {0}}, {1, "U", {0}}}};
+    // Five rows under a two-row copy: one copy, not two; Cat to Fay are left alone.
+    EXPECT_EQ(paste(cells({0, 0}, {4, 0}), twoRows), (Lines{"a1 planned w0 T [0]", "b1 planned w1 U [0]"}));
+    // Three thirds under a two-third copy: one copy, and third 2 is not cleared.
+    farm.alloc("c1", monday, "w2", "V", {2});
+    const std::optional<BoardClipboard> twoThirds = BoardClipboard{0, 1, 2, {{0, "T", {0, 1}}}};
+    EXPECT_EQ(paste(cells({2, 0}, {2, 2}), twoThirds), (Lines{"new1 planned w2 T [0,1]"}));
+}
+
+TEST_F(ClipboardTest, WrittenThirdsAreAscendingWhateverTheStoredOrder)
+{
+    // An imported allocation may hold its thirds in any order.
+    farm.alloc("a1", monday, "w0", "T", {2, 1, 0}).alloc("b1", monday, "w1", "V", {2, 0, 1});
+    farm.alloc("c1", monday, "w2", "W", {2, 1});
+    BoardSelection rows;
+    rows.selectedRows = {"w0", "w1"};
+    const std::optional<BoardClipboard> other = BoardClipboard{0, 1, 1, {{0, "U", {0}}}};
+    EXPECT_EQ(paste(rows, other), (Lines{"new1 planned w0 U [0]", "a1 planned w0 T [1,2]",
+                                         "new2 planned w1 U [0]", "b1 planned w1 V [1,2]"}));
+    const std::optional<BoardClipboard> same = BoardClipboard{0, 1, 1, {{0, "V", {0}}}};
+    EXPECT_EQ(paste(rows, same),
+              (Lines{"new1 planned w0 V [0]", "a1 planned w0 T [1,2]", "b1 planned w1 V [0,1,2]"}));
+}
+
 TEST_F(ClipboardTest, ThirdsZeroToOnePastedAtThirdTwoKeepOnlyTheFirst)
 {
     farm.alloc("a1", monday, "w0", "T", {0, 1});

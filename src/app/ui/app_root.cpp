@@ -38,6 +38,7 @@ RailButton::RailButton(const NavItem& item, QWidget* parent)
     setAccessibleName(text());
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    setProperty("focusRadius", 9);
     setFixedSize(sizeHint());
 }
 

@@ -1,6 +1,7 @@
 #include "app/ui/components.h"
 
 #include "app/routes.h"
+#include "app/ui/icons.h"
 #include "areas/area_tree.h"
 
 #include <QEvent>
@@ -40,6 +41,12 @@ void paintBox(QPainter& painter, const QRectF& rect, const style::Look& look)
 int ceilInt(qreal v)
 {
     return int(std::ceil(v - 1e-6));
+}
+
+// A drawn glyph icon as tall as the button's line of text, at least 13 px.
+int glyphIconSize(const style::Look& look)
+{
+    return std::max(13, ceilInt(style::lineHeight(look.text)));
 }
 
 } // namespace
@@ -183,7 +190,9 @@ QSize Button::sizeHint() const
     initStyleOption(&option);
     const style::Look l =
         style::look(style::styleName(this).toStdString(), property("variant").toString().toStdString());
-    const QSize content(ceilInt(style::textWidth(text(), l.text)), ceilInt(style::lineHeight(l.text)));
+    const int line = ceilInt(style::lineHeight(l.text));
+    const QSize content(glyphIconKind(text()) ? glyphIconSize(l) : ceilInt(style::textWidth(text(), l.text)),
+                        line);
     return style()->sizeFromContents(QStyle::CT_PushButton, &option, content, this);
 }
 
@@ -203,6 +212,13 @@ void Button::paintEvent(QPaintEvent*)
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     const style::Look l =
         style::look(style::styleName(this).toStdString(), property("variant").toString().toStdString());
+    if (const auto icon = glyphIconKind(caption)) {
+        const qreal side = glyphIconSize(l);
+        const QRectF box(QRectF(contents).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintIcon(painter, box, *icon, option.palette.color(QPalette::ButtonText));
+        return;
+    }
     style::drawText(painter, QRectF(contents), Qt::AlignCenter, caption, l.text,
                     option.palette.color(QPalette::ButtonText));
 }

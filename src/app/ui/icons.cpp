@@ -50,6 +50,20 @@ QString shapes(IconKind kind, const QString& rgb, const QColor& colour)
                               "<rect x=\"10\" y=\"7\" width=\"4\" height=\"13\" rx=\"1\"/>"
                               "<rect x=\"16\" y=\"4\" width=\"4\" height=\"16\" rx=\"1\"/></g>")
             .arg(fill.arg(opacity(colour, 1)));
+    case IconKind::Previous:
+    case IconKind::Next:
+    case IconKind::Undo:
+    case IconKind::Redo: {
+        const QString stroke =
+            QStringLiteral("fill=\"none\" stroke=\"%1\" stroke-opacity=\"%2\" stroke-width=\"2.6\" "
+                           "stroke-linecap=\"round\" stroke-linejoin=\"round\"")
+                .arg(rgb, opacity(colour, 1));
+        const char* d = kind == IconKind::Previous ? "M15 5l-7 7 7 7"
+                        : kind == IconKind::Next   ? "M9 5l7 7-7 7"
+                        : kind == IconKind::Undo   ? "M9 15L3.5 9.5 9 4M4 9.5h10a6 6 0 0 1 0 12h-3"
+                                                   : "M15 15l5.5-5.5L15 4M20 9.5H10a6 6 0 0 0 0 12h3";
+        return QStringLiteral("<path %1 d=\"%2\"/>").arg(stroke, QLatin1String(d));
+    }
     case IconKind::Workers:
         return QStringLiteral("<g %1><circle cx=\"8.5\" cy=\"8\" r=\"3\"/>"
                               "<path d=\"M2.8 19c0-3 2.6-5 5.7-5s5.7 2 5.7 5z\"/>"
@@ -81,6 +95,19 @@ QByteArray iconSvg(IconKind kind, const QColor& colour)
                           "height=\"24\">%1</svg>")
         .arg(shapes(kind, rgb, colour))
         .toUtf8();
+}
+
+std::optional<IconKind> glyphIconKind(const QString& caption)
+{
+    if (caption == QStringLiteral("‹"))
+        return IconKind::Previous;
+    if (caption == QStringLiteral("›"))
+        return IconKind::Next;
+    if (caption == QStringLiteral("↶"))
+        return IconKind::Undo;
+    if (caption == QStringLiteral("↷"))
+        return IconKind::Redo;
+    return std::nullopt;
 }
 
 void paintIcon(QPainter& painter, const QRectF& rect, IconKind kind, const QColor& colour)

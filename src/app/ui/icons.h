@@ -13,12 +13,16 @@ namespace ht {
 
 // The small icons of the shell: SVG shapes in a 24 × 24 box, drawn in the
 // colour asked for.
-enum class IconKind { Folder, Task, Planning, Areas, Report, Workers };
+enum class IconKind { Folder, Task, Planning, Areas, Report, Workers, Previous, Next, Undo, Redo };
 
 // The inline SVG document of an icon in a colour.
 QByteArray iconSvg(IconKind kind, const QColor& colour);
 // Paints the icon into the rectangle (cached per colour, size and pixel ratio).
 void paintIcon(QPainter& painter, const QRectF& rect, IconKind kind, const QColor& colour);
+// The drawn icon that stands for a one-glyph button caption ("‹", "›", "↶",
+// "↷"): at small sizes those glyphs come out a few pixels tall, so buttons
+// paint the icon instead and keep the caption as their text.
+std::optional<IconKind> glyphIconKind(const QString& caption);
 // The rail icon of a nav item's icon name ("planning", "areas", "report", "workers").
 std::optional<IconKind> railIconKind(std::string_view name);
 

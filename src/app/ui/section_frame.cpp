@@ -84,7 +84,10 @@ SectionFrame::SectionFrame(QWidget* parent)
     column->setSpacing(0);
 
     style::setStyleName(m_topbar, "topbar");
-    m_topbar->setMinimumHeight(62);
+    // One height in every section, so the bar does not jump when the
+    // section changes, and fixed, so a short window cannot squash it: room
+    // for the Planning week strip's raised cell and its dots.
+    m_topbar->setFixedHeight(topbarHeight);
     m_topbarLayout->setContentsMargins(18, 10, 18, 11); // 1 px more below for the border line
     m_topbarLayout->setSpacing(10);
     auto* titles = new QVBoxLayout(m_titleBlock);

@@ -48,6 +48,10 @@ private:
     Label* m_foot;
 };
 
+// The top bar's height: at least 62 px, and as tall as the tallest
+// controls any section puts into it (the Planning week strip).
+inline constexpr int topbarHeight = 71;
+
 // The shared frame of a section: the surface with a top bar (title and
 // subtitle at the left, controls at the right) above a body of an optional
 // sidebar and the main region.

@@ -27,7 +27,9 @@ AreaTreeBrowser* addTreeSidebar(SectionFrame* frame, const QString& head, bool i
 {
     Sidebar* sidebar = frame->sidebar();
     sidebar->setHead(head);
-    auto* filter = new FilterBox(QStringLiteral("Filter areas & tasks…"));
+    // The placeholder names what the tree holds: without tasks only areas.
+    auto* filter = new FilterBox(includeTasks ? QStringLiteral("Filter areas & tasks…")
+                                              : QStringLiteral("Filter areas…"));
     sidebar->setFilterBox(filter);
     auto* tree = new AreaTreeBrowser(sidebar->scrollContent());
     tree->setIncludeTasks(includeTasks);

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -30,6 +31,10 @@ void reportStartFailure(const std::string& reason)
 }
 
 QtMessageHandler previousHandler = nullptr;
+// The first complaint of the window-system plugin ("could not connect to
+// display :99"): the cause, where the fatal message that follows only
+// suggests reinstalling the program.
+QString platformProblem;
 
 // While starting, a fatal toolkit message (an unreachable display, a missing
 // platform plugin) is a start failure: report it our way and end before the
@@ -37,11 +42,22 @@ QtMessageHandler previousHandler = nullptr;
 void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg) {
-        reportStartFailure(message.toStdString());
+        reportStartFailure((platformProblem.isEmpty() ? message : platformProblem).toStdString());
         std::_Exit(EXIT_FAILURE);
     }
+    if (type != QtDebugMsg && platformProblem.isEmpty() && context.category &&
+        QLatin1StringView(context.category).startsWith(QLatin1StringView("qt.qpa")))
+        platformProblem = message;
     if (previousHandler)
         previousHandler(type, context, message);
+}
+
+// Platforms that draw nowhere anyone can see; a message box there would only
+// wait for a click that never comes.
+bool headlessPlatform()
+{
+    const QString name = QGuiApplication::platformName();
+    return name == QLatin1StringView("offscreen") || name == QLatin1StringView("minimal");
 }
 
 std::optional<std::string> readEnv(const char* name)
@@ -75,6 +91,15 @@ std::string databasePath()
 
 } // namespace
 
+void showStartFailureBox(const std::string& reason)
+{
+    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(applicationName),
+                    QStringLiteral("harrowtally failed to start: ") + QString::fromStdString(reason),
+                    QMessageBox::Close);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 int runApplication(int argc, char** argv)
 {
     if (const std::optional<std::string> reason = displayUnavailableReason(readEnv)) {
@@ -104,6 +129,9 @@ int runApplication(int argc, char** argv)
         window.buildContent(*session.store, session.clock);
     } catch (const std::exception& error) {
         reportStartFailure(error.what());
+        // Started from a menu, nobody reads the diagnostic output.
+        if (!headlessPlatform())
+            showStartFailureBox(error.what());
         return EXIT_FAILURE;
     }
     window.show();

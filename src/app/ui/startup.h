@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace ht {
 
 // The whole program: checks for a display, starts the toolkit, opens the
@@ -7,5 +9,10 @@ namespace ht {
 // root view and runs until the window closes. A start that fails prints
 // "harrowtally failed to start: " and the reason and returns non-zero.
 int runApplication(int argc, char** argv);
+
+// A start that failed after the toolkit came up, in a modal message box for a
+// user who started the program from a menu and sees no diagnostic output.
+// Shows the same line as that output; returns when the box is closed.
+void showStartFailureBox(const std::string& reason);
 
 } // namespace ht

@@ -1,5 +1,7 @@
 #include "app/ui/style.h"
 
+#include "app/ui/focus_ring.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontDatabase>
@@ -45,14 +47,16 @@ constexpr NamedColour namedColours[] = {
     {"ink", "#26231d"},
     {"ink-2", "#4a4437"},
     {"ink-3", "#6f685a"},
-    {"muted", "#a79e8c"},
+    // Captions and table heads are text: 4.6 : 1 on panel, 5 : 1 on paper.
+    {"muted", "#746b58"},
     {"muted-2", "#c3baa6"},
     {"line", "#26231d1f"},
     {"line-strong", "#26231d33"},
     {"green", "#3a7d4e"},
     {"green-deep", "#2c5e3b"},
     {"amber", "#b07d2f"},
-    {"amber-deep", "#8a6a2a"},
+    // 4.8 : 1 on its chip, 4.5 : 1 on an amber note over panel.
+    {"amber-deep", "#7a5e25"},
     {"red", "#b1442f"},
     {"red-deep", "#a53d29"},
     {"teal", "#2f6f6b"},
@@ -74,7 +78,7 @@ constexpr NamedColour namedColours[] = {
     {"chip-today", "#3a7d4e29"},
     {"chip-awaiting", "#b07d2f29"},
     {"chip-closed", "#26231d14"},
-    {"tag-ink", "#9a7a34"},
+    {"tag-ink", "#785f28"},
     {"tag-bg", "#b07d2f24"},
     {"note-bg", "#26231d0f"},
     {"note-amber", "#b07d2f1f"},
@@ -92,6 +96,8 @@ constexpr NamedColour namedColours[] = {
     {"task-icon-done", "#b3aa97"},
     {"task-ink", "#3a352b"},
     {"grip", "#c3baa6"},
+    // the keyboard focus ring: 4.7 : 1 on paper, 4.1 : 1 on the rail
+    {"focus", "#3a7d4e"},
 };
 
 int hexDigit(char c)
@@ -189,6 +195,7 @@ qreal layoutWrapped(QTextLayout& layout, const QString& text, const TextStyle& s
     return y;
 }
 
+// Qt's own dotted focus rectangle is off: FocusRing draws the keyboard focus.
 const char* const sheetTemplate = R"QSS(
 * { outline: none; }
 QToolTip { color: {ink}; background: {paper}; border: 1px solid {line-strong}; padding: 3px 6px; }
@@ -282,6 +289,27 @@ QColor hexColour(std::string_view hex)
     return QColor(bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
+QColor over(const QColor& top, const QColor& below)
+{
+    const qreal a = top.alphaF();
+    const auto mix = [a](qreal t, qreal b) { return t * a + b * (1 - a); };
+    return QColor::fromRgbF(float(mix(top.redF(), below.redF())), float(mix(top.greenF(), below.greenF())),
+                            float(mix(top.blueF(), below.blueF())));
+}
+
+qreal contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](qreal v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QString qss(const QColor& c)
 {
     return c.name(QColor::HexArgb);
@@ -358,13 +386,14 @@ QFont scaledFont(const TextStyle& style, qreal* scale)
     // fresh QFont each time redoes the font matching, a kept one does not.
     // Fonts are only made on the GUI thread; the cache is reset when the
     // program's faces are loaded.
-    const auto key = std::make_tuple(style.px, style.weight, int(style.face), style.letterEm, style.caps,
-                                     style.strike);
+    const auto key =
+        std::make_tuple(style.px, style.weight, int(style.face), style.letterEm, style.caps, style.strike);
     auto& cache = fontCache();
     auto it = cache.find(key);
     if (it == cache.end())
-        it = cache.emplace(key, makeFont(style, int(std::lround(style.px * k)), style.letterEm * style.px * k))
-                 .first;
+        it =
+            cache.emplace(key, makeFont(style, int(std::lround(style.px * k)), style.letterEm * style.px * k))
+                .first;
     return it->second;
 }
 
@@ -647,6 +676,7 @@ void install(QApplication& app)
     p.setColor(QPalette::PlaceholderText, colour("muted"));
     app.setPalette(p);
     app.setStyleSheet(styleSheet());
+    FocusRing::install();
 }
 
 } // namespace ht::style

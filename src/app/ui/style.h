@@ -31,6 +31,11 @@ bool hasColour(std::string_view name);
 // the only place that converts such texts (Qt itself reads eight digits as
 // alpha first).
 QColor hexColour(std::string_view hex);
+// An opaque colour: `top` laid over the opaque `below` by its alpha.
+QColor over(const QColor& top, const QColor& below);
+// The contrast ratio of two opaque colours (1 to 21) as legibility
+// guidelines measure it; body text wants 4.5 or more.
+qreal contrastRatio(const QColor& a, const QColor& b);
 // A colour as the style sheet reads it.
 QString qss(const QColor& colour);
 

@@ -5,12 +5,14 @@
 #include "state/store.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QHelpEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolTip>
 
 #include <cmath>
@@ -296,12 +298,19 @@ void AreaTreeBrowser::resizeEvent(QResizeEvent* event)
 
 bool AreaTreeBrowser::event(QEvent* event)
 {
+    if (event->type() == QEvent::Wheel) {
+        // The scroll area moves the rows under a still pointer and no move
+        // event follows; look again where the pointer is once it has.
+        QTimer::singleShot(0, this, [this] { setHover(mapFromGlobal(QCursor::pos())); });
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int index = rowAt(help->pos());
         if (partAt(index, help->pos()) == Part::Add) {
             QToolTip::showText(help->globalPos(), addTooltip, this,
                                m_geometry[std::size_t(index)].add.toRect());
+        } else if (const QString cut = cutName(index); !cut.isEmpty()) {
+            QToolTip::showText(help->globalPos(), cut, this, m_geometry[std::size_t(index)].row.toRect());
         } else {
             QToolTip::hideText();
             event->ignore();
@@ -309,6 +318,20 @@ bool AreaTreeBrowser::event(QEvent* event)
         return true;
     }
     return QWidget::event(event);
+}
+
+QString AreaTreeBrowser::cutName(int index) const
+{
+    if (index < 0 || index >= int(m_rows.size()) || !m_state)
+        return {};
+    const TreeRow& row = m_rows[std::size_t(index)];
+    const Node* node = m_state->nodes.find(row.nodeId);
+    if (!node)
+        return {};
+    const QString name = qstr(node->name);
+    const style::Look look = style::look("treerow", row.kind == TreeRowKind::Task ? "task" : "");
+    return style::textWidth(name, look.text) > m_geometry[std::size_t(index)].name.width() + 0.5 ? name
+                                                                                                 : QString();
 }
 
 void AreaTreeBrowser::mousePressEvent(QMouseEvent* event)
@@ -336,7 +359,12 @@ void AreaTreeBrowser::mouseMoveEvent(QMouseEvent* event)
             return;
         }
     }
-    const int index = rowAt(pos);
+    setHover(pos);
+}
+
+void AreaTreeBrowser::setHover(const QPointF& pos)
+{
+    const int index = rect().contains(pos.toPoint()) ? rowAt(pos) : -1;
     const Part part = partAt(index, pos);
     if (index != m_hoverRow || part != m_hoverPart) {
         m_hoverRow = index;

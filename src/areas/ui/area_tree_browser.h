@@ -80,6 +80,8 @@ public:
     RowGeometry rowGeometry(int index) const;
     int rowAt(const QPointF& point) const;
     int rowOf(const std::string& nodeId) const;
+    // The row shaded under the pointer, or -1.
+    int hoverRow() const { return m_hoverRow; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -103,6 +105,10 @@ private:
     Part partAt(int index, const QPointF& point) const;
     void startDrag(int index);
     void paintRow(QPainter& painter, int index) const;
+    // The row's name when its place cuts it short (for the tooltip), else empty.
+    QString cutName(int index) const;
+    // Shades the row under the point (in this widget), or none.
+    void setHover(const QPointF& pos);
     int contentHeight() const;
 
     Store& m_store;

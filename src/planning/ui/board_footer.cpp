@@ -21,6 +21,60 @@ void BoardFooterWidget::setContent(const Content& content)
     update();
 }
 
+namespace {
+
+constexpr qreal margin = 16;
+constexpr qreal gap = 8;
+constexpr qreal toastPad = 10;
+constexpr qreal toastHeight = 22;
+
+const style::TextStyle figuresText{11, 500};
+const style::TextStyle plainText{11};
+const style::TextStyle toastText{11, 700};
+
+} // namespace
+
+BoardFooterWidget::Layout BoardFooterWidget::layoutFor(qreal width) const
+{
+    Layout l;
+    const qreal h = height();
+    const qreal right = width - margin;
+    const qreal toastW =
+        m_content.toast.isEmpty() ? 0 : style::textWidth(m_content.toast, toastText) + 2 * toastPad;
+    const qreal hintW = style::textWidth(m_content.hint, plainText);
+    qreal x = margin;
+    // The fixed items in order, each cut at what is left before the right edge.
+    const auto put = [&](const QString& s, const style::TextStyle& ts, qreal reserve) {
+        const qreal w = std::min(style::textWidth(s, ts), right - reserve - x);
+        if (s.isEmpty() || w <= 0)
+            return QRectF();
+        const QRectF r(x, 0, w, h);
+        x += w + gap;
+        return r;
+    };
+    // The toast and the hint keep their room while the figures fit.
+    const qreal keep = (toastW > 0 ? toastW + 4 + gap : 0) + hintW + gap;
+    l.planned = put(m_content.planned, figuresText, keep);
+    l.dot = put(QStringLiteral("·"), figuresText, keep);
+    l.closed = put(m_content.closed, figuresText, keep);
+    if (!m_content.clipboard.isEmpty()) {
+        const qreal room = right - keep - x;
+        // Fewer than a few letters of the line say nothing; leave it out then.
+        if (room >= 40)
+            l.clipboard = put(m_content.clipboard, plainText, keep);
+    }
+    if (toastW > 0 && x + 4 + toastW <= right) {
+        l.toast = QRectF(x + 4, (h - toastHeight) / 2, toastW, toastHeight);
+        x = l.toast.right() + gap;
+    }
+    const qreal hintRoom = right - x;
+    if (hintRoom > 0 && !m_content.hint.isEmpty()) {
+        const qreal w = std::min(hintW, hintRoom);
+        l.hint = QRectF(right - w, 0, w, h);
+    }
+    return l;
+}
+
 void BoardFooterWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -29,34 +83,22 @@ void BoardFooterWidget::paintEvent(QPaintEvent*)
     painter.setPen(QPen(style::colour("line"), 1));
     painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
 
-    const qreal h = height();
-    const style::TextStyle text{11, 500};
-    const style::TextStyle plain{11};
-    const qreal hintW = style::textWidth(m_content.hint, plain);
-    const qreal limit = width() - 16 - hintW - 16;
-    qreal x = 16;
-    // Each item is cut at the hint, which always shows in full.
-    const auto put = [&](const QString& s, const style::TextStyle& ts, const QColor& ink) {
-        if (s.isEmpty() || x >= limit)
-            return;
-        const qreal w = std::min(style::textWidth(s, ts), limit - x);
-        style::drawText(painter, QRectF(x, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter, s, ts, ink);
-        x += w + 8;
+    const Layout l = layoutFor(width());
+    const auto text = [&](const QRectF& r, const QString& s, const style::TextStyle& ts, const QColor& ink,
+                          int align = Qt::AlignLeft) {
+        if (!r.isEmpty())
+            style::drawText(painter, r, align | Qt::AlignVCenter, s, ts, ink);
     };
-    put(m_content.planned, text, style::colour("ink-2"));
-    put(QStringLiteral("·"), text, style::colour("muted-2"));
-    put(m_content.closed, text, style::colour("ink-2"));
-    put(m_content.clipboard, plain, style::colour("ink-3"));
-    if (!m_content.toast.isEmpty() && x < limit) {
-        const style::TextStyle bold{11, 700};
-        const qreal w = std::min(style::textWidth(m_content.toast, bold) + 20, limit - x);
-        const QRectF pill(x + 4, (h - 22) / 2, w, 22);
-        board::roundedBox(painter, pill, 11, style::colour("note-green"), QColor());
-        style::drawText(painter, pill.adjusted(10, 0, -10, 0), Qt::AlignCenter, m_content.toast, bold,
-                        style::colour("green-deep"));
+    text(l.planned, m_content.planned, figuresText, style::colour("ink-2"));
+    text(l.dot, QStringLiteral("·"), figuresText, style::colour("muted"));
+    text(l.closed, m_content.closed, figuresText, style::colour("ink-2"));
+    text(l.clipboard, m_content.clipboard, plainText, style::colour("ink-3"));
+    if (!l.toast.isEmpty()) {
+        board::roundedBox(painter, l.toast, toastHeight / 2, style::colour("note-green"), QColor());
+        text(l.toast.adjusted(toastPad, 0, -toastPad, 0), m_content.toast, toastText,
+             style::colour("green-deep"), Qt::AlignHCenter);
     }
-    style::drawText(painter, QRectF(width() - 16 - hintW, 0, hintW, h), Qt::AlignRight | Qt::AlignVCenter,
-                    m_content.hint, plain, style::colour("muted"));
+    text(l.hint, m_content.hint, plainText, style::colour("muted"), Qt::AlignRight);
 }
 
 } // namespace ht

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -21,7 +22,17 @@ public:
         bool operator==(const Content&) const = default;
     };
 
+    // Where each item lies; empty rectangles are not drawn. The toast is
+    // always whole (it says what just happened); the clipboard line and then
+    // the hint give way to it on a narrow board.
+    struct Layout
+    {
+        QRectF planned, dot, closed, clipboard, toast, hint;
+    };
+
     explicit BoardFooterWidget(QWidget* parent = nullptr);
+
+    Layout layoutFor(qreal width) const;
 
     void setContent(const Content& content);
     const Content& content() const { return m_content; }

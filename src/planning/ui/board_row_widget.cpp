@@ -32,6 +32,7 @@ constexpr qreal nameX = 51;
 constexpr qreal totalPadRight = 14;
 constexpr qreal blockRadius = 6;
 constexpr qreal cellRadius = 7;
+const style::TextStyle nameText{12.5, 600}; // the worker's name in the label column
 
 QRectF toQ(const BoardRect& r)
 {
@@ -245,6 +246,8 @@ bool BoardRowWidget::event(QEvent* event)
         QString tip;
         if (hit.part == RowPart::WorkerGrip)
             tip = qstr(boardText::reorderTip);
+        else if (hit.part == RowPart::Label && nameIsCut())
+            tip = qstr(m_row.name);
         else if (hit.part == RowPart::OffPlan)
             tip = qstr(boardText::offPlanTip);
         else if (hit.part == RowPart::Block) {
@@ -260,6 +263,11 @@ bool BoardRowWidget::event(QEvent* event)
         return true;
     }
     return QWidget::event(event);
+}
+
+bool BoardRowWidget::nameIsCut() const
+{
+    return style::textWidth(qstr(m_row.name), nameText) > m_geometry.name.width() + 0.5;
 }
 
 // ---- Pointer --------------------------------------------------------------
@@ -475,8 +483,8 @@ void BoardRowWidget::paintLabel(QPainter& painter) const
         style::drawText(painter, m_geometry.grip, Qt::AlignCenter, QStringLiteral("⠿"), board::bodyText(13),
                         style::colour(m_geometry.grip.contains(*m_hover) ? "ink-3" : "muted-2"));
     paintAvatar(painter, m_geometry.avatar, qstr(m_row.workerId), qstr(m_row.name));
-    style::drawText(painter, m_geometry.name, Qt::AlignLeft | Qt::AlignVCenter, qstr(m_row.name),
-                    board::bodyText(12.5, 600), style::colour("ink"));
+    style::drawText(painter, m_geometry.name, Qt::AlignLeft | Qt::AlignVCenter, qstr(m_row.name), nameText,
+                    style::colour("ink"));
     style::drawText(painter, m_geometry.sub, Qt::AlignLeft | Qt::AlignVCenter, qstr(m_row.subLine),
                     board::bodyText(10.5), style::colour(m_row.mark ? "ink-3" : "muted"));
 }
@@ -526,13 +534,9 @@ void BoardRowWidget::paintBlock(QPainter& painter, std::size_t index) const
     const bool selected = index < m_decor.pieceSelected.size() && m_decor.pieceSelected[index];
     const bool hovered = int(index) == m_hoverPiece;
     painter.save();
-    if (block.complete)
-        painter.setOpacity(0.62);
-    // The tint is translucent: lay it on paper so it reads the same on a
-    // selected (green-tinted) row.
-    if (!block.solid)
-        board::roundedBox(painter, r, blockRadius, style::colour("paper"), QColor());
-    board::roundedBox(painter, r, blockRadius, style::hexColour(block.colour), QColor());
+    const board::BlockColours colours =
+        board::blockColours(style::hexColour(block.colour), block.solid, block.complete);
+    board::roundedBox(painter, r, blockRadius, colours.fill, QColor());
     if (selected) {
         board::roundedBox(painter, r.adjusted(-2, -2, 2, 2), blockRadius + 2, QColor(),
                           style::colour("paper"), 1.5);
@@ -541,33 +545,37 @@ void BoardRowWidget::paintBlock(QPainter& painter, std::size_t index) const
     if (hovered && m_editable)
         board::roundedBox(painter, r, blockRadius, token("white", 0x2e), QColor());
 
-    const QColor ink = style::colour(block.solid ? "white" : "ink");
-    qreal left = r.left() + 8;
-    if (m_editable) {
+    const QColor ink = colours.text;
+    const style::TextStyle hoursStyle = board::figureText(10);
+    const style::TextStyle nameStyle = board::bodyText(11.5, 600);
+    const QString name = qstr(block.name);
+    const QString hours = qstr(block.hoursText);
+    const board::BlockContent content =
+        board::blockContent(r.width(), style::textWidth(name, nameStyle), style::textWidth(hours, hoursStyle),
+                            m_editable, blockGripWidth);
+    if (content.grip) {
         painter.save();
         painter.setOpacity(painter.opacity() * (hovered ? 1.0 : 0.5));
         style::drawText(painter, QRectF(r.left() + 4, r.top(), blockGripWidth - 6, r.height()),
                         Qt::AlignCenter, QStringLiteral("⠿"), board::bodyText(12), ink);
         painter.restore();
-        left = r.left() + blockGripWidth;
     }
-    const style::TextStyle hoursStyle = board::figureText(10);
-    const QString hours = qstr(block.hoursText);
-    const qreal hoursW = std::min(style::textWidth(hours, hoursStyle), std::max<qreal>(0, r.width() / 2 - 8));
-    const QRectF hoursRect(r.right() - 8 - hoursW, r.top(), hoursW, r.height());
-    const QRectF nameRect(left, r.top(), std::max<qreal>(0, hoursRect.left() - 6 - left), r.height());
-    const style::TextStyle nameStyle = board::bodyText(11.5, 600);
-    if (!block.solid) {
-        // A faint paper halo keeps dark text legible on any tint.
-        const QColor halo = token("white", 0x8c);
-        for (const QPointF d : {QPointF(0.6, 0), QPointF(-0.6, 0), QPointF(0, 0.6), QPointF(0, -0.6)})
-            style::drawText(painter, nameRect.translated(d), Qt::AlignLeft | Qt::AlignVCenter,
-                            qstr(block.name), nameStyle, halo);
+    if (content.name) {
+        const QRectF nameRect(r.left() + content.nameLeft, r.top(), content.nameWidth, r.height());
+        if (colours.halo) {
+            // A faint paper halo keeps dark text legible on any tint.
+            const QColor halo = token("white", 0x8c);
+            for (const QPointF d : {QPointF(0.6, 0), QPointF(-0.6, 0), QPointF(0, 0.6), QPointF(0, -0.6)})
+                style::drawText(painter, nameRect.translated(d), Qt::AlignLeft | Qt::AlignVCenter, name,
+                                nameStyle, halo);
+        }
+        style::drawText(painter, nameRect, Qt::AlignLeft | Qt::AlignVCenter, name, nameStyle, ink);
     }
-    style::drawText(painter, nameRect, Qt::AlignLeft | Qt::AlignVCenter, qstr(block.name), nameStyle, ink);
-    QColor hoursInk = ink;
-    hoursInk.setAlphaF(0.8);
-    style::drawText(painter, hoursRect, Qt::AlignRight | Qt::AlignVCenter, hours, hoursStyle, hoursInk);
+    if (content.hours) {
+        const QRectF hoursRect(r.right() - board::blockPad - content.hoursWidth, r.top(), content.hoursWidth,
+                               r.height());
+        style::drawText(painter, hoursRect, Qt::AlignRight | Qt::AlignVCenter, hours, hoursStyle, ink);
+    }
     painter.restore();
 }
 

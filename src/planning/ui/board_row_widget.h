@@ -133,6 +133,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Whether the worker's name is cut short in the label column.
+    bool nameIsCut() const;
     void relayout();
     // Drops the painted row and schedules a paint.
     void redraw();

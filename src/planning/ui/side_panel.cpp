@@ -47,6 +47,18 @@ QRectF CarriedForwardList::rowRect(int index) const
     return {0, qreal(headHeight + index * rowHeight), qreal(width()), qreal(rowHeight)};
 }
 
+QString CarriedForwardList::countText(int index) const
+{
+    return QString::number(m_entries[std::size_t(index)].workerNames.size());
+}
+
+QRectF CarriedForwardList::nameRect(int index) const
+{
+    const QRectF r = rowRect(index);
+    const qreal countW = style::textWidth(countText(index), style::look("badge").text);
+    return {r.left() + 29, r.top(), std::max<qreal>(0, r.width() - 29 - countW - 14), r.height()};
+}
+
 int CarriedForwardList::rowAt(const QPointF& point) const
 {
     for (int i = 0; i < int(m_entries.size()); ++i)
@@ -60,9 +72,15 @@ bool CarriedForwardList::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int at = rowAt(help->pos());
-        if (at >= 0)
-            QToolTip::showText(help->globalPos(), qstr(m_entries[std::size_t(at)].tooltip), this);
-        else
+        if (at >= 0) {
+            const CarriedEntry& entry = m_entries[std::size_t(at)];
+            QString tip = qstr(entry.tooltip);
+            // A name cut short in the list is given whole above the usual line.
+            if (style::textWidth(qstr(entry.name), style::look("treerow", "task").text) >
+                nameRect(at).width() + 0.5)
+                tip = qstr(entry.name) + QLatin1Char('\n') + tip;
+            QToolTip::showText(help->globalPos(), tip, this);
+        } else
             QToolTip::hideText();
         return true;
     }
@@ -134,12 +152,12 @@ void CarriedForwardList::paintEvent(QPaintEvent*)
             board::roundedBox(painter, r, 6, style::colour("hover"), QColor());
         style::drawText(painter, QRectF(r.left() + 7, r.top(), 16, r.height()), Qt::AlignCenter,
                         QStringLiteral("↻"), board::bodyText(13, 600), style::colour("teal"));
-        const QString n = QString::number(entry.workerNames.size());
+        const QString n = countText(i);
         const qreal countW = style::textWidth(n, count.text);
         style::drawText(painter, QRectF(r.right() - 7 - countW, r.top(), countW, r.height()),
                         Qt::AlignRight | Qt::AlignVCenter, n, count.text, count.colour);
-        style::drawText(painter, QRectF(r.left() + 29, r.top(), r.width() - 29 - countW - 14, r.height()),
-                        Qt::AlignLeft | Qt::AlignVCenter, qstr(entry.name), name.text, name.colour);
+        style::drawText(painter, nameRect(i), Qt::AlignLeft | Qt::AlignVCenter, qstr(entry.name), name.text,
+                        name.colour);
     }
 }
 

@@ -27,6 +27,8 @@ public:
     const std::vector<CarriedEntry>& entries() const { return m_entries; }
     QRectF rowRect(int index) const;
     int rowAt(const QPointF& point) const;
+    // Where an entry's name is drawn; a longer name is cut with an ellipsis.
+    QRectF nameRect(int index) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {120, sizeHint().height()}; }
@@ -40,6 +42,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    QString countText(int index) const;
     void startDrag(int index);
 
     std::vector<CarriedEntry> m_entries;

@@ -3,6 +3,7 @@
 #include "app/ui/style.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLineEdit>
 #include <QRawFont>
 #include <QSignalSpy>
@@ -157,6 +158,38 @@ TEST(Style, DisabledButtonsFadeAndRefuseThePointer)
     EXPECT_EQ(button.cursor().shape(), Qt::ForbiddenCursor);
     button.setEnabled(true);
     EXPECT_EQ(button.graphicsEffect(), nullptr);
+}
+
+} // namespace
+} // namespace ht
+
+namespace ht {
+namespace {
+
+// The box of the button's dark pixels (its caption or icon), border excluded.
+QRect inkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 2; y < image.height() - 2; ++y)
+        for (int x = 2; x < image.width() - 2; ++x)
+            if (QColor(image.pixel(x, y)).lightness() < 170)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST(GlyphButtons, ArrowsAndChevronsAreDrawnLegibly)
+{
+    testing::installStyle();
+    for (const QString& caption :
+         {QStringLiteral("‹"), QStringLiteral("›"), QStringLiteral("↶"), QStringLiteral("↷")}) {
+        Button button(caption, QStringLiteral("sm"));
+        button.resize(button.sizeHint());
+        const QRect box = inkBox(button.grab().toImage());
+        // The glyphs of the text face came out 3 × 4 px (chevrons) and 7 px (arrows).
+        EXPECT_GE(box.height(), 9) << caption.toStdString();
+        EXPECT_GE(box.width(), 5) << caption.toStdString();
+        EXPECT_EQ(button.text(), caption) << "the caption stays the button's text";
+    }
 }
 
 } // namespace

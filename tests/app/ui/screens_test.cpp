@@ -51,6 +51,10 @@ TEST(Screens, RenderEverySection)
     ASSERT_EQ(window.size(), QSize(1440, 900));
 
     save(window, dir, QStringLiteral("planning"));
+    // The keyboard focus ring on the week's first button, then on the filter field.
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+    save(window, dir, QStringLiteral("planning-focus"));
     for (const char* section : {"areas", "report", "workers"}) {
         root->navigate(QString::fromLatin1(section));
         save(window, dir, QString::fromLatin1(section));

@@ -85,7 +85,9 @@ TEST(Screens, BoardDays)
     };
     farm.store.emit({plan("alc-s1", kagiso, "Pruning", {0, 1, 2}), plan("alc-s2", kagiso, "Weeding", {1}),
                      plan("alc-s3", palesa, "Grading", {0, 2}),
-                     plan("alc-s4", hendrik, "Fence repair", {1, 2})});
+                     plan("alc-s4", hendrik, "Fence repair", {1, 2}),
+                     // a short day's 0.25 h third: the narrowest block
+                     plan("alc-s5", workerNamed(farm.state(), "Nandi Hlongwane"), "Irrigation check", {2})});
 
     view->showDay(closed, true);
     save(window, dir, QStringLiteral("board-closed"));
@@ -115,6 +117,12 @@ TEST(Screens, BoardDays)
     QTest::mouseRelease(first, Qt::LeftButton, {}, to);
     view->copySelection();
     save(window, dir, QStringLiteral("board-selection"));
+
+    // The smallest window, with the clipboard line and a toast in the footer.
+    window.resize(window.minimumSize());
+    view->undo(false);
+    view->redo(false);
+    save(window, dir, QStringLiteral("board-small"));
 
     window.clearContent();
 }
