@@ -6,6 +6,7 @@
 #include "app/ui/store_provider.h"
 #include "areas/ui/area_tree_browser.h"
 #include "planning/ui/planning_view.h"
+#include "report/ui/report_view.h"
 #include "state/store.h"
 
 #include <QVBoxLayout>
@@ -51,10 +52,12 @@ public:
 
         if (view == "areas") {
             AreaTreeBrowser* tree = addTreeSidebar(frame, QStringLiteral("Areas"), true);
-            frame->setSubtitle(QStringLiteral("Nestable groupings of work — ongoing by nature, archived when they end"));
+            frame->setSubtitle(
+                QStringLiteral("Nestable groupings of work — ongoing by nature, archived when they end"));
             tree->setOnSelect([tree](const std::string& id, const std::string&) { tree->setSelectedId(id); });
-            frame->sidebar()->setFoot(QStringLiteral("An area has no done state — archiving is how a finished area "
-                                                     "ends, and its history stays in the report."));
+            frame->sidebar()->setFoot(
+                QStringLiteral("An area has no done state — archiving is how a finished area "
+                               "ends, and its history stays in the report."));
         } else if (view == "report") {
             AreaTreeBrowser* tree = addTreeSidebar(frame, QStringLiteral("Areas"), false);
             tree->setOnSelect([tree](const std::string& id, const std::string&) { tree->setSelectedId(id); });
@@ -69,6 +72,8 @@ QWidget* makeSection(std::string_view view, QWidget* parent)
 {
     if (sectionView(view) == "planning")
         return new PlanningView(parent);
+    if (sectionView(view) == "report")
+        return new ReportView(parent);
     return new StandInSection(sectionView(view), parent);
 }
 
