@@ -84,7 +84,7 @@ QSizeF buttonSize(const PaintedTable::CellButton& button)
 style::Look cellLook(const PaintedTable::Cell& cell, bool numeric)
 {
     QString variant = cell.variant;
-    if (numeric && !hasWord(variant, QStringLiteral("num")))
+    if (numeric && !hasWord(variant, QStringLiteral("num")) && !hasWord(variant, QStringLiteral("text")))
         variant += QStringLiteral(" num");
     style::Look look = style::look("td", variant.trimmed().toStdString());
     if (cell.weight > 0)

@@ -53,8 +53,10 @@ public:
         Cell(QString text = {}, QString variant = {}) : text(std::move(text)), variant(std::move(variant)) {}
 
         QString text;
-        QString variant; // words of the `td` look: "bold", "muted", "num"
-        int weight = 0;  // overrides the look's weight when set
+        // Words of the `td` look ("bold", "muted", "num"); "text" keeps a
+        // numeric column's cell (a date) in the text face.
+        QString variant;
+        int weight = 0; // overrides the look's weight when set
         std::optional<IconKind> icon;
         QColor iconColour;
         QString avatarId; // a worker's avatar in front, when set

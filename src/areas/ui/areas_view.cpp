@@ -54,7 +54,7 @@ PaintedTable::Cell dateCell(const std::optional<std::string>& date)
 {
     if (!date || date->empty())
         return {QStringLiteral("—")};
-    return {qstr(shortDateLabel(*date)), QStringLiteral("muted")};
+    return {qstr(shortDateLabel(*date)), QStringLiteral("muted text")};
 }
 
 QString plural(int count, const char* word)
@@ -75,8 +75,9 @@ style::TextStyle chipNameStyle()
 qreal chipWidth(const WorkerChips::Chip& chip)
 {
     const style::Look hours = style::look("badge");
-    return std::ceil(4 + 20 + 7 + style::textWidth(chip.name, chipNameStyle()) + 6 +
-                     style::textWidth(chip.hours, hours.text) + 11);
+    // A pixel of slack per text: the painted widths are rounded up.
+    return 4 + 20 + 7 + std::ceil(style::textWidth(chip.name, chipNameStyle())) + 1 + 6 +
+           std::ceil(style::textWidth(chip.hours, hours.text)) + 1 + 11;
 }
 
 } // namespace
