@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -78,15 +79,36 @@ struct Rig
     std::string topArea(std::size_t i) const { return farm.areas[(i % 8) * 4]; }
 };
 
+// Runs one switch and splits its time: the view brought up to date, the
+// deferred layouts and updates, the forced paint of the whole window.
+template <class Switch> void timeSwitches(benchmark::State& state, QWidget* window, Switch&& doSwitch)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    double viewMs = 0, eventsMs = 0, paintMs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        doSwitch();
+        const auto t1 = Clock::now();
+        Rig::settle();
+        const auto t2 = Clock::now();
+        window->repaint();
+        const auto t3 = Clock::now();
+        viewMs += ms(t1 - t0);
+        eventsMs += ms(t2 - t1);
+        paintMs += ms(t3 - t2);
+    }
+    const double n = double(state.iterations());
+    state.counters["view_ms"] = viewMs / n;
+    state.counters["events_ms"] = eventsMs / n;
+    state.counters["paint_ms"] = paintMs / n;
+}
+
 void BM_ReportSwitchAreaAndRepaint(benchmark::State& state)
 {
     Rig& rig = Rig::instance();
     std::size_t i = 0;
-    for (auto _ : state) {
-        rig.report->select(rig.topArea(++i));
-        Rig::settle();
-        rig.reportProvider->repaint();
-    }
+    timeSwitches(state, rig.reportProvider.get(), [&] { rig.report->select(rig.topArea(++i)); });
 }
 BENCHMARK(BM_ReportSwitchAreaAndRepaint)->Unit(benchmark::kMillisecond);
 
@@ -94,12 +116,10 @@ void BM_ReportStepPeriodAndRepaint(benchmark::State& state)
 {
     Rig& rig = Rig::instance();
     int direction = 1;
-    for (auto _ : state) {
+    timeSwitches(state, rig.reportProvider.get(), [&] {
         direction = -direction;
         rig.report->step(direction);
-        Rig::settle();
-        rig.reportProvider->repaint();
-    }
+    });
 }
 BENCHMARK(BM_ReportStepPeriodAndRepaint)->Unit(benchmark::kMillisecond);
 
@@ -107,22 +127,14 @@ void BM_AreasSwitchAreaAndRepaint(benchmark::State& state)
 {
     Rig& rig = Rig::instance();
     std::size_t i = 0;
-    for (auto _ : state) {
-        rig.areas->select(rig.topArea(++i));
-        Rig::settle();
-        rig.areasProvider->repaint();
-    }
+    timeSwitches(state, rig.areasProvider.get(), [&] { rig.areas->select(rig.topArea(++i)); });
 }
 BENCHMARK(BM_AreasSwitchAreaAndRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_AreasAllPageAndRepaint(benchmark::State& state)
 {
     Rig& rig = Rig::instance();
-    for (auto _ : state) {
-        rig.areas->selectAll();
-        Rig::settle();
-        rig.areasProvider->repaint();
-    }
+    timeSwitches(state, rig.areasProvider.get(), [&] { rig.areas->selectAll(); });
 }
 BENCHMARK(BM_AreasAllPageAndRepaint)->Unit(benchmark::kMillisecond);
 
