@@ -4,8 +4,9 @@
 #include "app/ui/components.h"
 #include "app/ui/section_frame.h"
 #include "app/ui/store_provider.h"
-#include "areas/ui/area_tree_browser.h"
+#include "areas/ui/areas_view.h"
 #include "planning/ui/planning_view.h"
+#include "report/ui/report_view.h"
 #include "state/store.h"
 
 #include <QVBoxLayout>
@@ -22,22 +23,6 @@ QString navLabel(std::string_view view)
     return {};
 }
 
-// A sidebar holding the area tree with its filter box.
-AreaTreeBrowser* addTreeSidebar(SectionFrame* frame, const QString& head, bool includeTasks)
-{
-    Sidebar* sidebar = frame->sidebar();
-    sidebar->setHead(head);
-    // The placeholder names what the tree holds: without tasks only areas.
-    auto* filter = new FilterBox(includeTasks ? QStringLiteral("Filter areas & tasks…")
-                                              : QStringLiteral("Filter areas…"));
-    sidebar->setFilterBox(filter);
-    auto* tree = new AreaTreeBrowser(sidebar->scrollContent());
-    tree->setIncludeTasks(includeTasks);
-    sidebar->addToList(tree);
-    QObject::connect(filter, &FilterBox::changed, tree, &AreaTreeBrowser::setFilter);
-    return tree;
-}
-
 // The frame of a section whose own view is not built yet: its title, its
 // sidebar where it has one, and an empty main region.
 class StandInSection final : public QWidget
@@ -51,16 +36,6 @@ public:
         layout->addWidget(frame);
         frame->setTitle(navLabel(view));
 
-        if (view == "areas") {
-            AreaTreeBrowser* tree = addTreeSidebar(frame, QStringLiteral("Areas"), true);
-            frame->setSubtitle(QStringLiteral("Nestable groupings of work — ongoing by nature, archived when they end"));
-            tree->setOnSelect([tree](const std::string& id, const std::string&) { tree->setSelectedId(id); });
-            frame->sidebar()->setFoot(QStringLiteral("An area has no done state — archiving is how a finished area "
-                                                     "ends, and its history stays in the report."));
-        } else if (view == "report") {
-            AreaTreeBrowser* tree = addTreeSidebar(frame, QStringLiteral("Areas"), false);
-            tree->setOnSelect([tree](const std::string& id, const std::string&) { tree->setSelectedId(id); });
-        }
         frame->mainLayout()->addWidget(new EmptyState(QStringLiteral("Nothing here yet."), frame->main()));
     }
 };
@@ -71,6 +46,10 @@ QWidget* makeSection(std::string_view view, QWidget* parent)
 {
     if (sectionView(view) == "planning")
         return new PlanningView(parent);
+    if (sectionView(view) == "areas")
+        return new AreasView(parent);
+    if (sectionView(view) == "report")
+        return new ReportView(parent);
     return new StandInSection(sectionView(view), parent);
 }
 

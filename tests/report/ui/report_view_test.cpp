@@ -1,0 +1,185 @@
+#include "app/ui/components.h"
+#include "app/ui/painted_table.h"
+#include "app/ui/store_provider.h"
+#include "areas/ui/area_tree_browser.h"
+#include "demo/demo_seed.h"
+#include "log/clock.h"
+#include "log/event_log.h"
+#include "log/key_value_store.h"
+#include "report/ui/report_view.h"
+#include "state/store.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ht {
+namespace {
+
+using namespace std::chrono;
+
+void booked(std::vector<EventDraft>& d, const char* id, const char* date, const char* worker,
+            const char* node, double hours)
+{
+    d.emplace_back("alloc.planned", id,
+                   Json{{"date", date}, {"workerId", worker}, {"nodeId", node}, {"thirds", {0}}});
+    d.emplace_back("alloc.actual", id, Json{{"hours", hours}});
+}
+
+// Orchard with Block A (Pruning) and Block B; work in the week of Tuesday
+// 28 July 2026 (today) and in August.
+std::vector<EventDraft> farm()
+{
+    std::vector<EventDraft> d;
+    const auto node = [&](const char* type, const char* id, const char* name, const char* parent) {
+        d.emplace_back(type, id, Json{{"parentId", parent ? Json(parent) : Json(nullptr)}, {"name", name}});
+    };
+    node("area.added", "a1", "Orchard", nullptr);
+    node("area.added", "b1", "Block A", "a1");
+    node("task.added", "t1", "Pruning", "b1");
+    node("area.added", "b2", "Block B", "a1");
+    node("task.added", "t2", "Picking", "a1");
+    d.emplace_back("worker.added", "w1", Json{{"name", "Ann Dube"}});
+    d.emplace_back("worker.added", "w2", Json{{"name", "Ben Kaya"}});
+    booked(d, "x1", "2026-07-28", "w1", "t1", 0.5);
+    booked(d, "x2", "2026-07-28", "w1", "t2", 2);
+    booked(d, "x3", "2026-07-29", "w2", "a1", 1);
+    booked(d, "x4", "2026-08-12", "w2", "b2", 6);
+    d.emplace_back("alloc.planned", "p1",
+                   Json{{"date", "2026-07-30"}, {"workerId", "w2"}, {"nodeId", "t1"}, {"thirds", {0, 1}}});
+    return d;
+}
+
+struct ReportFixture
+{
+    MemoryStore kv;
+    FixedClock clock{1785000000000, year_month_day{2026y / July / 28d}};
+    SeededRandom random{7};
+    EventLog log{kv, clock, random};
+    UndoHistory history{log};
+    Store store{log, history};
+    std::unique_ptr<StoreProvider> provider;
+    ReportView* view = nullptr;
+
+    explicit ReportFixture(std::vector<EventDraft> events = farm())
+    {
+        log.append(events);
+        provider = std::make_unique<StoreProvider>(store, clock);
+        view = new ReportView(provider.get());
+        provider->setContent(view);
+        provider->resize(1320, 820);
+        provider->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(provider.get()));
+    }
+
+    QString label() const { return view->periodLabel()->text(); }
+    void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+    void clickPeriod(ReportPeriod period)
+    {
+        QTest::mouseClick(view->periodSwitch(), Qt::LeftButton, {},
+                          view->periodSwitch()->segmentCentre(period));
+    }
+    static QString cell(PaintedTable* table, int row, int column)
+    {
+        return table->rows().at(std::size_t(row)).cells.at(std::size_t(column)).text;
+    }
+};
+
+TEST(ReportViewTest, PeriodControlsStepSwitchAndReturnToNow)
+{
+    ReportFixture f;
+    EXPECT_EQ(f.view->selection(), "a1");
+    EXPECT_EQ(f.label(), QStringLiteral("Mon 27 Jul – Sun 2 Aug"));
+    EXPECT_EQ(f.view->rangeLabel()->text(), QStringLiteral("2026-07-27 → 2026-08-02"));
+
+    f.clickPeriod(ReportPeriod::Month);
+    EXPECT_EQ(f.label(), QStringLiteral("July 2026"));
+    f.click(f.view->nextButton());
+    EXPECT_EQ(f.label(), QStringLiteral("August 2026"));
+    EXPECT_EQ(f.view->hoursCard()->valueLabel()->text(), QStringLiteral("6"));
+    f.click(f.view->nextButton());
+    f.click(f.view->nextButton());
+    f.click(f.view->nowButton());
+    EXPECT_EQ(f.label(), QStringLiteral("July 2026"));
+
+    // Back to weeks: the week that holds the anchor; a step is seven days.
+    f.clickPeriod(ReportPeriod::Week);
+    EXPECT_EQ(f.label(), QStringLiteral("Mon 27 Jul – Sun 2 Aug"));
+    f.click(f.view->previousButton());
+    EXPECT_EQ(f.label(), QStringLiteral("Mon 20 Jul – Sun 26 Jul"));
+    EXPECT_TRUE(f.view->note()->isVisible());
+    EXPECT_FALSE(f.view->childTable()->isVisible());
+    EXPECT_FALSE(f.view->taskTable()->isVisible());
+    EXPECT_FALSE(f.view->workerTable()->isVisible());
+    EXPECT_EQ(f.view->hoursCard()->valueLabel()->text(), QStringLiteral("0"));
+    f.click(f.view->nowButton());
+    EXPECT_EQ(f.label(), QStringLiteral("Mon 27 Jul – Sun 2 Aug"));
+}
+
+TEST(ReportViewTest, TheWeeksFiguresTablesAndDrillDown)
+{
+    ReportFixture f;
+    EXPECT_EQ(f.view->heading()->text(), QStringLiteral("Orchard"));
+    EXPECT_EQ(f.view->hoursCard()->valueLabel()->text(), QStringLiteral("3.5"));
+    EXPECT_EQ(f.view->workersCard()->valueLabel()->text(), QStringLiteral("2"));
+    EXPECT_EQ(f.view->daysCard()->valueLabel()->text(), QStringLiteral("2"));
+    EXPECT_FALSE(f.view->note()->isVisible());
+
+    // Half an hour as the only child-area line fills half its bar.
+    PaintedTable* children = f.view->childTable();
+    ASSERT_EQ(children->rowCount(), 1);
+    EXPECT_EQ(f.cell(children, 0, 0), QStringLiteral("Block A"));
+    EXPECT_DOUBLE_EQ(*children->rows()[0].cells[1].bar, 0.5);
+
+    PaintedTable* tasks = f.view->taskTable();
+    EXPECT_EQ(f.view->taskHeading()->text(), QStringLiteral("Tasks in Orchard"));
+    ASSERT_EQ(tasks->rowCount(), 2);
+    EXPECT_EQ(f.cell(tasks, 0, 0), QStringLiteral("Booked on the area itself"));
+    EXPECT_EQ(f.cell(tasks, 1, 0), QStringLiteral("Picking"));
+
+    PaintedTable* workers = f.view->workerTable();
+    ASSERT_EQ(workers->rowCount(), 2);
+    EXPECT_EQ(f.cell(workers, 0, 0), QStringLiteral("Ann Dube"));
+    EXPECT_EQ(f.cell(workers, 0, 1), QStringLiteral("2.5"));
+    EXPECT_EQ(f.cell(workers, 0, 2), QStringLiteral("1")); // twice on one day
+
+    // A click on a child area drills down one level; the period stays.
+    const QRectF row = children->rowGeometry(0).row;
+    QTest::mouseClick(children, Qt::LeftButton, {}, QPoint(40, int(row.center().y())));
+    EXPECT_EQ(f.view->selection(), "b1");
+    EXPECT_EQ(f.view->heading()->text(), QStringLiteral("Orchard – Block A"));
+    EXPECT_EQ(f.view->tree()->selectedId(), "b1");
+    EXPECT_EQ(f.label(), QStringLiteral("Mon 27 Jul – Sun 2 Aug"));
+    EXPECT_FALSE(f.view->childTable()->isVisible());
+    EXPECT_EQ(f.cell(f.view->taskTable(), 0, 0), QStringLiteral("Pruning"));
+}
+
+TEST(ReportViewTest, FollowsTheStoreAndTheTree)
+{
+    ReportFixture f;
+    f.store.emit({{"alloc.actual", "p1", Json{{"hours", 4}}}});
+    EXPECT_EQ(f.view->hoursCard()->valueLabel()->text(), QStringLiteral("7.5"));
+    EXPECT_EQ(f.cell(f.view->childTable(), 0, 2), QStringLiteral("4.5"));
+
+    AreaTreeBrowser* tree = f.view->tree();
+    const int row = tree->rowOf("b2");
+    QTest::mouseClick(tree, Qt::LeftButton, {}, tree->rowGeometry(row).name.center().toPoint());
+    EXPECT_EQ(f.view->heading()->text(), QStringLiteral("Orchard – Block B"));
+    EXPECT_TRUE(f.view->note()->isVisible());
+    EXPECT_EQ(f.view->note()->text(),
+              QStringLiteral("No actuals recorded in this subtree for this period. Hours "
+                             "appear here as days are closed out."));
+}
+
+TEST(ReportViewTest, WithoutAnAreaItAsksForOne)
+{
+    ReportFixture f({{"worker.added", "w1", Json{{"name", "Ann Dube"}}}});
+    EXPECT_FALSE(f.view->selection());
+    EXPECT_FALSE(f.view->reportPage()->isVisible());
+    EXPECT_TRUE(f.view->emptyState()->isVisible());
+    EXPECT_EQ(f.view->emptyState()->label()->text(), QStringLiteral("Pick an area on the left."));
+}
+
+} // namespace
+} // namespace ht

@@ -1,0 +1,60 @@
+#include "app/ui/demo_farm_fixture.h"
+#include "areas/ui/areas_view.h"
+#include "report/ui/report_view.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ht {
+namespace {
+
+// The Areas and Report sections in their other states over the demo farm,
+// rendered to PNG files for comparing with the style tables; run with
+// HT_SCREENS_DIR set (scripts/screens renders the sections' first states).
+TEST(Screens, AreasAndReportStates)
+{
+    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "HT_SCREENS_DIR is not set";
+    QDir().mkpath(dir);
+    testing::installStyle();
+    testing::DemoFarm farm;
+    const auto save = [&](QWidget& widget, const char* name) {
+        QTest::qWait(50); // the posted layouts of the page shown
+        ASSERT_TRUE(
+            widget.grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png"))));
+    };
+
+    {
+        StoreProvider provider(farm.store, farm.clock);
+        auto* areas = new AreasView(&provider);
+        provider.setContent(areas);
+        provider.resize(1366, 900);
+        provider.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&provider));
+        areas->selectAll();
+        save(provider, "areas-all");
+        areas->select(farm.idOf("Block A"));
+        farm.store.emit({{"task.archived", farm.idOf("Weeding"), Json{{"archived", true}}}});
+        areas->showArchivedBox()->setChecked(true);
+        save(provider, "areas-archived");
+    }
+    {
+        StoreProvider provider(farm.store, farm.clock);
+        auto* report = new ReportView(&provider);
+        provider.setContent(report);
+        provider.resize(1366, 900);
+        provider.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&provider));
+        report->select(farm.idOf("Orchard"));
+        report->setPeriod(ReportPeriod::Month);
+        save(provider, "report-month");
+        report->step(2);
+        save(provider, "report-empty");
+    }
+}
+
+} // namespace
+} // namespace ht
