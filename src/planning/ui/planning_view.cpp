@@ -5,6 +5,7 @@
 #include "app/ui/style.h"
 #include "areas/ui/area_tree_browser.h"
 #include "calendar/calendar.h"
+#include "planning/block_editing.h"
 #include "planning/board_view_model.h"
 #include "planning/ui/board_paint.h"
 #include "planning/ui/normal_day_strip.h"
