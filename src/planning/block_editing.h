@@ -13,6 +13,25 @@ namespace ht {
 
 class Clock;
 
+// A third of one worker's row on the shown day.
+struct BoardCellRef
+{
+    std::string workerId;
+    int third = 0;
+    bool operator==(const BoardCellRef&) const = default;
+};
+
+// A block being moved by its grip: the pointer's offset from the press and
+// the third it would land on (none: released there, nothing changes).
+struct MoveDrag
+{
+    std::string allocId;
+    double dx = 0;
+    double dy = 0;
+    std::optional<BoardCellRef> target;
+    bool operator==(const MoveDrag&) const = default;
+};
+
 // The pointer edits of the board's blocks as pure functions: state and
 // arguments in, the drafts of one batch out. Every "alloc.planned" carries
 // all four fields, with the shown day as its date.

@@ -284,6 +284,11 @@ void BoardRowWidget::mousePressEvent(QMouseEvent* event)
         if (hit.zone == BlockZone::Body)
             m_host.blockPressed(m_row.index, m_row.layout.pieces[std::size_t(hit.piece)].allocId, hit.third,
                                 shift);
+        else if (hit.zone == BlockZone::Grip)
+            m_host.gripPressed(m_row.index, hit.piece, event->globalPosition());
+        else
+            m_host.edgePressed(m_row.index, hit.piece, hit.zone == BlockZone::LeftEdge,
+                               event->globalPosition());
         break;
     case RowPart::Track:
     case RowPart::OffPlan:
@@ -509,7 +514,8 @@ void BoardRowWidget::paintTrack(QPainter& painter) const
         }
     }
     for (std::size_t i = 0; i < m_row.blocks.size(); ++i)
-        paintBlock(painter, i);
+        if (m_decor.liftedAlloc.empty() || m_row.blocks[i].piece.allocId != m_decor.liftedAlloc)
+            paintBlock(painter, i);
     if (!m_row.offPlan.empty())
         paintOffPlan(painter);
     if (m_decor.frame) {
