@@ -535,8 +535,10 @@ std::optional<BoardCellRef> PlanningView::moveTargetAt(const QPointF& globalPos)
 {
     if (!m_day.editable)
         return std::nullopt;
-    // The topmost widget under the pointer; the moving block lets it through.
-    for (QWidget* w = QApplication::widgetAt(globalPos.toPoint()); w; w = w->parentWidget()) {
+    // The topmost widget of the window under the pointer; the moving block
+    // lets it through.
+    QWidget* top = window();
+    for (QWidget* w = top->childAt(top->mapFromGlobal(globalPos.toPoint())); w; w = w->parentWidget()) {
         auto* row = qobject_cast<BoardRowWidget*>(w);
         if (!row)
             continue;
