@@ -123,7 +123,8 @@ TEST(PlanningViewMove, GripDragToAnotherRowMovesTheAllocationOnceAndUndoTakesItB
     EXPECT_FALSE(QApplication::overrideCursor());
     EXPECT_TRUE(move.gliding()); // it lands far from where it was let go
     EXPECT_EQ(b.row(3)->decor().liftedAlloc, "x1");
-    QTRY_VERIFY_WITH_TIMEOUT(!move.gliding(), 2000);
+    QTest::qWait(BlockMoveGesture::glideMillis + 60);
+    EXPECT_FALSE(move.gliding());
     EXPECT_EQ(b.row(3)->decor().liftedAlloc, "");
     EXPECT_FALSE(b.row(3)->decor().dropThird);
 
