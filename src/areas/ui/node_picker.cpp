@@ -162,8 +162,9 @@ void NodePicker::relayout()
     m_scopeRect = view.scope ? QRectF(pad + 4, y, w - 2 * pad - 8, scopeHeight) : QRectF();
     if (view.scope)
         y += scopeHeight;
-    const qreal listHeight =
-        std::min(listMaxHeight, std::max<qreal>(1, qreal(view.options.size())) * rowHeight);
+    // Without options the list holds "No matching task.", or nothing above a create row.
+    const qreal rows = view.options.empty() ? (view.create ? 0 : 1) : qreal(view.options.size());
+    const qreal listHeight = std::min(listMaxHeight, rows * rowHeight);
     m_listRect = QRectF(pad, y, w - 2 * pad, listHeight);
     m_scroll = std::clamp(m_scroll, 0.0, std::max(0.0, qreal(view.options.size()) * rowHeight - listHeight));
     y += listHeight;

@@ -1,11 +1,15 @@
 #include "planning/ui/board_view_fixture.h"
 
+#include "app/ui/app_root.h"
 #include "app/ui/components.h"
+#include "app/ui/demo_farm_fixture.h"
+#include "app/ui/main_window.h"
 #include "areas/ui/area_tree_browser.h"
 #include "areas/ui/node_picker.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 
 namespace ht {
@@ -312,6 +316,72 @@ TEST(PlanningViewPicker, CreatingATaskIsItsOwnBatchWithoutAnUndoStep)
     for (const auto& [id, node] : b.store.state().nodes)
         found = found || node.name == "Stake vines";
     EXPECT_TRUE(found);
+}
+
+// Renders the board's gestures to PNG files for looking at them; runs only
+// when HT_SCREENS_DIR names the folder to write to.
+TEST(Screens, BoardGestures)
+{
+    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "HT_SCREENS_DIR is not set";
+    testing::installStyle();
+    testing::DemoFarm farm;
+    MainWindow window;
+    AppRoot* root = window.buildContent(farm.store, farm.clock);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* view = qobject_cast<PlanningView*>(root->section());
+    ASSERT_NE(view, nullptr);
+    view->showDay(addDays(todayKey(farm.clock), 1), true);
+    const auto save = [&](const char* name) {
+        QApplication::processEvents();
+        ASSERT_TRUE(
+            window.grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png"))));
+    };
+    // The picker on the first empty third of the board.
+    BoardRowWidget* row = nullptr;
+    int cell = -1;
+    for (int i = 0; i < view->rowCount() && cell < 0; ++i) {
+        const auto& plus = view->rowWidget(i)->geometry().plusButtons;
+        for (std::size_t c = 0; c < plus.size() && cell < 0; ++c)
+            if (!plus[c].isNull()) {
+                row = view->rowWidget(i);
+                cell = int(c);
+            }
+    }
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {},
+                      row->geometry().plusButtons[std::size_t(cell)].center().toPoint());
+    ASSERT_TRUE(view->picker());
+    QTest::keyClicks(view->picker()->textField(), QStringLiteral("orch/b"));
+    save("picker-scope");
+    view->picker()->textField()->clear();
+    QTest::keyClicks(view->picker()->textField(), QStringLiteral("Stake vines"));
+    save("picker-create");
+    QTest::keyClick(view->picker()->textField(), Qt::Key_Escape);
+
+    // A block lifted by its grip over another row, and a block grown by its edge.
+    view->showDay(todayKey(farm.clock), true);
+    BoardRowWidget* from = nullptr;
+    for (int i = 0; i < view->rowCount() && !from; ++i)
+        if (!view->rowWidget(i)->row().layout.pieces.empty())
+            from = view->rowWidget(i);
+    ASSERT_TRUE(from);
+    const PiecePoints points = pieceOf(from, from->row().layout.pieces[0].allocId);
+    BoardRowWidget* to = view->rowWidget(view->rowCount() - 1);
+    const BoardRect target = to->geometry().track.columnsRect(1, 1);
+    const QPoint over = across(from, to, QPoint(int(target.x + 20), int(target.y + 6)));
+    QTest::mousePress(from, Qt::LeftButton, {}, points.grip);
+    QTest::mouseMove(from, over);
+    save("board-move");
+    QTest::mouseMove(from, QPoint(20, 10));
+    QTest::mouseRelease(from, Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mousePress(from, Qt::LeftButton, {}, points.right);
+    const BoardRect last = from->geometry().track.columnsRect(2, 2);
+    QTest::mouseMove(from, QPoint(int(last.x + last.w / 2), int(last.y + 4)));
+    save("board-resize");
+    window.clearContent();
 }
 
 } // namespace
