@@ -235,9 +235,9 @@ void PlanningView::rebuildDay()
     syncRows();
     checkGestures();
     if (m_picker && m_composerCell) {
-        // The picker stays on its third while the row holds it; otherwise it closes.
+        // The picker stays on its third while the worker keeps its row; otherwise it closes.
         const int row = m_day.rowOf(m_composerCell->workerId);
-        if (row < 0 || m_picker->parentWidget() == nullptr)
+        if (row != m_composerRow)
             closeComposer();
         else
             m_picker->setElement(rectOf(m_rows[std::size_t(row)]->geometry().track.columnsRect(
@@ -481,6 +481,7 @@ void PlanningView::openComposer(int row, int third)
     closeComposer();
     const BoardRow& r = m_day.rows.at(std::size_t(row));
     m_composerCell = BoardCellRef{r.workerId, third};
+    m_composerRow = row;
     NodePicker::Props props;
     props.placeholder = qstr(r.thirds[std::size_t(third)].label) + QStringLiteral(" — task…");
     props.onCancel = [this] { closeComposer(); };
@@ -516,7 +517,7 @@ void PlanningView::gripPressed(int row, int piece, const QPointF& globalPos)
     m_move->press(shown.layout.pieces.at(std::size_t(piece)).allocId, globalPos);
 }
 
-void PlanningView::edgePressed(int row, int piece, bool leftEdge, const QPointF& globalPos)
+void PlanningView::edgePressed(int row, int piece, bool leftEdge, const QPointF&)
 {
     if (!m_day.editable || row < 0 || row >= int(m_rows.size()))
         return;
@@ -526,7 +527,6 @@ void PlanningView::edgePressed(int row, int piece, bool leftEdge, const QPointF&
     const BoardRect& track = widget->geometry().track.track;
     // Remembered in global coordinates: the drag may leave the row.
     const double left = widget->mapToGlobal(QPointF(track.x, 0)).x();
-    (void)globalPos;
     m_resize->press(startResize(p.allocId, shown.workerId, p.start, p.last(), leftEdge, left, track.w,
                                 {shown.thirds[0].hours, shown.thirds[1].hours, shown.thirds[2].hours}));
 }

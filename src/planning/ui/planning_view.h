@@ -188,6 +188,7 @@ private:
     QString m_toast;
     QTimer m_toastTimer;
     QPointer<NodePicker> m_picker;
+    int m_composerRow = -1; // the row widget the picker is anchored to
     std::unique_ptr<BlockMoveGesture> m_move;
     std::unique_ptr<BlockResizeGesture> m_resize;
 
