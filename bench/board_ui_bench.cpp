@@ -2,6 +2,8 @@
 // log, shown on the log's last working day. The main figure is one gesture
 // as the user feels it: one emit, then the board rebuilt and painted. The
 // pieces (emit alone, rebuild alone, paint alone) show where the time goes.
+// Two more measure one pointer move during a resize drag and during a move
+// drag: the gesture's handling and the paint it causes, with no emit.
 //
 //   cmake --build build --target board_ui_bench && build/bench/board_ui_bench
 
@@ -10,14 +12,17 @@
 #include "app/ui/store_provider.h"
 #include "app/ui/style.h"
 #include "calendar/calendar.h"
+#include "planning/ui/board_row_widget.h"
 #include "planning/ui/planning_view.h"
 #include "state/store.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -151,8 +156,103 @@ void BM_RepaintOnly(benchmark::State& state)
         rig.provider->repaint();
 }
 
+// A pointer event as the platform delivers it, at a point of a row.
+void sendMouse(QEvent::Type type, BoardRowWidget* row, QPointF at)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, row->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(row, &event);
+}
+
+QPointF thirdCentre(const BoardRowWidget* row, int third)
+{
+    const BoardRect c = row->geometry().track.columnsRect(third, third);
+    return {c.x + c.w / 2, c.y + 4};
+}
+
+// The first row that shows a block, and that block's first piece.
+std::pair<BoardRowWidget*, BlockPiece> firstBlock(PlanningView& view)
+{
+    for (int i = 0; i < view.rowCount(); ++i)
+        if (!view.rowWidget(i)->row().layout.pieces.empty())
+            return {view.rowWidget(i), view.rowWidget(i)->row().layout.pieces.front()};
+    throw std::runtime_error("no block on the board");
+}
+
+// Splits the time of a pointer move into the gesture's handling and the
+// paint that the event loop then runs.
+struct MoveTimer
+{
+    using Clock = std::chrono::steady_clock;
+    double handleMs = 0, paintMs = 0;
+    void run(BoardRowWidget* row, QPointF at)
+    {
+        const auto t0 = Clock::now();
+        sendMouse(QEvent::MouseMove, row, at);
+        const auto t1 = Clock::now();
+        BoardRig::settle();
+        const auto t2 = Clock::now();
+        handleMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        paintMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    void report(benchmark::State& state) const
+    {
+        const double n = double(state.iterations());
+        state.counters["handle_ms"] = handleMs / n;
+        state.counters["paint_ms"] = paintMs / n;
+    }
+};
+
+// One pointer move of a resize drag that crosses into another third: the
+// row rebuilt from the preview and repainted.
+void BM_ResizeDragPointerMove(benchmark::State& state)
+{
+    BoardRig& rig = BoardRig::instance();
+    auto [row, piece] = firstBlock(*rig.view);
+    const BoardRect r = row->geometry().track.pieceRect(piece);
+    sendMouse(QEvent::MouseButtonPress, row, {r.right() - 3, r.y + r.h / 2});
+    BoardRig::settle();
+    MoveTimer timer;
+    int i = 0;
+    for (auto _ : state)
+        timer.run(row, thirdCentre(row, (i++ % 2) * 2)); // between thirds 0 and 2: every move changes the row
+    timer.report(state);
+    sendMouse(QEvent::MouseButtonRelease, row, thirdCentre(row, 0));
+    BoardRig::settle();
+    rig.undoOne();
+}
+
+// One pointer move of a move drag that changes the target between two rows:
+// the lifted block moved, the two target rows redrawn.
+void BM_MoveDragPointerMove(benchmark::State& state)
+{
+    BoardRig& rig = BoardRig::instance();
+    auto [row, piece] = firstBlock(*rig.view);
+    const BoardRect r = row->geometry().track.pieceRect(piece);
+    const QPointF grip(r.x + 15, r.y + r.h / 2);
+    sendMouse(QEvent::MouseButtonPress, row, grip);
+    sendMouse(QEvent::MouseMove, row, grip + QPointF(20, 0)); // past the drag threshold: lifted
+    BoardRig::settle();
+    BoardRowWidget* a = rig.view->rowWidget(2);
+    BoardRowWidget* b = rig.view->rowWidget(4);
+    const QPointF toA = row->mapFromGlobal(a->mapToGlobal(thirdCentre(a, 1)));
+    const QPointF toB = row->mapFromGlobal(b->mapToGlobal(thirdCentre(b, 2)));
+    MoveTimer timer;
+    int i = 0;
+    for (auto _ : state)
+        timer.run(row, (i++ % 2) ? toB : toA);
+    timer.report(state);
+    // Released over the label column: no target, no event.
+    sendMouse(QEvent::MouseMove, row, {20, 10});
+    sendMouse(QEvent::MouseButtonRelease, row, {20, 10});
+    BoardRig::settle();
+}
+
 } // namespace
 
+BENCHMARK(BM_ResizeDragPointerMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveDragPointerMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmitAndRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmitOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildDay)->Unit(benchmark::kMillisecond);

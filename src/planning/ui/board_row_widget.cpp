@@ -50,6 +50,21 @@ style::TextStyle plusTextStyle(const QString& text, qreal width)
     return board::figureText(8.5, 500);
 }
 
+// The drop target's third cell, tinted over the painted row.
+void paintDropTarget(QPainter& painter, const BoardRow& row, const RowGeometry& geometry,
+                     const RowDecor& decor)
+{
+    if (!decor.dropThird || row.absent)
+        return;
+    for (const ThirdCell& cell : row.emptyCells) {
+        if (cell.third != *decor.dropThird || cell.off)
+            continue;
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = toQ(geometry.track.columnsRect(cell.third, cell.third));
+        board::roundedBox(painter, r, cellRadius, token("green", 0x1f), style::colour("green"), 1.5);
+    }
+}
+
 bool isWorkerDrag(const QMimeData* mime)
 {
     return mime && mime->hasFormat(QString::fromLatin1(board::workerMimeType));
@@ -194,10 +209,18 @@ void BoardRowWidget::setDecor(RowDecor decor)
     if (decor == m_decor)
         return;
     const bool editorChanged = decor.closeOutOpen != m_decor.closeOutOpen;
+    // The drop target is drawn over the painted row, which a drag then
+    // keeps: it changes with the pointer.
+    RowDecor sameTarget = decor;
+    sameTarget.dropThird = m_decor.dropThird;
+    const bool targetOnly = sameTarget == m_decor;
     m_decor = std::move(decor);
     if (editorChanged && m_button && m_row.button == RowButton::CloseOut)
         m_button->setVariant(m_decor.closeOutOpen ? QStringLiteral("primary sm") : QStringLiteral("sm"));
-    redraw();
+    if (targetOnly)
+        update();
+    else
+        redraw();
 }
 
 std::optional<int> BoardRowWidget::trackThirdAt(const QPointF& point) const
@@ -292,6 +315,11 @@ void BoardRowWidget::mousePressEvent(QMouseEvent* event)
         if (hit.zone == BlockZone::Body)
             m_host.blockPressed(m_row.index, m_row.layout.pieces[std::size_t(hit.piece)].allocId, hit.third,
                                 shift);
+        else if (hit.zone == BlockZone::Grip)
+            m_host.gripPressed(m_row.index, hit.piece, event->globalPosition());
+        else
+            m_host.edgePressed(m_row.index, hit.piece, hit.zone == BlockZone::LeftEdge,
+                               event->globalPosition());
         break;
     case RowPart::Track:
     case RowPart::OffPlan:
@@ -448,6 +476,7 @@ void BoardRowWidget::paintEvent(QPaintEvent*)
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_cache);
+    paintDropTarget(painter, m_row, m_geometry, m_decor);
 }
 
 void BoardRowWidget::paintRow(QPainter& painter) const
@@ -495,13 +524,7 @@ void BoardRowWidget::paintTrack(QPainter& painter) const
     for (std::size_t i = 0; i < m_row.emptyCells.size(); ++i) {
         const ThirdCell& cell = m_row.emptyCells[i];
         const QRectF r = toQ(g.columnsRect(cell.third, cell.third));
-        const bool target = m_decor.dropThird == cell.third && !cell.off;
-        if (target) {
-            board::roundedBox(painter, r, cellRadius, token("green", 0x1f), style::colour("green"), 1.5);
-        } else {
-            board::roundedBox(painter, r, cellRadius, token("ink", 0x06), style::colour("line-strong"), 1,
-                              true);
-        }
+        board::roundedBox(painter, r, cellRadius, token("ink", 0x06), style::colour("line-strong"), 1, true);
         if (cell.off) {
             board::hatch(painter, r, cellRadius, token("muted-2", 0x80), 7, 1);
             style::drawText(painter, r, Qt::AlignCenter, qstr(boardText::offThird),
@@ -517,7 +540,8 @@ void BoardRowWidget::paintTrack(QPainter& painter) const
         }
     }
     for (std::size_t i = 0; i < m_row.blocks.size(); ++i)
-        paintBlock(painter, i);
+        if (m_decor.liftedAlloc.empty() || m_row.blocks[i].piece.allocId != m_decor.liftedAlloc)
+            paintBlock(painter, i);
     if (!m_row.offPlan.empty())
         paintOffPlan(painter);
     if (m_decor.frame) {

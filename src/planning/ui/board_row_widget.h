@@ -2,9 +2,9 @@
 
 #include "planning/board_layout.h"
 
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
-#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -36,6 +36,10 @@ public:
     virtual void trackPressed(int row, int third, bool shift) = 0;
     virtual void blockPressed(int row, const std::string& allocId, int third, bool shift) = 0;
     virtual void plusPressed(int row, int third) = 0;
+    // A press on a block's grip or on one of its side edges: starts a move or
+    // a resize. Neither selects anything.
+    virtual void gripPressed(int row, int piece, const QPointF& globalPos) = 0;
+    virtual void edgePressed(int row, int piece, bool leftEdge, const QPointF& globalPos) = 0;
     // Pointer movement while a button is held, in global coordinates: a
     // selection drag may cross rows.
     virtual void pointerDragged(const QPointF& globalPos) = 0;
@@ -65,6 +69,7 @@ struct RowDecor
     std::optional<int> dropThird;             // a third cell tinted as a drop target
     std::optional<bool> reorderBelow;         // set: the reorder line, at the bottom when true
     bool closeOutOpen = false;
+    std::string liftedAlloc; // drawn off the row while it is moved or glides; its pieces are skipped
     bool operator==(const RowDecor&) const = default;
 };
 

@@ -4,7 +4,9 @@
 #include "app/ui/section_frame.h"
 #include "app/ui/style.h"
 #include "areas/ui/area_tree_browser.h"
+#include "areas/ui/node_picker.h"
 #include "calendar/calendar.h"
+#include "planning/block_editing.h"
 #include "planning/board_view_model.h"
 #include "planning/ui/board_paint.h"
 #include "planning/ui/day_plan_printer.h"
@@ -34,6 +36,11 @@ using board::qstr;
 namespace {
 
 constexpr int toastMillis = 2200;
+
+QRectF rectOf(const BoardRect& r)
+{
+    return {r.x, r.y, r.w, r.h};
+}
 
 // Text fields and drop-downs keep their keys: typing there never edits the board.
 bool isTextInput(const QObject* object)
@@ -88,6 +95,8 @@ PlanningView::PlanningView(QWidget* parent)
         refreshFooter();
     });
 
+    m_move = std::make_unique<BlockMoveGesture>(static_cast<BlockMoveGesture::Host&>(*this), this);
+    m_resize = std::make_unique<BlockResizeGesture>(static_cast<BlockResizeGesture::Host&>(*this));
     m_subscription = StoreSubscription(m_store, [this] { stateChanged(); });
     // Keys and button releases anywhere in the window reach the board.
     qApp->installEventFilter(this);
@@ -98,6 +107,8 @@ PlanningView::PlanningView(QWidget* parent)
 PlanningView::~PlanningView()
 {
     qApp->removeEventFilter(this);
+    // The picker floats over the window, outside the view: it goes with it.
+    delete m_picker;
 }
 
 // ---- Building -------------------------------------------------------------
@@ -205,9 +216,11 @@ void PlanningView::showDay(const DateKey& date, bool clearCells)
 {
     m_shownDate = date;
     m_closeOutWorkerId.reset();
-    // A picker or drop target belongs to the day it was opened on.
-    m_composerCell.reset();
+    // A picker, drop target or drag belongs to the day it was opened on.
+    closeComposer();
     m_dropCell.reset();
+    m_move->cancel();
+    m_resize->cancel();
     if (clearCells)
         clearCellSelection(m_selection);
     rebuildDay();
@@ -224,6 +237,16 @@ void PlanningView::rebuildDay()
     m_header->setColumns(m_day.header);
     m_carried->setEntries(m_day.carried);
     syncRows();
+    checkGestures();
+    if (m_picker && m_composerCell) {
+        // The picker stays on its third while the worker keeps its row; otherwise it closes.
+        const int row = m_day.rowOf(m_composerCell->workerId);
+        if (row != m_composerRow)
+            closeComposer();
+        else
+            m_picker->setElement(rectOf(m_rows[std::size_t(row)]->geometry().track.columnsRect(
+                m_composerCell->third, m_composerCell->third)));
+    }
     refreshSelection();
 }
 
@@ -239,34 +262,79 @@ void PlanningView::syncRows()
         m_rows.push_back(row);
     }
     for (std::size_t i = 0; i < m_rows.size(); ++i)
-        m_rows[i]->setRow(m_day.rows[i], m_day.editable);
+        showRow(int(i));
+}
+
+void PlanningView::showRow(int index)
+{
+    const BoardRow& real = m_day.rows.at(std::size_t(index));
+    const auto& drag = m_resize->drag();
+    if (drag && drag->workerId == real.workerId && m_state->allocations.contains(drag->allocId)) {
+        // Only the resized row is built again, from the preview of its allocations.
+        m_rows[std::size_t(index)]->setRow(buildBoardRow(*m_state, m_shownDate, real.workerId, index,
+                                                         resizePreview(real.allocations, *drag),
+                                                         m_day.editable, m_day.today),
+                                           m_day.editable);
+        return;
+    }
+    m_rows[std::size_t(index)]->setRow(real, m_day.editable);
+}
+
+void PlanningView::checkGestures()
+{
+    // An allocation taken back under a drag (undo by the keyboard) ends the
+    // drag quietly: no events, the rows as the state has them.
+    const std::string& moved =
+        m_move->state() != BlockMoveGesture::State::Idle ? m_move->drag().allocId : m_move->liftedAlloc();
+    if (!moved.empty() && (!m_state->allocations.contains(moved) || !m_day.editable))
+        m_move->cancel();
+    if (const auto& drag = m_resize->drag();
+        drag && (!m_state->allocations.contains(drag->allocId) || !m_day.editable))
+        m_resize->cancel();
 }
 
 void PlanningView::refreshSelection()
 {
     m_rect = selectionRectangle(*m_state, m_day, m_selection);
     m_selected = ht::selectedAllocations(*m_state, m_day, m_selection, m_rect);
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        const BoardRow& row = m_day.rows[i];
-        const int index = int(i);
-        RowDecor decor;
-        const auto& rows = m_selection.selectedRows;
-        decor.rowSelected = std::find(rows.begin(), rows.end(), row.workerId) != rows.end();
-        if (showsSelectionFrame(m_day, m_rect, index))
-            decor.frame = std::make_pair(m_rect->c0, m_rect->c1);
-        for (const BlockPiece& piece : row.layout.pieces)
-            decor.pieceSelected.push_back(isPieceSelected(m_selection, m_rect, index, piece));
-        if (m_dropCell && m_dropCell->workerId == row.workerId)
-            decor.dropThird = m_dropCell->third;
-        if (m_reorderMark && m_reorderMark->row == index)
-            decor.reorderBelow = m_reorderMark->after;
-        decor.closeOutOpen = m_closeOutWorkerId == row.workerId && !row.closed;
-        m_rows[i]->setDecor(std::move(decor));
-    }
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        refreshDecor(int(i));
     m_bar->setBar(ht::selectionBar(m_rect, m_selected.size(), m_clipboard ? m_clipboard->items.size() : 0,
                                    m_day.editable, m_selection.selectedRows.size()));
     placeSelectionBar();
     refreshFooter();
+}
+
+RowDecor PlanningView::decorFor(int index) const
+{
+    const BoardRow& row = m_day.rows.at(std::size_t(index));
+    RowDecor decor;
+    const auto& rows = m_selection.selectedRows;
+    decor.rowSelected = std::find(rows.begin(), rows.end(), row.workerId) != rows.end();
+    if (showsSelectionFrame(m_day, m_rect, index))
+        decor.frame = std::make_pair(m_rect->c0, m_rect->c1);
+    // The pieces as drawn, which a resize preview may have changed.
+    for (const BlockPiece& piece : m_rows.at(std::size_t(index))->row().layout.pieces)
+        decor.pieceSelected.push_back(isPieceSelected(m_selection, m_rect, index, piece));
+    if (m_dropCell && m_dropCell->workerId == row.workerId)
+        decor.dropThird = m_dropCell->third;
+    else if (const auto& target = m_move->drag().target; target && target->workerId == row.workerId)
+        decor.dropThird = target->third;
+    if (m_reorderMark && m_reorderMark->row == index)
+        decor.reorderBelow = m_reorderMark->after;
+    decor.closeOutOpen = m_closeOutWorkerId == row.workerId && !row.closed;
+    if (const std::string& lifted = m_move->liftedAlloc(); !lifted.empty()) {
+        const Allocation* allocation = m_state->allocations.find(lifted);
+        if (allocation && allocation->workerId == row.workerId)
+            decor.liftedAlloc = lifted;
+    }
+    return decor;
+}
+
+void PlanningView::refreshDecor(int index)
+{
+    if (index >= 0 && index < int(m_rows.size()))
+        m_rows[std::size_t(index)]->setDecor(decorFor(index));
 }
 
 void PlanningView::refreshUndoButtons()
@@ -386,21 +454,21 @@ void PlanningView::barTriggered(SelectionBarButton button)
 
 void PlanningView::rowPressed(int row, bool shift)
 {
-    m_composerCell.reset();
+    closeComposer();
     pressRow(m_selection, m_day, row, shift);
     refreshSelection();
 }
 
 void PlanningView::trackPressed(int row, int third, bool shift)
 {
-    m_composerCell.reset();
+    closeComposer();
     pressTrack(m_selection, {row, third}, shift);
     refreshSelection();
 }
 
 void PlanningView::blockPressed(int row, const std::string& allocId, int third, bool shift)
 {
-    m_composerCell.reset();
+    closeComposer();
     pressBlock(m_selection, allocId, {row, third}, shift);
     refreshSelection();
 }
@@ -409,7 +477,148 @@ void PlanningView::plusPressed(int row, int third)
 {
     if (!m_day.editable || row < 0 || row >= int(m_day.rows.size()))
         return;
-    m_composerCell = BoardCellRef{m_day.rows[std::size_t(row)].workerId, third};
+    openComposer(row, third);
+}
+
+void PlanningView::openComposer(int row, int third)
+{
+    closeComposer();
+    const BoardRow& r = m_day.rows.at(std::size_t(row));
+    m_composerCell = BoardCellRef{r.workerId, third};
+    m_composerRow = row;
+    NodePicker::Props props;
+    props.placeholder = qstr(r.thirds[std::size_t(third)].label) + QStringLiteral(" — task…");
+    props.onCancel = [this] { closeComposer(); };
+    props.onPick = [this](const std::string& nodeId) {
+        const std::optional<BoardCellRef> cell = m_composerCell;
+        closeComposer();
+        if (cell && m_day.editable)
+            emitBatch({planThirds(*m_state, m_shownDate, cell->workerId, nodeId, {cell->third}, m_clock)});
+    };
+    BoardRowWidget* widget = m_rows.at(std::size_t(row));
+    m_picker =
+        new NodePicker(widget, rectOf(widget->geometry().track.columnsRect(third, third)), std::move(props));
+}
+
+void PlanningView::closeComposer()
+{
+    m_composerCell.reset();
+    if (m_picker) {
+        // Often called from the picker's own handlers: it goes once they return.
+        m_picker->hide();
+        m_picker->deleteLater();
+        m_picker = nullptr;
+    }
+}
+
+// ---- Move and resize --------------------------------------------------------
+
+void PlanningView::gripPressed(int row, int piece, const QPointF& globalPos)
+{
+    if (!m_day.editable || row < 0 || row >= int(m_rows.size()))
+        return;
+    const BoardRow& shown = m_rows[std::size_t(row)]->row();
+    m_move->press(shown.layout.pieces.at(std::size_t(piece)).allocId, globalPos);
+}
+
+void PlanningView::edgePressed(int row, int piece, bool leftEdge, const QPointF&)
+{
+    if (!m_day.editable || row < 0 || row >= int(m_rows.size()))
+        return;
+    BoardRowWidget* widget = m_rows[std::size_t(row)];
+    const BoardRow& shown = widget->row();
+    const BlockPiece& p = shown.layout.pieces.at(std::size_t(piece));
+    const BoardRect& track = widget->geometry().track.track;
+    // Remembered in global coordinates: the drag may leave the row.
+    const double left = widget->mapToGlobal(QPointF(track.x, 0)).x();
+    m_resize->press(startResize(p.allocId, shown.workerId, p.start, p.last(), leftEdge, left, track.w,
+                                {shown.thirds[0].hours, shown.thirds[1].hours, shown.thirds[2].hours}));
+}
+
+std::optional<BoardCellRef> PlanningView::moveTargetAt(const QPointF& globalPos)
+{
+    if (!m_day.editable)
+        return std::nullopt;
+    // The topmost widget of the window under the pointer; the moving block
+    // lets it through.
+    QWidget* top = window();
+    for (QWidget* w = top->childAt(top->mapFromGlobal(globalPos.toPoint())); w; w = w->parentWidget()) {
+        auto* row = qobject_cast<BoardRowWidget*>(w);
+        if (!row)
+            continue;
+        if (std::find(m_rows.begin(), m_rows.end(), row) == m_rows.end())
+            return std::nullopt;
+        const QPointF local = row->mapFromGlobal(globalPos);
+        const QRectF& area = row->geometry().trackArea;
+        const auto third = row->trackThirdAt(local);
+        if (!third || local.y() < area.top() || local.y() >= area.bottom())
+            return std::nullopt;
+        return BoardCellRef{row->row().workerId, *third};
+    }
+    return std::nullopt;
+}
+
+void PlanningView::moveDecorChanged(const std::optional<BoardCellRef>& oldTarget)
+{
+    // Only the rows concerned: the old and new target, and where the block is lifted.
+    const std::string& lifted = m_move->liftedAlloc();
+    const Allocation* allocation = lifted.empty() ? nullptr : m_state->allocations.find(lifted);
+    const auto& target = m_move->drag().target;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const std::string& worker = m_day.rows[i].workerId;
+        if ((oldTarget && oldTarget->workerId == worker) || (target && target->workerId == worker) ||
+            !m_rows[i]->decor().liftedAlloc.empty() || (allocation && allocation->workerId == worker))
+            refreshDecor(int(i));
+    }
+}
+
+std::vector<LiftedPiece> PlanningView::liftPieces(const std::string& allocId)
+{
+    std::vector<LiftedPiece> pieces;
+    const Allocation* allocation = m_state->allocations.find(allocId);
+    const int row = allocation ? m_day.rowOf(allocation->workerId) : -1;
+    if (row < 0)
+        return pieces;
+    // Rows below a row that changed height may not have moved yet.
+    m_rowsLayout->activate();
+    BoardRowWidget* widget = m_rows[std::size_t(row)];
+    for (const BlockPiece& piece : widget->row().layout.pieces) {
+        if (piece.allocId != allocId)
+            continue;
+        const QRect r = rectOf(widget->geometry().track.pieceRect(piece)).toAlignedRect();
+        pieces.push_back({QRect(widget->mapTo(window(), r.topLeft()), r.size()), widget->grab(r)});
+    }
+    return pieces;
+}
+
+void PlanningView::moveReleased(const std::string& allocId, const BoardCellRef& target)
+{
+    if (!m_day.editable)
+        return;
+    if (const auto draft = moveBlock(*m_state, m_shownDate, allocId, target.workerId, target.third))
+        emitBatch({*draft});
+}
+
+void PlanningView::resizePreviewChanged(const std::string& workerId)
+{
+    const int index = m_day.rowOf(workerId);
+    if (index < 0)
+        return;
+    showRow(index);
+    refreshDecor(index);
+}
+
+void PlanningView::resizeReleased(const ResizeDrag& drag)
+{
+    std::vector<EventDraft> drafts;
+    if (m_day.editable)
+        drafts = resizeRelease(*m_state, m_shownDate, drag);
+    if (drafts.empty()) {
+        // Nothing to emit: the row goes back to what the state holds.
+        resizePreviewChanged(drag.workerId);
+        return;
+    }
+    emitBatch(drafts);
 }
 
 void PlanningView::pointerDragged(const QPointF& globalPos)
@@ -575,7 +784,7 @@ bool PlanningView::handleKey(QObject* watched, QKeyEvent* event)
         clearSelection();
         break;
     case BoardAction::Escape:
-        m_composerCell.reset();
+        closeComposer();
         clearAllSelection();
         break;
     }

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "app/ui/store_provider.h"
+#include "areas/ui/node_picker.h"
+#include "planning/block_editing.h"
 #include "planning/board_layout.h"
 #include "planning/board_selection.h"
 #include "planning/clipboard.h"
+#include "planning/ui/block_move_gesture.h"
+#include "planning/ui/block_resize_gesture.h"
 #include "planning/ui/board_footer.h"
 #include "planning/ui/board_row_widget.h"
+
+#include <QPointer>
 
 #include <QTimer>
 #include <QWidget>
@@ -32,14 +38,6 @@ class SelectionBarWidget;
 class WeekStrip;
 enum class SelectionBarButton;
 
-// A third of one worker's row on the shown day.
-struct BoardCellRef
-{
-    std::string workerId;
-    int third = 0;
-    bool operator==(const BoardCellRef&) const = default;
-};
-
 // Where a dragged worker would land: before or after the row.
 struct ReorderMark
 {
@@ -52,7 +50,10 @@ struct ReorderMark
 // selection, keyboard and clipboard. Keeps only view-local state; every
 // change goes out through the store as one batch per gesture. Must be built
 // inside a StoreProvider.
-class PlanningView final : public QWidget, private BoardRowHost
+class PlanningView final : public QWidget,
+                           private BoardRowHost,
+                           private BlockMoveGesture::Host,
+                           private BlockResizeGesture::Host
 {
     Q_OBJECT
 public:
@@ -72,6 +73,11 @@ public:
     const std::optional<ReorderMark>& reorderMark() const { return m_reorderMark; }
     const QString& filterText() const { return m_filterText; }
     const QString& toast() const { return m_toast; }
+    // The move and resize drags; idle while none is under way.
+    const BlockMoveGesture& moveGesture() const { return *m_move; }
+    const BlockResizeGesture& resizeGesture() const { return *m_resize; }
+    // The picker of `composerCell`, while it is open.
+    NodePicker* picker() const { return m_picker; }
 
     // ---- Operations (the buttons, keys and bar call these) ----
     // A day cell of the week strip clears the cell selection; the week
@@ -114,6 +120,8 @@ private:
     void trackPressed(int row, int third, bool shift) override;
     void blockPressed(int row, const std::string& allocId, int third, bool shift) override;
     void plusPressed(int row, int third) override;
+    void gripPressed(int row, int piece, const QPointF& globalPos) override;
+    void edgePressed(int row, int piece, bool leftEdge, const QPointF& globalPos) override;
     void pointerDragged(const QPointF& globalPos) override;
     void buttonReleased() override;
     void closeOutClicked(int row) override;
@@ -126,6 +134,15 @@ private:
     void nodeDropped(int row, int third, const QString& nodeId) override;
     bool boardEditable() const override { return m_day.editable; }
 
+    // BlockMoveGesture::Host
+    std::optional<BoardCellRef> moveTargetAt(const QPointF& globalPos) override;
+    void moveDecorChanged(const std::optional<BoardCellRef>& oldTarget) override;
+    std::vector<LiftedPiece> liftPieces(const std::string& allocId) override;
+    void moveReleased(const std::string& allocId, const BoardCellRef& target) override;
+    // BlockResizeGesture::Host
+    void resizePreviewChanged(const std::string& workerId) override;
+    void resizeReleased(const ResizeDrag& drag) override;
+
     void buildTopBar();
     void buildSidebar();
     void buildBoard();
@@ -135,6 +152,15 @@ private:
     void syncRows();
     // Recomputes what hangs on the selection and redraws the decorations.
     void refreshSelection();
+    RowDecor decorFor(int index) const;
+    // Redraws one row's decorations only.
+    void refreshDecor(int index);
+    // The row as shown: the state's, or the resize preview while it lasts.
+    void showRow(int index);
+    // Ends drags whose allocation is gone and re-applies a preview over a new state.
+    void checkGestures();
+    void openComposer(int row, int third);
+    void closeComposer();
     void refreshUndoButtons();
     void refreshFooter();
     void placeSelectionBar();
@@ -161,6 +187,10 @@ private:
     QString m_filterText;
     QString m_toast;
     QTimer m_toastTimer;
+    QPointer<NodePicker> m_picker;
+    int m_composerRow = -1; // the row widget the picker is anchored to
+    std::unique_ptr<BlockMoveGesture> m_move;
+    std::unique_ptr<BlockResizeGesture> m_resize;
 
     SectionFrame* m_frame = nullptr;
     Button* m_prevWeek = nullptr;

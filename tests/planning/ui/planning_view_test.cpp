@@ -5,8 +5,8 @@
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
 #include "log/key_value_store.h"
-#include "planning/board_fixture.h"
 #include "planning/ui/board_paint.h"
+#include "planning/ui/board_view_fixture.h"
 #include "planning/ui/planning_view.h"
 #include "planning/ui/selection_bar.h"
 #include "planning/ui/week_strip.h"
@@ -24,107 +24,10 @@
 namespace ht {
 namespace {
 
-// Wed 6 Aug 2025: a weekday in the middle of its week.
-constexpr const char* today = "2025-08-06";
-
-// A hand-made farm of four workers and two tasks, appended straight to the
-// log so the undo history starts empty:
-//   row 0 w1 Pruning on thirds 0–1, row 1 w2 Weeding on third 0,
-//   row 2 w3 closed out, row 3 w4 nothing.
-std::vector<EventDraft> smallFarm()
-{
-    std::vector<EventDraft> d;
-    d.emplace_back("area.added", "a1", Json{{"name", "Orchard"}});
-    d.emplace_back("task.added", "t1", Json{{"name", "Pruning"}, {"parentId", "a1"}});
-    d.emplace_back("task.added", "t2", Json{{"name", "Weeding"}, {"parentId", "a1"}});
-    for (const auto& [id, name] :
-         {std::pair{"w1", "Ann Dube"}, {"w2", "Ben Kaya"}, {"w3", "Cy Moyo"}, {"w4", "Di Zulu"}})
-        d.emplace_back("worker.added", id, Json{{"name", name}});
-    const auto plan = [&](const char* id, const char* worker, const char* node, std::vector<int> thirds) {
-        d.emplace_back("alloc.planned", id,
-                       Json{{"date", today}, {"workerId", worker}, {"nodeId", node}, {"thirds", thirds}});
-    };
-    plan("x1", "w1", "t1", {0, 1});
-    plan("x2", "w2", "t2", {0});
-    d.emplace_back("day.row_closed", rowKey(today, "w3"));
-    return d;
-}
-
-// The real PlanningView over a real store, shown offscreen.
-struct Board
-{
-    MemoryStore kv;
-    FixedClock clock = test::clockOn(2025, 8, 6);
-    SeededRandom random{7};
-    EventLog log{kv, clock, random};
-    UndoHistory history{log};
-    Store store{log, history};
-    std::unique_ptr<StoreProvider> provider;
-    PlanningView* view = nullptr;
-    int appends = 0;
-    std::function<void()> unsubscribe;
-    std::set<std::string> seen;
-
-    explicit Board(bool demo = false)
-    {
-        if (demo)
-            seedDemoFarm(log, clock);
-        else
-            log.append(smallFarm());
-        provider = std::make_unique<StoreProvider>(store, clock);
-        view = new PlanningView(provider.get());
-        provider->setContent(view);
-        provider->resize(1320, 820);
-        provider->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(provider.get()));
-        provider->activateWindow();
-        markSeen();
-        unsubscribe = log.subscribe([this] { ++appends; });
-    }
-    ~Board()
-    {
-        unsubscribe();
-        provider.reset();
-    }
-
-    void markSeen()
-    {
-        for (const Event& e : log.all())
-            seen.insert(e.identityKey());
-    }
-    // The events appended since the last call, as one-line descriptions.
-    std::vector<std::string> fresh()
-    {
-        std::vector<EventDraft> drafts;
-        for (const Event& e : log.all())
-            if (!seen.contains(e.identityKey()))
-                drafts.emplace_back(e.type, e.entityId, e.payload);
-        markSeen();
-        appends = 0;
-        return test::describe(drafts, view->shownDate());
-    }
-
-    // The same, unparsed: "entity type payload".
-    std::vector<std::string> freshRaw()
-    {
-        std::vector<std::string> lines;
-        for (const Event& e : log.all())
-            if (!seen.contains(e.identityKey()))
-                lines.push_back(e.entityId + " " + e.type + " " + e.payload.dump());
-        markSeen();
-        appends = 0;
-        return lines;
-    }
-
-    BoardRowWidget* row(int i) const { return view->rowWidget(i); }
-    // The middle of a third of a row's track, in the row's coordinates.
-    QPoint cell(int r, int third) const
-    {
-        const BoardRect c = row(r)->geometry().track.columnsRect(third, third);
-        return QPointF(c.x + c.w / 2, c.y + 3).toPoint();
-    }
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(view, Qt::Key(k), mods); }
-};
+using test::Board;
+using test::dropOn;
+using test::today;
+using test::workerMime;
 
 TEST(PlanningViewKeys, UndoAndRedoKeysToastAndAcceptCtrlOrCommand)
 {
@@ -288,24 +191,6 @@ TEST(PlanningViewRows, ClosedAndCloseOutButtons)
     b.view->showDay("2025-08-07", false);
     EXPECT_EQ(b.row(0)->button(), nullptr);
     EXPECT_TRUE(b.fresh().empty());
-}
-
-// A drop delivered to a row as the platform would deliver it.
-void dropOn(BoardRowWidget* row, QMimeData* mime, QPointF at, bool move = true)
-{
-    const Qt::DropAction action = move ? Qt::MoveAction : Qt::CopyAction;
-    QDragEnterEvent enter(at.toPoint(), action, mime, Qt::LeftButton, Qt::NoModifier);
-    row->dragEnterEvent(&enter);
-    QDropEvent drop(at, action, mime, Qt::LeftButton, Qt::NoModifier);
-    row->dropEvent(&drop);
-    delete mime;
-}
-
-QMimeData* workerMime(const char* id)
-{
-    auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(board::workerMimeType), QByteArray(id));
-    return mime;
 }
 
 TEST(PlanningViewRows, WorkerDropMovesTheWorkerOnceBeforeTheRightRow)
