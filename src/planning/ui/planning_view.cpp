@@ -7,6 +7,7 @@
 #include "calendar/calendar.h"
 #include "planning/board_view_model.h"
 #include "planning/ui/board_paint.h"
+#include "planning/ui/close_out_editor.h"
 #include "planning/ui/normal_day_strip.h"
 #include "planning/ui/selection_bar.h"
 #include "planning/ui/side_panel.h"
@@ -225,6 +226,9 @@ void PlanningView::rebuildDay()
 
 void PlanningView::syncRows()
 {
+    // The editor leaves the list while rows come and go, so row i stays at index i.
+    if (m_editor)
+        m_rowsLayout->removeWidget(m_editor);
     while (m_rows.size() > m_day.rows.size()) {
         delete m_rows.back();
         m_rows.pop_back();
@@ -236,6 +240,46 @@ void PlanningView::syncRows()
     }
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         m_rows[i]->setRow(m_day.rows[i], m_day.editable);
+    placeCloseOutEditor();
+}
+
+void PlanningView::placeCloseOutEditor()
+{
+    int row = -1;
+    if (m_closeOutWorkerId) {
+        row = m_day.rowOf(*m_closeOutWorkerId);
+        // Only an open row of today or earlier offers "Close out".
+        if (row >= 0 && m_day.rows[std::size_t(row)].button != RowButton::CloseOut)
+            row = -1;
+    }
+    if (m_editor && (row < 0 || m_editor->workerId() != *m_closeOutWorkerId || m_editor->date() != m_shownDate)) {
+        m_rowsLayout->removeWidget(m_editor);
+        m_editor->hide();
+        // Later: the close-out that closed the row may still be running in it.
+        m_editor->deleteLater();
+        m_editor = nullptr;
+    }
+    if (row < 0)
+        return;
+    if (!m_editor) {
+        m_editor = new CloseOutEditor(m_store, m_clock, m_shownDate, *m_closeOutWorkerId, m_rowsContent);
+        connect(m_editor, &CloseOutEditor::done, this, &PlanningView::closeOutDone);
+        // addLineRequested(anchor) is where the node picker opens; it answers with addLine.
+    } else {
+        m_editor->setState(m_state);
+    }
+    if (m_rowsLayout->indexOf(m_editor) != row + 1) {
+        m_rowsLayout->removeWidget(m_editor);
+        m_rowsLayout->insertWidget(row + 1, m_editor);
+    }
+    m_editor->show();
+}
+
+void PlanningView::closeOutDone()
+{
+    m_closeOutWorkerId.reset();
+    placeCloseOutEditor();
+    refreshSelection();
 }
 
 void PlanningView::refreshSelection()
@@ -443,6 +487,7 @@ void PlanningView::closeOutClicked(int row)
         m_closeOutWorkerId.reset();
     else
         m_closeOutWorkerId = id;
+    placeCloseOutEditor();
     refreshSelection();
 }
 
