@@ -74,8 +74,11 @@ void StyledText::setText(const QString& text)
 {
     if (text == m_text)
         return;
+    const QSize before = sizeHint();
     m_text = text;
-    updateGeometry();
+    // A new width asks the layout again; the same width only repaints.
+    if (sizeHint() != before)
+        updateGeometry();
     update();
 }
 
