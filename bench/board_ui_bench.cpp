@@ -209,16 +209,32 @@ void BM_CloseOutEditorOpen(benchmark::State& state)
         return;
     }
     Button* button = open.button();
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    double openMs = 0, settleMs = 0, paintMs = 0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         button->click();
+        const auto t1 = Clock::now();
         BoardRig::settle();
+        const auto t2 = Clock::now();
         rig.provider->repaint();
+        const auto t3 = Clock::now();
+        openMs += ms(t1 - t0);
+        settleMs += ms(t2 - t1);
+        paintMs += ms(t3 - t2);
         state.PauseTiming();
         button->click(); // closed again
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         BoardRig::settle();
         state.ResumeTiming();
     }
+    // The editor built and placed; the deferred layouts and paints; the
+    // forced paint of the whole window.
+    const double n = double(state.iterations());
+    state.counters["open_ms"] = openMs / n;
+    state.counters["events_ms"] = settleMs / n;
+    state.counters["paint_ms"] = paintMs / n;
     state.counters["rows"] = rig.view->rowCount();
 }
 
