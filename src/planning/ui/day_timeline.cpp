@@ -321,6 +321,8 @@ ActualBar::ActualBar(TimelineHost& host, QWidget* parent)
     setFixedHeight(barTop + barHeight + 2 + 13);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
+    // It paints its own ground (the card's white), so a drag repaints the bar alone, not the card under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 ActualBar::~ActualBar() = default;
@@ -467,6 +469,7 @@ void ActualBar::paintSegment(QPainter& painter, const TimelinePiece& piece, doub
 void ActualBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    painter.fillRect(rect(), style::colour("white"));
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bar = toQ(m_geometry.bar);
     if (m_geometry.empty) {
