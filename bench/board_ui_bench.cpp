@@ -9,14 +9,18 @@
 
 #include "farm_log_generator.h"
 
+#include "app/ui/components.h"
 #include "app/ui/store_provider.h"
 #include "app/ui/style.h"
 #include "calendar/calendar.h"
 #include "planning/ui/board_row_widget.h"
+#include "planning/ui/close_out_editor.h"
+#include "planning/ui/day_timeline.h"
 #include "planning/ui/planning_view.h"
 #include "state/store.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
 
@@ -257,6 +261,141 @@ BENCHMARK(BM_EmitAndRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmitOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintOnly)->Unit(benchmark::kMillisecond);
+
+// ---- Close-out editor ------------------------------------------------------
+
+namespace {
+
+// A row of the shown day that offers "Close out": the generated days are all
+// closed, so the first row without a mark is reopened (one undo puts it back).
+struct OpenRow
+{
+    BoardRig& rig;
+    int row = -1;
+    bool reopened = false;
+
+    explicit OpenRow(BoardRig& r) : rig(r)
+    {
+        for (int i = 0; i < rig.view->rowCount() && row < 0; ++i)
+            if (rig.view->rowWidget(i)->row().button == RowButton::CloseOut)
+                row = i;
+        for (int i = 0; i < rig.view->rowCount() && row < 0; ++i) {
+            const BoardRow& r = rig.view->rowWidget(i)->row();
+            if (r.closed && !r.mark) {
+                rig.store->emit({reopenRowDraft(rig.farm.lastDate, r.workerId)});
+                BoardRig::settle();
+                reopened = true;
+                row = i;
+            }
+        }
+    }
+    ~OpenRow()
+    {
+        if (reopened)
+            rig.undoOne();
+    }
+    Button* button() const { return rig.view->rowWidget(row)->button(); }
+};
+
+// Pressing "Close out" on a row of the 50-worker board until the editor
+// stands laid out and painted below it.
+void BM_CloseOutEditorOpen(benchmark::State& state)
+{
+    BoardRig& rig = BoardRig::instance();
+    const OpenRow open(rig);
+    if (open.row < 0) {
+        state.SkipWithError("no row to close out");
+        return;
+    }
+    Button* button = open.button();
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    double openMs = 0, settleMs = 0, paintMs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        button->click();
+        const auto t1 = Clock::now();
+        BoardRig::settle();
+        const auto t2 = Clock::now();
+        rig.provider->repaint();
+        const auto t3 = Clock::now();
+        openMs += ms(t1 - t0);
+        settleMs += ms(t2 - t1);
+        paintMs += ms(t3 - t2);
+        state.PauseTiming();
+        button->click(); // closed again
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BoardRig::settle();
+        state.ResumeTiming();
+    }
+    // The editor built and placed; the deferred layouts and paints; the
+    // forced paint of the whole window.
+    const double n = double(state.iterations());
+    state.counters["open_ms"] = openMs / n;
+    state.counters["events_ms"] = settleMs / n;
+    state.counters["paint_ms"] = paintMs / n;
+    state.counters["rows"] = rig.view->rowCount();
+}
+
+// One pointer move while the edge between two lines is dragged: the draft,
+// the editor's figures and the actual bar's geometry, with no fold, then
+//   arg 0: the bar painted (into an image, as the window would paint it);
+//   arg 1: the bar repainted through the window, with the headless
+//          platform's flush of the whole window image;
+//   arg 2: the same, then every other part of the editor that followed
+//          (hours field, progress, note) laid out and painted as well.
+void BM_TimelineEdgeMove(benchmark::State& state)
+{
+    BoardRig& rig = BoardRig::instance();
+    const OpenRow open(rig);
+    if (open.row < 0) {
+        state.SkipWithError("no row to close out");
+        return;
+    }
+    open.button()->click();
+    BoardRig::settle();
+    CloseOutEditor* editor = rig.view->closeOutEditor();
+    // Two lines at least, so an edge lies between them.
+    for (std::size_t i = 0; editor->draft().lines.size() < 2 && i < rig.farm.tasks.size(); ++i)
+        editor->addLine(rig.farm.tasks[i]);
+    BoardRig::settle();
+    ActualBar* bar = editor->timeline()->actualBar();
+    const QPointF press(bar->geometry().handles.front().x, ActualBar::barTop + 5);
+    if (!bar->pressAt(press)) {
+        state.SkipWithError("no edge to drag");
+        return;
+    }
+    const auto folded = rig.store->sharedState();
+    const double step = bar->geometry().pixelsPerHour() * 0.25;
+    QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        // Back and forth by a quarter to three quarters of an hour: every move changes the hours.
+        const QPointF local = press + QPointF((n % 2 ? 1 : -1) * step * (1 + n % 3), 0);
+        QMouseEvent move(QEvent::MouseMove, local, bar->mapToGlobal(local), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &move);
+        if (state.range(0) == 0) {
+            bar->render(&image);
+        } else {
+            bar->repaint();
+            if (state.range(0) == 2)
+                BoardRig::settle();
+        }
+    }
+    bar->activeGesture()->release();
+    state.counters["refolds"] = rig.store->sharedState() == folded ? 0 : 1;
+    state.counters["lines"] = double(editor->draft().lines.size());
+    open.button()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    BoardRig::settle();
+}
+
+} // namespace
+
+BENCHMARK(BM_CloseOutEditorOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimelineEdgeMove)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

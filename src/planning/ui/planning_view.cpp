@@ -9,6 +9,7 @@
 #include "planning/block_editing.h"
 #include "planning/board_view_model.h"
 #include "planning/ui/board_paint.h"
+#include "planning/ui/close_out_editor.h"
 #include "planning/ui/day_plan_printer.h"
 #include "planning/ui/normal_day_strip.h"
 #include "planning/ui/selection_bar.h"
@@ -252,6 +253,9 @@ void PlanningView::rebuildDay()
 
 void PlanningView::syncRows()
 {
+    // The editor leaves the list while rows come and go, so row i stays at index i.
+    if (m_editor)
+        m_rowsLayout->removeWidget(m_editor);
     while (m_rows.size() > m_day.rows.size()) {
         delete m_rows.back();
         m_rows.pop_back();
@@ -263,6 +267,7 @@ void PlanningView::syncRows()
     }
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         showRow(int(i));
+    placeCloseOutEditor();
 }
 
 void PlanningView::showRow(int index)
@@ -291,6 +296,45 @@ void PlanningView::checkGestures()
     if (const auto& drag = m_resize->drag();
         drag && (!m_state->allocations.contains(drag->allocId) || !m_day.editable))
         m_resize->cancel();
+}
+
+void PlanningView::placeCloseOutEditor()
+{
+    int row = -1;
+    if (m_closeOutWorkerId) {
+        row = m_day.rowOf(*m_closeOutWorkerId);
+        // Only an open row of today or earlier offers "Close out".
+        if (row >= 0 && m_day.rows[std::size_t(row)].button != RowButton::CloseOut)
+            row = -1;
+    }
+    if (m_editor && (row < 0 || m_editor->workerId() != *m_closeOutWorkerId || m_editor->date() != m_shownDate)) {
+        m_rowsLayout->removeWidget(m_editor);
+        m_editor->hide();
+        // Later: the close-out that closed the row may still be running in it.
+        m_editor->deleteLater();
+        m_editor = nullptr;
+    }
+    if (row < 0)
+        return;
+    if (!m_editor) {
+        m_editor = new CloseOutEditor(m_store, m_clock, m_shownDate, *m_closeOutWorkerId, m_rowsContent);
+        connect(m_editor, &CloseOutEditor::done, this, &PlanningView::closeOutDone);
+        // addLineRequested(anchor) is where the node picker opens; it answers with addLine.
+    } else {
+        m_editor->setState(m_state);
+    }
+    if (m_rowsLayout->indexOf(m_editor) != row + 1) {
+        m_rowsLayout->removeWidget(m_editor);
+        m_rowsLayout->insertWidget(row + 1, m_editor);
+    }
+    m_editor->show();
+}
+
+void PlanningView::closeOutDone()
+{
+    m_closeOutWorkerId.reset();
+    placeCloseOutEditor();
+    refreshSelection();
 }
 
 void PlanningView::refreshSelection()
@@ -656,6 +700,7 @@ void PlanningView::closeOutClicked(int row)
         m_closeOutWorkerId.reset();
     else
         m_closeOutWorkerId = id;
+    placeCloseOutEditor();
     refreshSelection();
 }
 

@@ -29,6 +29,7 @@ namespace ht {
 class AreaTreeBrowser;
 class Button;
 class CarriedForwardList;
+class CloseOutEditor;
 class FilterBox;
 class Label;
 class NormalDayStrip;
@@ -110,6 +111,8 @@ public:
     QScrollArea* rowScroll() const { return m_scroll; }
     SelectionBarWidget* selectionBar() const { return m_bar; }
     BoardFooterWidget* footer() const { return m_footer; }
+    // The close-out editor under the row of closeOutWorkerId, while that row is open.
+    CloseOutEditor* closeOutEditor() const { return m_editor; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -164,6 +167,9 @@ private:
     void refreshUndoButtons();
     void refreshFooter();
     void placeSelectionBar();
+    // Opens, moves or closes the editor so it stands under the row it belongs to.
+    void placeCloseOutEditor();
+    void closeOutDone();
     void setToast(const QString& text);
     void emitBatch(const std::vector<EventDraft>& drafts);
     bool handleKey(QObject* watched, QKeyEvent* event);
@@ -212,6 +218,7 @@ private:
     std::vector<BoardRowWidget*> m_rows;
     SelectionBarWidget* m_bar = nullptr;
     BoardFooterWidget* m_footer = nullptr;
+    CloseOutEditor* m_editor = nullptr;
 };
 
 } // namespace ht

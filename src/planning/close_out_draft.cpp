@@ -1,0 +1,400 @@
+#include "planning/close_out_draft.h"
+
+#include "areas/area_tree.h"
+#include "planning/attendance.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace ht {
+
+namespace {
+
+constexpr double tolerance = 0.01;
+
+double finiteOr0(double value)
+{
+    return std::isfinite(value) ? value : 0;
+}
+
+const Worker* workerOf(const FarmState& state, std::string_view id)
+{
+    return state.workers.find(std::string(id));
+}
+
+CloseOutLine* lineOf(CloseOutDraft& draft, std::string_view nodeId)
+{
+    for (CloseOutLine& line : draft.lines)
+        if (line.nodeId == nodeId)
+            return &line;
+    return nullptr;
+}
+
+bool validIndex(const CloseOutDraft& draft, int index)
+{
+    return index >= 0 && index < int(draft.lines.size());
+}
+
+Json placement(const CloseOutDraft& draft, std::string_view nodeId, std::vector<int> thirds)
+{
+    Json payload = Json::object();
+    payload["date"] = draft.date;
+    payload["workerId"] = draft.workerId;
+    payload["nodeId"] = std::string(nodeId);
+    payload["thirds"] = std::move(thirds);
+    return payload;
+}
+
+} // namespace
+
+// ---- The draft ------------------------------------------------------------
+
+CloseOutDraft openCloseOutDraft(const FarmState& state, std::string_view date, std::string_view workerId)
+{
+    CloseOutDraft draft;
+    draft.date = std::string(date);
+    draft.workerId = std::string(workerId);
+    if (const AttendanceMark* mark = attendanceOf(state, date, workerId)) {
+        draft.mark.kind = mark->kind;
+        draft.mark.hours = mark->hours.value_or(4);
+        draft.mark.note = mark->note.value_or(std::string());
+    }
+    for (const Allocation* a : allocationsOnDate(state, date, workerId)) {
+        const double planned = a->thirds.empty() ? 0 : thirdsHours(state, workerId, a->thirds);
+        const double actual = a->actual.value_or(planned);
+        if (CloseOutLine* line = lineOf(draft, a->nodeId)) {
+            line->allocIds.push_back(a->id);
+            line->planned = round2(line->planned + planned);
+            line->actual = round2(line->actual + actual);
+            if (a->disposition)
+                line->disposition = *a->disposition;
+            continue;
+        }
+        draft.lines.push_back(
+            {a->nodeId, {a->id}, a->nodeId, planned, actual, a->disposition.value_or("carry")});
+    }
+    return draft;
+}
+
+std::optional<AttendanceMark> markOf(const DraftMark& mark)
+{
+    if (!mark.kind)
+        return std::nullopt;
+    return AttendanceMark{*mark.kind, mark.hours,
+                          mark.note.empty() ? std::nullopt : std::optional(mark.note)};
+}
+
+// ---- Derived figures ----------------------------------------------------------
+
+CloseOutFigures closeOutFigures(const FarmState& state, const CloseOutDraft& draft)
+{
+    CloseOutFigures f;
+    const Worker* worker = workerOf(state, draft.workerId);
+    const std::optional<AttendanceMark> mark = markOf(draft.mark);
+    f.figures = dayFigures(state.normalDay, worker, mark ? &*mark : nullptr);
+    f.normal = dayFigures(state.normalDay, worker, nullptr);
+    for (const CloseOutLine& line : draft.lines)
+        f.total += finiteOr0(line.actual);
+    f.remainder = std::max(0.0, round2(f.figures.budget - f.total));
+    f.overtime = std::max(0.0, round2(f.total - f.figures.budget));
+    f.note = f.remainder > tolerance  ? CloseOutNote::Remainder
+             : f.overtime > tolerance ? CloseOutNote::Overtime
+                                      : CloseOutNote::Balanced;
+    return f;
+}
+
+std::string progressText(const CloseOutFigures& figures)
+{
+    return formatHours(figures.total) + " / " + formatHours(figures.figures.budget) + " h";
+}
+
+double progressFraction(const CloseOutFigures& figures)
+{
+    if (!(figures.figures.budget > 0))
+        return 0;
+    return std::clamp(figures.total / figures.figures.budget, 0.0, 1.0);
+}
+
+NoteText closeOutNoteText(const FarmState& state, const CloseOutFigures& figures)
+{
+    switch (figures.note) {
+    case CloseOutNote::Remainder: {
+        NoteText text{formatHours(figures.remainder) + " h remainder → ", {}, {}};
+        const Node* area = state.defaultAreaId ? state.nodes.find(*state.defaultAreaId) : nullptr;
+        if (area)
+            text.bold = area->name;
+        else
+            text.after = "default area";
+        return text;
+    }
+    case CloseOutNote::Overtime:
+        return {{}, {}, formatHours(figures.overtime) + " h beyond the normal day — recorded as overtime."};
+    case CloseOutNote::Balanced:
+        break;
+    }
+    return {{}, {}, std::string(closeOutText::balanced)};
+}
+
+// ---- Edits --------------------------------------------------------------------
+
+double snapQuarter(double hours)
+{
+    return std::floor(hours * 4 + 0.5) / 4;
+}
+
+double hoursFromText(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // Only a whole number reads: "2.5h" is not one, and the line's hours
+    // stay within 0 … finite whatever is typed.
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0)
+        return 0;
+    return value;
+}
+
+bool addCloseOutLine(CloseOutDraft& draft, std::string_view nodeId, double budget)
+{
+    if (lineOf(draft, nodeId))
+        return false;
+    const std::size_t n = draft.lines.size();
+    double sum = 0;
+    for (const CloseOutLine& line : draft.lines)
+        sum += finiteOr0(line.actual);
+    const double share = std::max(budget, sum);
+    const double newShare = snapQuarter(share / double(n + 1));
+    const double factor = sum == 0 ? 0 : (share - newShare) / sum;
+    double rescaled = 0;
+    for (CloseOutLine& line : draft.lines) {
+        line.actual = snapQuarter(finiteOr0(line.actual) * factor);
+        rescaled += line.actual;
+    }
+    CloseOutLine line;
+    line.key = "new-" + std::to_string(n) + "-" + std::string(nodeId);
+    line.nodeId = std::string(nodeId);
+    line.actual = std::max(0.0, round2(share - rescaled));
+    draft.lines.push_back(std::move(line));
+    return true;
+}
+
+void setLinePair(CloseOutDraft& draft, int index, double hours, std::optional<double> next)
+{
+    if (!validIndex(draft, index))
+        return;
+    draft.lines[std::size_t(index)].actual = hours;
+    if (next && validIndex(draft, index + 1))
+        draft.lines[std::size_t(index + 1)].actual = *next;
+}
+
+void moveLine(CloseOutDraft& draft, int from, int to)
+{
+    if (!validIndex(draft, from) || !validIndex(draft, to) || from == to)
+        return;
+    CloseOutLine line = std::move(draft.lines[std::size_t(from)]);
+    draft.lines.erase(draft.lines.begin() + from);
+    draft.lines.insert(draft.lines.begin() + to, std::move(line));
+}
+
+// ---- Recording ----------------------------------------------------------------
+
+std::vector<EventDraft> closeOutBatch(const FarmState& state, const CloseOutDraft& draft, const Clock& clock)
+{
+    std::vector<EventDraft> batch;
+    const RowKey key = rowKey(draft.date, draft.workerId);
+    const CloseOutFigures figures = closeOutFigures(state, draft);
+
+    Json mark = Json::object();
+    if (draft.mark.kind) {
+        mark["kind"] = *draft.mark.kind;
+        mark["hours"] = draft.mark.hours;
+        if (!draft.mark.note.empty())
+            mark["note"] = draft.mark.note;
+    } else {
+        mark["kind"] = nullptr;
+    }
+    batch.emplace_back("attendance.marked", key, std::move(mark));
+
+    for (const CloseOutLine& line : draft.lines) {
+        std::string id;
+        if (line.allocIds.empty()) {
+            id = newEntityId("alc", clock);
+            batch.emplace_back("alloc.planned", id, placement(draft, line.nodeId, {}));
+        } else {
+            id = line.allocIds.front();
+            if (line.allocIds.size() > 1) {
+                std::vector<int> thirds;
+                for (const std::string& allocId : line.allocIds)
+                    if (const Allocation* a = state.allocations.find(allocId))
+                        thirds.insert(thirds.end(), a->thirds.begin(), a->thirds.end());
+                std::sort(thirds.begin(), thirds.end());
+                thirds.erase(std::unique(thirds.begin(), thirds.end()), thirds.end());
+                batch.emplace_back("alloc.planned", id, placement(draft, line.nodeId, std::move(thirds)));
+                for (std::size_t i = 1; i < line.allocIds.size(); ++i)
+                    batch.emplace_back("alloc.removed", line.allocIds[i]);
+            }
+        }
+        batch.emplace_back("alloc.actual", id, Json{{"hours", line.actual}});
+        batch.emplace_back("alloc.disposition", id, Json{{"disposition", line.disposition}});
+        if (line.disposition == "complete") {
+            const Node* node = state.nodes.find(line.nodeId);
+            if (node && node->kind == "task" && node->state != "done")
+                batch.emplace_back("task.state", line.nodeId, Json{{"state", "done"}});
+        }
+    }
+
+    if (figures.remainder > tolerance && state.defaultAreaId) {
+        const std::string id = newEntityId("alc", clock);
+        batch.emplace_back("alloc.planned", id, placement(draft, *state.defaultAreaId, {}));
+        batch.emplace_back("alloc.actual", id, Json{{"hours", figures.remainder}});
+        batch.emplace_back("alloc.disposition", id, Json{{"disposition", "complete"}});
+    }
+
+    Json closed = Json::object();
+    if (figures.overtime > tolerance)
+        closed["overtime"] = figures.overtime;
+    batch.emplace_back("day.row_closed", key, std::move(closed));
+    return batch;
+}
+
+// ---- The day timeline -----------------------------------------------------------
+
+std::vector<ThirdBound> thirdBounds(const Thirds& thirds)
+{
+    std::vector<ThirdBound> bounds;
+    double at = 0;
+    for (int i = 0; i < 2; ++i) {
+        at += thirds[std::size_t(i)].hours;
+        if (at > tolerance)
+            bounds.push_back({at, i == 0 ? "tea" : "lunch", thirds[std::size_t(i)].end});
+    }
+    return bounds;
+}
+
+TimelineHours timelineHours(const std::vector<CloseOutLine>& lines, double budget, double normalBudget)
+{
+    TimelineHours h;
+    for (const CloseOutLine& line : lines)
+        h.total += finiteOr0(line.actual);
+    h.shortened = std::max(0.0, round2(normalBudget - budget));
+    h.leftToPlace = std::max(0.0, round2(budget - h.total));
+    h.span = std::max(budget, h.total) + h.shortened;
+    return h;
+}
+
+EdgeDrag startEdgeDrag(const CloseOutDraft& draft, int line, double pressX, double barWidth,
+                       const TimelineHours& hours)
+{
+    EdgeDrag drag;
+    drag.line = line;
+    drag.pressX = pressX;
+    drag.width = barWidth > 0 ? barWidth : 1;
+    drag.span = hours.span;
+    if (validIndex(draft, line))
+        drag.a = finiteOr0(draft.lines[std::size_t(line)].actual);
+    if (validIndex(draft, line + 1))
+        drag.b = finiteOr0(draft.lines[std::size_t(line + 1)].actual);
+    drag.upper = drag.b ? *drag.b : hours.leftToPlace;
+    return drag;
+}
+
+void moveEdgeDrag(const EdgeDrag& drag, double x, CloseOutDraft& draft)
+{
+    double travel = snapQuarter((x - drag.pressX) / drag.width * drag.span);
+    travel = std::clamp(travel, -drag.a, std::max(-drag.a, drag.upper));
+    setLinePair(draft, drag.line, round2(drag.a + travel),
+                drag.b ? std::optional(round2(*drag.b - travel)) : std::nullopt);
+}
+
+std::optional<ReorderDrag> startReorderDrag(const CloseOutDraft& draft, int line, double pressX,
+                                            double pixelsPerHour)
+{
+    if (draft.lines.size() < 2 || !validIndex(draft, line))
+        return std::nullopt;
+    ReorderDrag drag;
+    drag.index = line;
+    drag.reference = pressX;
+    drag.pixelsPerHour = pixelsPerHour;
+    for (const CloseOutLine& l : draft.lines)
+        drag.widths.push_back(std::max(finiteOr0(l.actual), 0.001));
+    return drag;
+}
+
+bool moveReorderDrag(ReorderDrag& drag, double x, CloseOutDraft& draft)
+{
+    constexpr double infinite = std::numeric_limits<double>::infinity();
+    const double d = x - drag.reference;
+    const int c = drag.index;
+    const int last = int(drag.widths.size()) - 1;
+    const double right = c < last ? drag.widths[std::size_t(c + 1)] * drag.pixelsPerHour : infinite;
+    const double left = c > 0 ? drag.widths[std::size_t(c - 1)] * drag.pixelsPerHour : infinite;
+    int to = c;
+    if (d > right / 2)
+        to = c + 1;
+    else if (d < -left / 2)
+        to = c - 1;
+    if (to == c) {
+        drag.offset = d;
+        return false;
+    }
+    moveLine(draft, c, to);
+    std::swap(drag.widths[std::size_t(c)], drag.widths[std::size_t(to)]);
+    drag.index = to;
+    drag.reference = x;
+    drag.offset = 0;
+    return true;
+}
+
+DayEdgeDrag startDayEdgeDrag(const CloseOutDraft& draft, const CloseOutFigures& figures, double pressX,
+                             double pixelsPerHour)
+{
+    DayEdgeDrag drag;
+    drag.pressX = pressX;
+    drag.pixelsPerHour = pixelsPerHour > 0 ? pixelsPerHour : 1;
+    if (!draft.lines.empty()) {
+        drag.lastLine = int(draft.lines.size()) - 1;
+        drag.lastHours = finiteOr0(draft.lines.back().actual);
+    }
+    drag.remainder = figures.remainder;
+    drag.budget = figures.figures.budget;
+    drag.onSite = figures.figures.onSite;
+    drag.normalBudget = figures.normal.budget;
+    drag.normalOnSite = figures.normal.onSite;
+    drag.markAtPress = draft.mark;
+    return drag;
+}
+
+void moveDayEdgeDrag(const DayEdgeDrag& drag, double x, CloseOutDraft& draft)
+{
+    double s = snapQuarter((drag.pressX - x) / drag.pixelsPerHour);
+    // Besides the rule's limits, the day is never shortened past its start:
+    // from an absence (0 on site) a drag to the left changes nothing, and no
+    // drag makes a partial day with a time on site below 0.
+    const double most = std::min(drag.remainder + drag.lastHours, std::max(0.0, drag.onSite));
+    const double least = std::min(0.0, drag.budget - drag.normalBudget);
+    s = std::clamp(s, least, std::max(least, most));
+    if (drag.lastLine && validIndex(draft, *drag.lastLine))
+        draft.lines[std::size_t(*drag.lastLine)].actual =
+            round2(drag.lastHours - std::max(0.0, s - drag.remainder));
+    const double onSite = drag.onSite - s;
+    if (std::abs(s) < tolerance) {
+        draft.mark.kind = drag.markAtPress.kind;
+        draft.mark.hours = drag.markAtPress.hours;
+    } else if (onSite >= drag.normalOnSite - tolerance) {
+        draft.mark.kind.reset();
+        draft.mark.hours = drag.markAtPress.hours;
+    } else {
+        draft.mark.kind = "partial";
+        draft.mark.hours = round2(onSite);
+    }
+}
+
+} // namespace ht

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "calendar/calendar.h"
+#include "calendar/working_day.h"
+#include "log/event.h"
+#include "state/farm_state.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ht {
+
+class Clock;
+
+// Fixed texts of the close-out editor and the day timeline.
+namespace closeOutText {
+inline constexpr std::string_view closeTip = "Close without recording";
+inline constexpr std::string_view timeAtWork = "Time at work";
+inline constexpr std::string_view whereTimeWent = "Where the time went";
+inline constexpr std::string_view onSite = "On site";
+inline constexpr std::string_view breaks = "− Breaks (tea, lunch)";
+inline constexpr std::string_view toAccountFor = "To account for";
+inline constexpr std::string_view notePlaceholder = "Note…";
+inline constexpr std::string_view noShowPlaceholder = "What was attempted…";
+inline constexpr std::string_view nothingPlanned =
+    "Nothing was planned. Add where the time went, or close out with the whole day as remainder.";
+inline constexpr std::string_view carry = "Carry forward";
+inline constexpr std::string_view complete = "Complete";
+inline constexpr std::string_view dispositionTip = "Carry forward offers it into the next day's planning";
+inline constexpr std::string_view removeTip = "Remove this line";
+inline constexpr std::string_view addLine = "+ Add where time went";
+inline constexpr std::string_view balanced = "Balanced against the normal day.";
+inline constexpr std::string_view footer =
+    "Carried tasks are offered into the next day's planning — never copied silently.";
+inline constexpr std::string_view cancel = "Cancel";
+inline constexpr std::string_view plannedCaption = "Planned";
+inline constexpr std::string_view actualCaption =
+    "Actual — edges shift hours · segments reorder · right end shortens the day";
+inline constexpr std::string_view edgeTip = "Drag to move hours between neighbours";
+inline constexpr std::string_view dayEndTip = "Drag left to shorten the day — the worker left early";
+inline constexpr std::string_view nothingToPlace = "Nothing to place yet.";
+} // namespace closeOutText
+
+// ---- The draft ------------------------------------------------------------
+
+// One place the worker's hours went: an area or task, with the day's
+// allocations of that node it stands for.
+struct CloseOutLine
+{
+    std::string key;                   // unique within the draft
+    std::vector<std::string> allocIds; // in allocation order; empty for a line added in the editor
+    std::string nodeId;
+    double planned = 0;
+    double actual = 0;                 // 0 or more, never rounded
+    std::string disposition = "carry"; // "complete" or "carry"
+    bool operator==(const CloseOutLine&) const = default;
+};
+
+// The attendance the editor will record; no kind is a normal day.
+struct DraftMark
+{
+    std::optional<std::string> kind; // "partial", "vacation", "sick", "no_show"
+    double hours = 4;                // hours on site of a partial day
+    std::string note;
+    bool operator==(const DraftMark&) const = default;
+};
+
+// Everything the editor holds until the close-out; taken once when it opens.
+struct CloseOutDraft
+{
+    DateKey date;
+    std::string workerId;
+    DraftMark mark;
+    std::vector<CloseOutLine> lines;
+    bool operator==(const CloseOutDraft&) const = default;
+};
+
+// The lines and mark of the row as the state holds them: one line per node,
+// proposing the recorded hours, or the planned hours when none are recorded.
+CloseOutDraft openCloseOutDraft(const FarmState& state, std::string_view date, std::string_view workerId);
+
+// The mark as dayFigures reads it: none for a normal day.
+std::optional<AttendanceMark> markOf(const DraftMark& mark);
+
+// ---- Derived figures ----------------------------------------------------------
+
+enum class CloseOutNote { Remainder, Overtime, Balanced };
+
+struct CloseOutFigures
+{
+    DayFigures figures; // with the draft mark
+    DayFigures normal;  // the worker's day without a mark
+    double total = 0;   // the lines' hours; a value that is not finite counts 0
+    double remainder = 0;
+    double overtime = 0;
+    CloseOutNote note = CloseOutNote::Balanced;
+};
+
+CloseOutFigures closeOutFigures(const FarmState& state, const CloseOutDraft& draft);
+
+// "{total} / {budget} h".
+std::string progressText(const CloseOutFigures& figures);
+// The fill of the progress bar, 0 … 1 (0 when the budget is 0).
+double progressFraction(const CloseOutFigures& figures);
+// The one note under the progress: remainder, overtime or balanced. The
+// remainder note's area name is returned apart so it can be drawn in bold.
+struct NoteText
+{
+    std::string before; // "{remainder} h remainder → "
+    std::string bold;   // the default area's name, or empty
+    std::string after;  // "default area", the overtime or balanced text
+};
+NoteText closeOutNoteText(const FarmState& state, const CloseOutFigures& figures);
+
+// ---- Edits --------------------------------------------------------------------
+
+// Snaps hours to the nearest quarter hour, halves going up.
+double snapQuarter(double hours);
+// Hours as typed: 0 for text that is not a number; never negative or infinite.
+double hoursFromText(std::string_view text);
+
+// Adds a line for the node, dividing max(budget, current sum) evenly in
+// quarter hours. False, and nothing changed, when the node has a line.
+bool addCloseOutLine(CloseOutDraft& draft, std::string_view nodeId, double budget);
+
+// setPair: line i takes the first hours, line i + 1 the second when given.
+void setLinePair(CloseOutDraft& draft, int index, double hours, std::optional<double> next);
+// onReorder: the line at `from` is taken out and put back at `to`.
+void moveLine(CloseOutDraft& draft, int from, int to);
+
+// ---- Recording ----------------------------------------------------------------
+
+// The close-out batch, in its order: the mark, each line's merge, hours,
+// disposition and task state, the remainder on the default area, the
+// closed row.
+std::vector<EventDraft> closeOutBatch(const FarmState& state, const CloseOutDraft& draft, const Clock& clock);
+
+// ---- The day timeline -----------------------------------------------------------
+
+struct ThirdBound
+{
+    double at = 0;     // working hours from the day's start
+    std::string label; // "tea" or "lunch"
+    std::string time;  // clock text
+    bool operator==(const ThirdBound&) const = default;
+};
+
+// Tea after third 0 and lunch after third 1, dropping bounds at 0.01 h or less.
+std::vector<ThirdBound> thirdBounds(const Thirds& thirds);
+
+struct TimelineHours
+{
+    double total = 0;       // the lines' finite hours
+    double shortened = 0;   // hours by which the day was cut short
+    double leftToPlace = 0; // budget not yet on a line
+    double span = 0;        // hours the whole actual bar stands for
+};
+
+TimelineHours timelineHours(const std::vector<CloseOutLine>& lines, double budget, double normalBudget);
+
+// Moving hours across the edge after line `line`, measured from the press.
+struct EdgeDrag
+{
+    int line = 0;
+    double pressX = 0;
+    double width = 1; // of the actual bar, pixels
+    double span = 0;
+    double a = 0;            // hours of the line at the press
+    std::optional<double> b; // of its right neighbour; none for the last line
+    double upper = 0;        // b, or what was left to place
+};
+
+EdgeDrag startEdgeDrag(const CloseOutDraft& draft, int line, double pressX, double barWidth,
+                       const TimelineHours& hours);
+void moveEdgeDrag(const EdgeDrag& drag, double x, CloseOutDraft& draft);
+
+// Reordering a segment by half-neighbour travel, measured from the press or
+// the last swap.
+struct ReorderDrag
+{
+    int index = 0;
+    double reference = 0;
+    double offset = 0; // pixels the segment is drawn shifted by
+    double pixelsPerHour = 1;
+    std::vector<double> widths; // working widths in hours, max(hours, 0.001)
+};
+
+// None with fewer than two lines: a lone segment cannot be reordered.
+std::optional<ReorderDrag> startReorderDrag(const CloseOutDraft& draft, int line, double pressX,
+                                            double pixelsPerHour);
+// At most one swap per move; true when the order changed.
+bool moveReorderDrag(ReorderDrag& drag, double x, CloseOutDraft& draft);
+
+// Shortening or restoring the day by the day-end handle.
+struct DayEdgeDrag
+{
+    double pressX = 0;
+    double pixelsPerHour = 1;
+    std::optional<int> lastLine;
+    double lastHours = 0; // h
+    double remainder = 0; // r
+    double budget = 0;
+    double onSite = 0;
+    double normalBudget = 0;
+    double normalOnSite = 0;
+    DraftMark markAtPress;
+};
+
+DayEdgeDrag startDayEdgeDrag(const CloseOutDraft& draft, const CloseOutFigures& figures, double pressX,
+                             double pixelsPerHour);
+void moveDayEdgeDrag(const DayEdgeDrag& drag, double x, CloseOutDraft& draft);
+
+} // namespace ht

@@ -1,0 +1,296 @@
+#include "app/ui/components.h"
+#include "app/ui/store_provider.h"
+#include "calendar/calendar.h"
+#include "demo/demo_seed.h"
+#include "log/event_log.h"
+#include "log/key_value_store.h"
+#include "planning/board_fixture.h"
+#include "planning/ui/close_out_editor.h"
+#include "planning/ui/day_timeline.h"
+#include "planning/ui/planning_view.h"
+#include "state/store.h"
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace ht {
+namespace {
+
+constexpr const char* today = "2025-08-06";
+
+// Ann (w1) has Pruning on thirds 0–1 and Weeding on third 2; Ben (w2) has
+// nothing planned. Yard is the default area when asked for.
+std::vector<EventDraft> farmEvents(bool defaultArea)
+{
+    std::vector<EventDraft> d;
+    d.emplace_back("area.added", "a1", Json{{"name", "Yard"}});
+    d.emplace_back("task.added", "t1", Json{{"name", "Pruning"}, {"parentId", "a1"}});
+    d.emplace_back("task.added", "t2", Json{{"name", "Weeding"}, {"parentId", "a1"}});
+    d.emplace_back("worker.added", "w1", Json{{"name", "Ann Dube"}});
+    d.emplace_back("worker.added", "w2", Json{{"name", "Ben Kaya"}});
+    d.emplace_back("alloc.planned", "x1",
+                   Json{{"date", today}, {"workerId", "w1"}, {"nodeId", "t1"}, {"thirds", {0, 1}}});
+    d.emplace_back("alloc.planned", "x2",
+                   Json{{"date", today}, {"workerId", "w1"}, {"nodeId", "t2"}, {"thirds", {2}}});
+    if (defaultArea)
+        d.emplace_back("settings.default_area", "settings", Json{{"areaId", "a1"}});
+    return d;
+}
+
+// The real board over a real store, shown offscreen, events appended
+// straight to the log so the undo history starts empty.
+struct Rig
+{
+    MemoryStore kv;
+    FixedClock clock = test::clockOn(2025, 8, 6);
+    SeededRandom random{7};
+    EventLog log{kv, clock, random};
+    UndoHistory history{log};
+    Store store{log, history};
+    std::unique_ptr<StoreProvider> provider;
+    PlanningView* view = nullptr;
+    std::set<std::string> seen;
+
+    explicit Rig(const std::vector<EventDraft>& events)
+    {
+        log.append(events);
+        provider = std::make_unique<StoreProvider>(store, clock);
+        view = new PlanningView(provider.get());
+        provider->setContent(view);
+        provider->resize(1400, 900);
+        provider->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(provider.get()));
+        fresh();
+    }
+
+    // The events appended since the last call, as "type entity payload".
+    std::vector<std::string> fresh()
+    {
+        std::vector<std::string> lines;
+        for (const Event& e : log.all())
+            if (seen.insert(e.identityKey()).second)
+                lines.push_back(e.type + " " + (e.entityId.rfind("alc-", 0) == 0 ? "new" : e.entityId) + " " +
+                                e.payload.dump());
+        return lines;
+    }
+    void openFor(int row)
+    {
+        QTest::mouseClick(view->rowWidget(row)->button(), Qt::LeftButton);
+        settle();
+    }
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    CloseOutEditor* editor() const { return view->closeOutEditor(); }
+    int editorIndex() const { return view->rowScroll()->widget()->layout()->indexOf(editor()); }
+};
+
+const std::string row1 = rowKey(today, "w1");
+
+TEST(CloseOutEditorGui, ClosesOutARowInOneBatchAndUndoReopensIt)
+{
+    Rig rig(farmEvents(true));
+    rig.openFor(0);
+    CloseOutEditor* editor = rig.editor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(rig.editorIndex(), 1); // directly below Ann's row
+    EXPECT_TRUE(editor->isVisible());
+    ASSERT_EQ(editor->ledgerCount(), 2);
+    EXPECT_EQ(editor->ledgerRow(0)->name(), QStringLiteral("Pruning"));
+    EXPECT_EQ(editor->ledgerRow(0)->path(), QStringLiteral("Yard – Pruning"));
+    EXPECT_EQ(editor->ledgerRow(0)->hoursField()->text(), QStringLiteral("4.75"));
+    EXPECT_EQ(editor->progressText()->text(), QStringLiteral("8 / 8 h"));
+    EXPECT_EQ(editor->noteText(), QStringLiteral("Balanced against the normal day."));
+    EXPECT_EQ(editor->closeOutButton()->text(), QStringLiteral("Close out Ann"));
+
+    // Pruning is complete and took 4 h; Weeding is removed from the draft.
+    QTest::mouseClick(editor->ledgerRow(0)->dispositionButton(), Qt::LeftButton);
+    EXPECT_EQ(editor->ledgerRow(0)->dispositionButton()->text(), QStringLiteral("Complete"));
+    QLineEdit* hours = editor->ledgerRow(0)->hoursField();
+    hours->setFocus();
+    hours->selectAll();
+    QTest::keyClicks(hours, QStringLiteral("4"));
+    QTest::mouseClick(editor->ledgerRow(1)->removeButton(), Qt::LeftButton);
+    Rig::settle();
+    EXPECT_EQ(editor->ledgerCount(), 1);
+    EXPECT_EQ(editor->progressText()->text(), QStringLiteral("4 / 8 h"));
+    EXPECT_EQ(editor->progressText()->colour(), style::colour("amber-deep"));
+    EXPECT_EQ(editor->noteText(), QStringLiteral("4 h remainder → Yard"));
+    EXPECT_TRUE(rig.fresh().empty()); // nothing recorded while drafting
+
+    QTest::mouseClick(editor->closeOutButton(), Qt::LeftButton);
+    Rig::settle();
+    const std::vector<std::string> expected{
+        "attendance.marked " + row1 + R"( {"kind":null})",
+        R"(alloc.actual x1 {"hours":4.0})",
+        R"(alloc.disposition x1 {"disposition":"complete"})",
+        R"(task.state t1 {"state":"done"})",
+        R"(alloc.planned new {"date":"2025-08-06","workerId":"w1","nodeId":"a1","thirds":[]})",
+        R"(alloc.actual new {"hours":4.0})",
+        R"(alloc.disposition new {"disposition":"complete"})",
+        "day.row_closed " + row1 + " {}",
+    };
+    EXPECT_EQ(rig.fresh(), expected);
+    EXPECT_FALSE(rig.editor());
+    EXPECT_FALSE(rig.view->closeOutWorkerId());
+    EXPECT_EQ(rig.view->rowWidget(0)->button()->text(), QStringLiteral("Closed ✓"));
+    EXPECT_EQ(rig.store.undoLabel(), "close-out");
+
+    // One undo takes the whole day back.
+    QTest::mouseClick(rig.view->undoButton(), Qt::LeftButton);
+    Rig::settle();
+    const FarmState& s = rig.store.state();
+    EXPECT_FALSE(s.closedRows.contains(row1));
+    EXPECT_EQ(s.nodes.find("t1")->state, "open");
+    EXPECT_FALSE(s.allocations.find("x1")->actual);
+    EXPECT_FALSE(s.allocations.find("x1")->disposition);
+    EXPECT_EQ(s.allocations.size(), 2u);
+    EXPECT_EQ(rig.view->rowWidget(0)->button()->text(), QStringLiteral("Close out"));
+    EXPECT_FALSE(rig.store.undoLabel());
+}
+
+TEST(CloseOutEditorGui, OneEditorAtATimeClosedByADayChangeCancelAndCross)
+{
+    Rig rig(farmEvents(false));
+    rig.openFor(0);
+    ASSERT_TRUE(rig.editor());
+    rig.openFor(1); // moves to Ben's row with a fresh draft
+    ASSERT_TRUE(rig.editor());
+    EXPECT_EQ(rig.editor()->workerId(), "w2");
+    EXPECT_EQ(rig.editorIndex(), 2);
+    EXPECT_TRUE(rig.editor()->emptyBox()->isVisible());
+    EXPECT_EQ(rig.editor()->noteText(), QStringLiteral("8 h remainder → default area"));
+    rig.openFor(1); // pressed again: closed
+    EXPECT_FALSE(rig.editor());
+
+    rig.openFor(0);
+    QTest::mouseClick(rig.view->nextWeekButton(), Qt::LeftButton);
+    Rig::settle();
+    EXPECT_FALSE(rig.editor());
+    QTest::mouseClick(rig.view->todayButton(), Qt::LeftButton);
+    Rig::settle();
+
+    for (const bool cross : {false, true}) {
+        rig.openFor(0);
+        ASSERT_TRUE(rig.editor());
+        QTest::mouseClick(cross ? rig.editor()->closeButton() : rig.editor()->cancelButton(), Qt::LeftButton);
+        Rig::settle();
+        EXPECT_FALSE(rig.editor());
+        EXPECT_FALSE(rig.view->closeOutWorkerId());
+    }
+    EXPECT_TRUE(rig.fresh().empty());
+}
+
+TEST(CloseOutEditorGui, AttendanceChoicesFollowTheDraftMark)
+{
+    Rig rig(farmEvents(true));
+    rig.openFor(0);
+    CloseOutEditor* editor = rig.editor();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->kindButton(0)->selected());
+    EXPECT_FALSE(editor->partialStrip()->isVisible());
+    EXPECT_FALSE(editor->noteField()->isVisible());
+
+    QTest::mouseClick(editor->kindButton(1), Qt::LeftButton); // "Partial day"
+    EXPECT_TRUE(editor->kindButton(1)->selected());
+    EXPECT_FALSE(editor->kindButton(0)->selected());
+    EXPECT_TRUE(editor->partialStrip()->isVisible());
+    EXPECT_EQ(editor->partialHours()->text(), QStringLiteral("4"));
+    EXPECT_EQ(editor->leftAtText()->text(), QStringLiteral("· left 11:00"));
+    EXPECT_EQ(editor->figureValue(0)->text(), QStringLiteral("4 h"));
+    EXPECT_EQ(editor->figureValue(1)->text(), QStringLiteral("0.25 h"));
+    EXPECT_EQ(editor->figureValue(2)->text(), QStringLiteral("3.75 h"));
+    EXPECT_EQ(editor->noteField()->placeholderText(), QStringLiteral("Note…"));
+    // Lines of 8 h against 3.75: overtime, in red.
+    EXPECT_EQ(editor->noteVariant(), QStringLiteral("red"));
+    EXPECT_EQ(editor->noteText(), QStringLiteral("4.25 h beyond the normal day — recorded as overtime."));
+
+    editor->partialHours()->setFocus();
+    editor->partialHours()->selectAll();
+    QTest::keyClicks(editor->partialHours(), QStringLiteral("x"));
+    EXPECT_EQ(editor->draft().mark.hours, 0);
+    EXPECT_EQ(editor->partialHours()->text(), QStringLiteral("x")); // not rewritten under the user
+
+    QTest::mouseClick(editor->kindButton(4), Qt::LeftButton); // "No-show"
+    EXPECT_EQ(editor->noteField()->placeholderText(), QStringLiteral("What was attempted…"));
+    EXPECT_FALSE(editor->partialStrip()->isVisible());
+    EXPECT_EQ(editor->figureValue(2)->text(), QStringLiteral("0 h"));
+}
+
+TEST(CloseOutEditorGui, LongFractionsShowRoundedAndRecordUnrounded)
+{
+    std::vector<EventDraft> events = farmEvents(false);
+    events.emplace_back("alloc.actual", "x1", Json{{"hours", 7.0 / 3}});
+    Rig rig(events);
+    rig.openFor(0);
+    CloseOutEditor* editor = rig.editor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->ledgerRow(0)->hoursField()->text(), QStringLiteral("2.33"));
+    QTest::mouseClick(editor->ledgerRow(0)->plusButton(), Qt::LeftButton);
+    EXPECT_EQ(editor->ledgerRow(0)->hoursField()->text(), QStringLiteral("2.83"));
+    QTest::mouseClick(editor->ledgerRow(0)->minusButton(), Qt::LeftButton);
+    QTest::mouseClick(editor->closeOutButton(), Qt::LeftButton);
+    Rig::settle();
+    const FarmState& s = rig.store.state();
+    EXPECT_EQ(*s.allocations.find("x1")->actual, 7.0 / 3);
+}
+
+TEST(CloseOutEditorGui, TimelineDragsChangeOnlyTheDraft)
+{
+    Rig rig(farmEvents(true));
+    rig.openFor(0);
+    CloseOutEditor* editor = rig.editor();
+    ASSERT_TRUE(editor);
+    ActualBar* bar = editor->timeline()->actualBar();
+    ASSERT_TRUE(bar->isVisible());
+    const ActualBarGeometry g = bar->geometry();
+    ASSERT_EQ(g.handles.size(), 2u); // Pruning|Weeding and the day end
+    EXPECT_EQ(bar->tooltipAt(QPointF(g.handles[0].x, 10)),
+              QStringLiteral("Drag to move hours between neighbours"));
+    EXPECT_EQ(bar->cursorAt(QPointF(g.handles[0].x + 4, 10)), Qt::SplitHCursor);
+    EXPECT_EQ(bar->tooltipAt(QPointF(10, 10)), QStringLiteral("Pruning · 4.75 h — drag to reorder"));
+
+    // Half an hour to the right across the edge, by the pointer.
+    const QPoint press(int(std::round(g.handles[0].x)), 10);
+    QTest::mousePress(bar, Qt::LeftButton, {}, press);
+    ASSERT_EQ(bar->activeGesture(), &bar->edgeGesture());
+    QTest::mouseMove(bar, press + QPoint(int(std::round(g.pixelsPerHour() * 0.55)), 0));
+    QTest::mouseRelease(bar, Qt::LeftButton, {},
+                        press + QPoint(int(std::round(g.pixelsPerHour() * 0.55)), 0));
+    EXPECT_FALSE(bar->activeGesture());
+    EXPECT_EQ(editor->draft().lines[0].actual, 5.25);
+    EXPECT_EQ(editor->draft().lines[1].actual, 2.75);
+    EXPECT_EQ(editor->ledgerRow(0)->hoursField()->text(), QStringLiteral("5.25"));
+
+    // The day end two hours to the left: a partial day of 7 h, Weeding down to 0.75.
+    const double end = bar->geometry().dayEnd()->x;
+    ASSERT_TRUE(bar->pressAt(QPointF(end, 10)));
+    bar->activeGesture()->moveTo(end - 2 * bar->geometry().pixelsPerHour());
+    bar->activeGesture()->release();
+    EXPECT_EQ(editor->draft().mark.kind, "partial");
+    EXPECT_EQ(editor->draft().mark.hours, 7);
+    EXPECT_TRUE(editor->kindButton(1)->selected());
+    EXPECT_EQ(editor->leftAtText()->text(), QStringLiteral("· left 14:00"));
+    EXPECT_EQ(editor->ledgerRow(1)->hoursField()->text(), QStringLiteral("0.75"));
+
+    // Pruning dragged past half of Weeding: the ledger follows the new order.
+    ASSERT_TRUE(bar->pressAt(QPointF(5, 10)));
+    const double half = bar->geometry().segment(1)->rect.w / 2;
+    bar->activeGesture()->moveTo(5 + half + 2);
+    EXPECT_EQ(editor->ledgerRow(0)->name(), QStringLiteral("Weeding"));
+    bar->activeGesture()->release();
+    EXPECT_EQ(editor->draft().lines[1].nodeId, "t1");
+
+    EXPECT_TRUE(rig.fresh().empty());
+}
+
+} // namespace
+} // namespace ht

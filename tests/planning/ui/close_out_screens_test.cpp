@@ -1,0 +1,55 @@
+// Renders the close-out editor on the demo farm to PNG files for looking at
+// it; runs only when HT_SCREENS_DIR names the folder to write to.
+
+#include "app/ui/app_root.h"
+#include "app/ui/components.h"
+#include "app/ui/demo_farm_fixture.h"
+#include "app/ui/main_window.h"
+#include "calendar/calendar.h"
+#include "planning/ui/close_out_editor.h"
+#include "planning/ui/planning_view.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ht {
+namespace {
+
+TEST(Screens, CloseOutEditor)
+{
+    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "HT_SCREENS_DIR is not set";
+    QDir().mkpath(dir);
+    testing::installStyle();
+    testing::DemoFarm farm;
+    MainWindow window;
+    AppRoot* root = window.buildContent(farm.store, farm.clock);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* view = qobject_cast<PlanningView*>(root->section());
+    ASSERT_NE(view, nullptr);
+    view->showDay(todayKey(farm.clock), true);
+    QApplication::processEvents();
+    QTest::mouseClick(view->rowWidget(1)->button(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->closeOutEditor());
+    const auto save = [&](const QString& name) {
+        QApplication::processEvents();
+        ASSERT_TRUE(window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    };
+    save(QStringLiteral("close-out"));
+    CloseOutEditor* editor = view->closeOutEditor();
+    QTest::mouseClick(editor->kindButton(1), Qt::LeftButton);
+    ActualBar* bar = editor->timeline()->actualBar();
+    const double end = bar->geometry().dayEnd()->x;
+    bar->pressAt(QPointF(end, 10));
+    bar->activeGesture()->moveTo(end - 2.2 * bar->geometry().pixelsPerHour());
+    save(QStringLiteral("close-out-partial"));
+    bar->activeGesture()->release();
+    window.clearContent();
+}
+
+} // namespace
+} // namespace ht
