@@ -7,6 +7,7 @@
 #include "areas/ui/area_tree_browser.h"
 #include "planning/ui/planning_view.h"
 #include "state/store.h"
+#include "workers/ui/workers_view.h"
 
 #include <QVBoxLayout>
 
@@ -69,6 +70,8 @@ QWidget* makeSection(std::string_view view, QWidget* parent)
 {
     if (sectionView(view) == "planning")
         return new PlanningView(parent);
+    if (sectionView(view) == "workers")
+        return new WorkersView(parent);
     return new StandInSection(sectionView(view), parent);
 }
 
