@@ -240,7 +240,7 @@ void WorkerDetailPane::setWorker(const FarmState& state, const Worker& worker, c
             QWidget* row = m_table->addRow(cells);
             row->setProperty("group", true);
             row->setStyleSheet(
-                QStringLiteral("QWidget[ht=\"tr\"] { background: %1; }").arg(style::qss(style::colour("row-rule"))));
+                QStringLiteral("QWidget[ht=\"tr\"] { background: %1; }").arg(style::qss(style::colour("row-hover"))));
             for (const auto& [nodeId, totals] : group.nodes) {
                 auto* indent = new QWidget;
                 indent->setFixedWidth(10);

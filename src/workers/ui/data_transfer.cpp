@@ -73,7 +73,8 @@ FileText readLogFile(const QString& path, const std::function<void(qint64, qint6
     }
 
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
+    // The decoding result is lazy: only its conversion runs the decoder.
+    const QString decoded = decoder.decode(bytes);
     if (decoder.hasError())
         return failure(QStringLiteral("it is not UTF-8 text."));
     qsizetype from = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;

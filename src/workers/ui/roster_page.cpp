@@ -198,10 +198,10 @@ void RosterPage::rebuildTable(const FarmState& state)
         whoLayout->addWidget(new Avatar(qstr(worker->id), qstr(worker->name), 22));
         row.name = new Label({}, "td", QStringLiteral("medium"));
         row.name->setElide(true);
-        whoLayout->addWidget(row.name, 1);
+        whoLayout->addWidget(row.name);
         row.tag = new Label(QStringLiteral("short day"), "tag");
         whoLayout->addWidget(row.tag);
-        whoLayout->addStretch(0);
+        whoLayout->addStretch(1);
 
         row.hours = m_table->textCell({}, HoursColumn);
         row.days = m_table->textCell({}, DaysColumn);

@@ -38,7 +38,7 @@ constexpr int cardGap = 14;
 constexpr qint64 progressThreshold = 256 * 1024;
 
 const style::TextStyle boxLabelText{11.5, 600};
-const style::TextStyle boxLineText{10.5, 400, style::Face::Mono};
+const style::TextStyle boxLineText{10, 400, style::Face::Mono};
 
 } // namespace
 

@@ -12,6 +12,7 @@
 namespace ht {
 namespace {
 
+using test::click;
 using test::WorkersRig;
 
 // Ann has 8 h on one day; Ben a plan and a 0-hour close-out only; Cy 3 h
@@ -60,11 +61,6 @@ QStringList sideNames(const WorkersRig& rig)
     for (const RosterSideRow* row : rig.view->sideRows())
         names << row->name() + (row->figure().isEmpty() ? QString() : QLatin1Char(' ') + row->figure());
     return names;
-}
-
-void click(QWidget* widget, QPoint at = {})
-{
-    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
 }
 
 TEST(WorkersView, FrameSidebarAndTableShowTheRoster)

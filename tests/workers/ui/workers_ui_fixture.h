@@ -21,6 +21,11 @@
 
 namespace ht::test {
 
+inline void click(QWidget* widget, QPoint at = {})
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+}
+
 // Scripted answers in place of the platform's dialogs; records the questions.
 class FakeDialogs final : public WorkersDialogs
 {
