@@ -211,6 +211,32 @@ TEST(SettingsPane, ResetAsksFirstReseedsAndAFileExportedBeforeMergesInFull)
     EXPECT_NE(rig.store.state().workers.find("w-extra"), nullptr);
 }
 
+// A file large enough for the progress dialog goes through the same path
+// and lands in one step.
+TEST(SettingsPane, ALargeFileRestoresInOneStep)
+{
+    SettingsRig rig;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.jsonl"));
+    QByteArray text;
+    for (int seq = 1; seq <= 4000; ++seq)
+        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"zzzzzzzzz-%2-dev-big\","
+                               "\"type\":\"worker.renamed\",\"v\":1,\"entity_id\":\"w1\",\"payload\":"
+                               "{\"name\":\"Ann the %1th of a long line of names\"}}\n")
+                    .arg(seq)
+                    .arg(seq, 4, 10, QLatin1Char('0'))
+                    .toUtf8();
+    ASSERT_GT(text.size(), 256 * 1024);
+    writeFile(path, text);
+    int notifications = 0;
+    StoreSubscription counting(rig.log, [&notifications] { ++notifications; });
+    rig.dialogs.openPaths = {path};
+    click(rig.pane()->restoreButton());
+    EXPECT_EQ(rig.message(), QStringLiteral("Restored: 4000 new events merged. Restoring the same file again changes nothing."));
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(rig.store.state().workers.find("w1")->name, "Ann the 4000th of a long line of names");
+}
+
 TEST(SettingsPane, CardsStandSideBySideAndWrapWhenNarrow)
 {
     SettingsRig rig;
