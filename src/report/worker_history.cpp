@@ -44,12 +44,14 @@ std::vector<HistoryGroup> historyGroups(const FarmState& state, const WorkerHist
     std::vector<HistoryGroup> groups;
     for (const auto& [rootId, totals] : history.byRoot)
         groups.push_back({rootId, &totals, {}});
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const HistoryGroup& a, const HistoryGroup& b) { return a.totals->hours > b.totals->hours; });
+    std::stable_sort(groups.begin(), groups.end(), [](const HistoryGroup& a, const HistoryGroup& b) {
+        return a.totals->hours > b.totals->hours;
+    });
 
     for (HistoryGroup& group : groups) {
         for (const auto& [nodeId, totals] : history.byNode)
-            if (nodeId != group.rootId && state.nodes.contains(nodeId) && rootOf(state, nodeId) == group.rootId)
+            if (nodeId != group.rootId && state.nodes.contains(nodeId) &&
+                rootOf(state, nodeId) == group.rootId)
                 group.nodes.emplace_back(nodeId, &totals);
         std::stable_sort(group.nodes.begin(), group.nodes.end(),
                          [](const auto& a, const auto& b) { return a.second->hours > b.second->hours; });
@@ -72,7 +74,8 @@ std::vector<HistoryStat> historyStats(const WorkerHistory& history)
     return stats;
 }
 
-std::vector<StripSegment> stripSegments(const std::vector<double>& hours, double width, double gap, double minWidth)
+std::vector<StripSegment> stripSegments(const std::vector<double>& hours, double width, double gap,
+                                        double minWidth)
 {
     std::vector<StripSegment> segments(hours.size());
     if (hours.empty())

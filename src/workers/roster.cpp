@@ -85,16 +85,16 @@ std::string workersSubtitle(const FarmState& state, const WorkersSelection& sele
 {
     if (const Worker* worker = selectedWorker(state, selection)) {
         const ActualTotals* entry = totals.find(worker->id);
-        std::string text = formatHours(entry ? entry->hours : 0) + " h over " +
-                           dayCountText(entry ? entry->days.size() : 0);
+        std::string text =
+            formatHours(entry ? entry->hours : 0) + " h over " + dayCountText(entry ? entry->days.size() : 0);
         if (entry && entry->last)
             text += " · last worked " + shortDateLabel(*entry->last);
         return text;
     }
     if (selection.kind == WorkersSelection::Kind::Settings)
         return "The farm's Normal day (its breaks define the thirds) · the event log";
-    return std::to_string(rosterOf(state).active.size()) + " on the roster · " + formatHours(grandTotal(totals)) +
-           " h recorded";
+    return std::to_string(rosterOf(state).active.size()) + " on the roster · " +
+           formatHours(grandTotal(totals)) + " h recorded";
 }
 
 std::string eventCountChip(std::size_t events, std::string_view deviceId)

@@ -46,8 +46,8 @@ struct RosterSidebar
 {
     bool allRow = true; // "All workers": only while the filter is blank
     std::vector<const Worker*> active;
-    std::vector<const Worker*> deactivated;        // the "Deactivated" group, whatever the checkbox says
-    std::optional<std::string> nothingMatches;     // Nothing matches "text".
+    std::vector<const Worker*> deactivated;    // the "Deactivated" group, whatever the checkbox says
+    std::optional<std::string> nothingMatches; // Nothing matches "text".
 };
 // A worker matches when the name holds the trimmed filter, ignoring case.
 RosterSidebar rosterSidebar(const FarmState& state, std::string_view filter);

@@ -48,7 +48,8 @@ std::array<ThirdPreview, 3> thirdsPreview(const NormalDay& day)
     const Thirds thirds = dayThirds(day);
     for (std::size_t i = 0; i < thirds.size(); ++i)
         boxes[i] = {thirds[i].label,
-                    thirds[i].start + "\u2013" + thirds[i].end + " \u00b7 " + formatHours(thirds[i].hours) + " h",
+                    thirds[i].start + "\u2013" + thirds[i].end + " \u00b7 " + formatHours(thirds[i].hours) +
+                        " h",
                     thirds[i].hours};
     return boxes;
 }

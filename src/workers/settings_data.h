@@ -45,7 +45,8 @@ std::string normalDayLine(const NormalDay& day);
 
 // The messages of the data actions.
 std::string exportedMessage(std::size_t events);
-// "Restored: {added} new event{s} merged[, {skipped} line{s} ignored]. Restoring the same file again changes nothing."
+// "Restored: {added} new event{s} merged[, {skipped} line{s} ignored]. Restoring the same file again changes
+// nothing."
 std::string restoreMessage(std::size_t added, std::size_t skipped);
 inline constexpr std::string_view reseededMessage = "Re-seeded the demo farm.";
 inline constexpr std::string_view resetQuestion = "Wipe this device and re-seed the demo farm?";

@@ -58,9 +58,11 @@ TEST(WorkersTopBar, TitleAndSubtitleFollowTheSelection)
         {WorkersSelection::all(), "Workers", "4 on the roster · 11.5 h recorded"},
         {WorkersSelection::settings(), "Settings & data",
          "The farm's Normal day (its breaks define the thirds) · the event log"},
-        {WorkersSelection::worker("w1"), "Ann Dube", "8 h over 1 day · last worked " + shortDateLabel("2026-07-01")},
+        {WorkersSelection::worker("w1"), "Ann Dube",
+         "8 h over 1 day · last worked " + shortDateLabel("2026-07-01")},
         {WorkersSelection::worker("w5"), "Di Zulu", "0 h over 0 days"},
-        {WorkersSelection::worker("w3"), "Cy Moyo", "3.5 h over 1 day · last worked " + shortDateLabel("2026-06-30")},
+        {WorkersSelection::worker("w3"), "Cy Moyo",
+         "3.5 h over 1 day · last worked " + shortDateLabel("2026-06-30")},
         {WorkersSelection::worker("nobody"), "Workers", "4 on the roster · 11.5 h recorded"},
     };
     for (const Case& c : cases) {
@@ -114,7 +116,8 @@ TEST(RosterDrafts, AddRenameArchiveAndDayLength)
     EXPECT_EQ(archiveToggleDraft(gone), EventDraft("worker.archived", "w2", Json{{"archived", false}}));
     EXPECT_EQ(renameDraft(active, std::nullopt), std::nullopt);
     EXPECT_EQ(renameDraft(active, std::string("  ")), std::nullopt);
-    EXPECT_EQ(renameDraft(active, std::string(" Anna ")), EventDraft("worker.renamed", "w1", Json{{"name", "Anna"}}));
+    EXPECT_EQ(renameDraft(active, std::string(" Anna ")),
+              EventDraft("worker.renamed", "w1", Json{{"name", "Anna"}}));
     EXPECT_EQ(dayHoursDraft("w1", 7.25), EventDraft("worker.day_hours", "w1", Json{{"hours", 7.25}}));
 }
 

@@ -8,7 +8,8 @@ namespace {
 TEST(ThirdsPreview, FollowsTheNormalDay)
 {
     NormalDay day;
-    EXPECT_EQ(thirdsPreview(day)[1], (ThirdPreview{"Tea \u2192 lunch", "09:45\u201312:00 \u00b7 2.25 h", 2.25}));
+    EXPECT_EQ(thirdsPreview(day)[1],
+              (ThirdPreview{"Tea \u2192 lunch", "09:45\u201312:00 \u00b7 2.25 h", 2.25}));
     EXPECT_EQ(normalDayLine(day), "Normal day = 8 working hours.");
 
     day.teaEnd = "10:00"; // "Tea to" moved a quarter later

@@ -54,13 +54,14 @@ TEST(WorkerHistory, GroupsByTopLevelAreaAndKeepsTheAreasOwnHoursInTheGroupRow)
     EXPECT_EQ(h.total.last, "2026-07-03");
     // The sub-area's task is listed under its top-level area with its full path.
     EXPECT_EQ(pathLabel(f.s, "thin"), "Orchard \u2013 Block A \u2013 Thin");
-    EXPECT_EQ(historyStats(h), (std::vector<HistoryStat>{{"Hours", "10.5"}, {"Days worked", "3"}, {"Areas", "1"}}));
+    EXPECT_EQ(historyStats(h),
+              (std::vector<HistoryStat>{{"Hours", "10.5"}, {"Days worked", "3"}, {"Areas", "1"}}));
 }
 
 TEST(WorkerHistory, OnlyNonZeroActualsCount)
 {
     FarmBuilder f = farm();
-    f.booked("a1", "2026-07-01", "w1", "milk", 0)               // closed out at 0 on a sick day
+    f.booked("a1", "2026-07-01", "w1", "milk", 0)                // closed out at 0 on a sick day
         .booked("a2", "2026-07-02", "w1", "prune", std::nullopt) // planned only
         .booked("a3", "2026-07-03", "w1", "pick", 2.25);
     const WorkerHistory h = workerHistory(f.s, "w1");
@@ -77,9 +78,9 @@ TEST(WorkerHistory, RootsSortByHoursAndTiesKeepTheOrderFirstMet)
         .booked("a3", "2026-07-03", "w1", "prune", 2)
         .booked("a4", "2026-06-20", "w1", "milk", 1); // an earlier date does not become the last one
     const WorkerHistory h = workerHistory(f.s, "w1");
-    EXPECT_EQ(describe(f.s, h), (std::vector<std::string>{"c 5h 1d last 2026-07-02 | sow 5",
-                                                          "d 3h 2d last 2026-07-01 | milk 3",
-                                                          "o 2h 1d last 2026-07-03 | prune 2"}));
+    EXPECT_EQ(describe(f.s, h),
+              (std::vector<std::string>{"c 5h 1d last 2026-07-02 | sow 5", "d 3h 2d last 2026-07-01 | milk 3",
+                                        "o 2h 1d last 2026-07-03 | prune 2"}));
 }
 
 TEST(WorkerHistory, AMissingNodeIsItsOwnRootAndArchivedNodesKeepTheirLines)
@@ -88,7 +89,8 @@ TEST(WorkerHistory, AMissingNodeIsItsOwnRootAndArchivedNodesKeepTheirLines)
     f.apply("task.archived", "pick", {{"archived", true}});
     f.booked("a1", "2026-07-01", "w1", "gone", 4).booked("a2", "2026-07-02", "w1", "pick", 1);
     const WorkerHistory h = workerHistory(f.s, "w1");
-    EXPECT_EQ(describe(f.s, h), (std::vector<std::string>{"gone 4h 1d last 2026-07-01", "o 1h 1d last 2026-07-02 | pick 1"}));
+    EXPECT_EQ(describe(f.s, h),
+              (std::vector<std::string>{"gone 4h 1d last 2026-07-01", "o 1h 1d last 2026-07-02 | pick 1"}));
     EXPECT_EQ(h.total.hours, 5);
 }
 
@@ -105,14 +107,13 @@ TEST(WorkerHistory, CountsMarksOfEveryDateButOnlyTheWorkersAndOnlyTheFourKinds)
         .mark("2026-07-01", "w2", "partial");
     const WorkerHistory h = workerHistory(f.s, "w1");
     EXPECT_EQ(h.marks, (MarkCounts{.vacation = 1, .sick = 3, .no_show = 0, .partial = 0}));
-    EXPECT_EQ(historyStats(h), (std::vector<HistoryStat>{{"Hours", "0"},
-                                                         {"Days worked", "0"},
-                                                         {"Areas", "0"},
-                                                         {"vacation", "1"},
-                                                         {"sick", "3"}}));
+    EXPECT_EQ(historyStats(h),
+              (std::vector<HistoryStat>{
+                  {"Hours", "0"}, {"Days worked", "0"}, {"Areas", "0"}, {"vacation", "1"}, {"sick", "3"}}));
     EXPECT_EQ(historyStats(workerHistory(f.s, "w11")).back(), (HistoryStat{"no-show", "1"}));
     EXPECT_EQ(historyStats(workerHistory(f.s, "w2")).back(), (HistoryStat{"partial day", "1"}));
-    EXPECT_EQ(nothingRecordedText("Ann"), "Nothing recorded yet \u2014 Ann's closed-out days will land here.");
+    EXPECT_EQ(nothingRecordedText("Ann"),
+              "Nothing recorded yet \u2014 Ann's closed-out days will land here.");
 }
 
 TEST(StripSegments, ShareTheWidthByHoursWithAMinimumAndGaps)
@@ -124,10 +125,10 @@ TEST(StripSegments, ShareTheWidthByHoursWithAMinimumAndGaps)
         std::vector<double> widths;
     };
     const Case cases[] = {
-        {{6, 2}, 82, {60, 20}},           // 80 after one gap of 2
-        {{100, 0.1}, 105, {100, 3}},      // the small one is held at 3
-        {{1}, 50, {50}},                  // a single segment fills the strip
-        {{1000, 1, 1}, 44, {34, 3, 3}},   // two held segments
+        {{6, 2}, 82, {60, 20}},         // 80 after one gap of 2
+        {{100, 0.1}, 105, {100, 3}},    // the small one is held at 3
+        {{1}, 50, {50}},                // a single segment fills the strip
+        {{1000, 1, 1}, 44, {34, 3, 3}}, // two held segments
     };
     for (const Case& c : cases) {
         const std::vector<StripSegment> segments = stripSegments(c.hours, c.width);

@@ -194,7 +194,8 @@ void WorkerDetailPane::setWorker(const FarmState& state, const Worker& worker, c
     }
     top->addWidget(cards, 1);
     m_rename = new Button(QStringLiteral("Rename"), {}, content);
-    m_archive = new Button(worker.archived ? QStringLiteral("Reactivate") : QStringLiteral("Deactivate"), {}, content);
+    m_archive = new Button(worker.archived ? QStringLiteral("Reactivate") : QStringLiteral("Deactivate"), {},
+                           content);
     top->addWidget(m_rename, 0, Qt::AlignTop);
     top->addWidget(m_archive, 0, Qt::AlignTop);
     column->addLayout(top);
@@ -212,9 +213,10 @@ void WorkerDetailPane::setWorker(const FarmState& state, const Worker& worker, c
         for (const HistoryGroup& group : groups) {
             const bool known = state.nodes.contains(group.rootId);
             const QString name = nodeName(state, group.rootId);
-            segments.push_back({known ? name : QString(), group.totals->hours,
-                                style::hexColour(areaColour(state, group.rootId)),
-                                QStringLiteral("%1 \u00b7 %2 h").arg(name, qstr(formatHours(group.totals->hours)))});
+            segments.push_back(
+                {known ? name : QString(), group.totals->hours,
+                 style::hexColour(areaColour(state, group.rootId)),
+                 QStringLiteral("%1 \u00b7 %2 h").arg(name, qstr(formatHours(group.totals->hours)))});
         }
         m_strip->setSegments(std::move(segments));
         column->addWidget(m_strip);
@@ -233,14 +235,15 @@ void WorkerDetailPane::setWorker(const FarmState& state, const Worker& worker, c
         };
         for (const HistoryGroup& group : groups) {
             const QString bold = QStringLiteral("bold");
-            std::vector<QWidget*> cells{nameCell(new ColourSquare(style::hexColour(areaColour(state, group.rootId))),
-                                                 nodeName(state, group.rootId), bold)};
+            std::vector<QWidget*> cells{
+                nameCell(new ColourSquare(style::hexColour(areaColour(state, group.rootId))),
+                         nodeName(state, group.rootId), bold)};
             for (QWidget* cell : figures(*group.totals, bold))
                 cells.push_back(cell);
             QWidget* row = m_table->addRow(cells);
             row->setProperty("group", true);
-            row->setStyleSheet(
-                QStringLiteral("QWidget[ht=\"tr\"] { background: %1; }").arg(style::qss(style::colour("row-hover"))));
+            row->setStyleSheet(QStringLiteral("QWidget[ht=\"tr\"] { background: %1; }")
+                                   .arg(style::qss(style::colour("row-hover"))));
             for (const auto& [nodeId, totals] : group.nodes) {
                 auto* indent = new QWidget;
                 indent->setFixedWidth(10);

@@ -102,7 +102,8 @@ DataMessage resetAndReseed(Store& store, const Clock& clock)
     seedDemoFarm(store.log(), clock);
     store.history().clear();
     const QString note = persistNote(store.log());
-    return {QString::fromUtf8(reseededMessage.data(), qsizetype(reseededMessage.size())) + note, !note.isEmpty()};
+    return {QString::fromUtf8(reseededMessage.data(), qsizetype(reseededMessage.size())) + note,
+            !note.isEmpty()};
 }
 
 } // namespace ht

@@ -212,7 +212,8 @@ void RosterPage::rebuildTable(const FarmState& state)
         lengthLayout->setContentsMargins(0, 0, 0, 0);
         lengthLayout->setSpacing(0);
         row.dayLength = new DayLengthBox(length);
-        row.dayLength->setToolTip(QStringLiteral("Override this worker's day length; later thirds sit empty"));
+        row.dayLength->setToolTip(
+            QStringLiteral("Override this worker's day length; later thirds sit empty"));
         lengthLayout->addWidget(row.dayLength);
         lengthLayout->addWidget(new Label(QStringLiteral(" h"), "hint", {}, length));
 

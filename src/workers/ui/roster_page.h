@@ -85,7 +85,8 @@ public:
 private:
     void addWorker();
     void rebuildTable(const FarmState& state);
-    void fillRow(RowWidgets& row, const Worker& worker, const FarmState& state, const ActualTotalsMap& totals);
+    void fillRow(RowWidgets& row, const Worker& worker, const FarmState& state,
+                 const ActualTotalsMap& totals);
     void applyVisibility();
 
     Store& m_store;

@@ -96,9 +96,10 @@ void ThirdsPreviewWidget::paintEvent(QPaintEvent*)
         style::drawText(painter, QRectF(text.left(), text.top(), text.width(), labelHeight),
                         Qt::AlignLeft | Qt::AlignVCenter, qstr(m_boxes[i].label), boxLabelText,
                         style::colour("green-deep"));
-        style::drawText(painter,
-                        QRectF(text.left(), text.top() + labelHeight + 2, text.width(), style::lineHeight(boxLineText)),
-                        Qt::AlignLeft | Qt::AlignVCenter, qstr(m_boxes[i].line), boxLineText, style::colour("muted"));
+        style::drawText(
+            painter,
+            QRectF(text.left(), text.top() + labelHeight + 2, text.width(), style::lineHeight(boxLineText)),
+            Qt::AlignLeft | Qt::AlignVCenter, qstr(m_boxes[i].line), boxLineText, style::colour("muted"));
     }
 }
 
@@ -127,9 +128,10 @@ SettingsPane::SettingsPane(Store& store, const Clock& clock, QWidget* parent)
 
 QWidget* SettingsPane::buildNormalDayCard()
 {
-    auto* card = new Card(QStringLiteral("Normal day"),
-                          QStringLiteral("Farm-global. Tea and lunch are the breaks the day divides at, so these "
-                                         "times define the three thirds every plan snaps to."));
+    auto* card =
+        new Card(QStringLiteral("Normal day"),
+                 QStringLiteral("Farm-global. Tea and lunch are the breaks the day divides at, so these "
+                                "times define the three thirds every plan snaps to."));
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(18);
     grid->setVerticalSpacing(8);
@@ -159,10 +161,11 @@ QWidget* SettingsPane::buildNormalDayCard()
 
 QWidget* SettingsPane::buildDataCard()
 {
-    auto* card = new Card(QStringLiteral("Data"),
-                          QStringLiteral("The event log is the whole truth \u2014 export is the log itself, one JSON "
-                                         "object per line. Restoring merges by (device, sequence), so importing the "
-                                         "same file twice changes nothing."));
+    auto* card =
+        new Card(QStringLiteral("Data"),
+                 QStringLiteral("The event log is the whole truth \u2014 export is the log itself, one JSON "
+                                "object per line. Restoring merges by (device, sequence), so importing the "
+                                "same file twice changes nothing."));
     auto* buttons = new QWidget(card);
     auto* flow = new FlowLayout(buttons, 8, 8);
     m_export = new Button(QStringLiteral("Export JSONL"), QStringLiteral("primary"), buttons);
@@ -207,7 +210,8 @@ void SettingsPane::refresh(const FarmState& state)
 {
     for (std::size_t i = 0; i < m_times.size(); ++i) {
         QLineEdit* input = m_times[i];
-        const QString value = QString::fromStdString(normalDayValue(state.normalDay, normalDayFields[i].name));
+        const QString value =
+            QString::fromStdString(normalDayValue(state.normalDay, normalDayFields[i].name));
         // A field being typed into keeps its text, valid or not.
         if (input->hasFocus() && input->text() != value)
             continue;
@@ -269,7 +273,8 @@ void SettingsPane::restoreFromFile()
     QApplication::setOverrideCursor(Qt::BusyCursor);
     std::unique_ptr<QProgressDialog> progress;
     if (QFileInfo(path).size() > progressThreshold) {
-        progress = std::make_unique<QProgressDialog>(QStringLiteral("Reading the file\u2026"), QString(), 0, 100, this);
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Reading the file\u2026"), QString(), 0,
+                                                     100, this);
         progress->setWindowTitle(QStringLiteral("Restore from file"));
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(0);

@@ -53,7 +53,10 @@ public:
     SettingsPane(Store& store, const Clock& clock, QWidget* parent = nullptr);
 
     void setDialogs(WorkersDialogs* dialogs) { m_dialogs = dialogs; }
-    void setOnMessage(std::function<void(const DataMessage&)> onMessage) { m_onMessage = std::move(onMessage); }
+    void setOnMessage(std::function<void(const DataMessage&)> onMessage)
+    {
+        m_onMessage = std::move(onMessage);
+    }
     void setMessage(const std::optional<DataMessage>& message);
     // Shows the state's normal day; a field being typed into keeps its text.
     void refresh(const FarmState& state);

@@ -29,7 +29,8 @@ bool NativeWorkersDialogs::confirm(QWidget* parent, const QString& question)
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-std::optional<QString> NativeWorkersDialogs::prompt(QWidget* parent, const QString& title, const QString& text)
+std::optional<QString> NativeWorkersDialogs::prompt(QWidget* parent, const QString& title,
+                                                    const QString& text)
 {
     bool ok = false;
     const QString answer = QInputDialog::getText(parent, title, title, QLineEdit::Normal, text, &ok);

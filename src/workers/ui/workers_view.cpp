@@ -33,8 +33,8 @@ constexpr qreal deactivatedRowOpacity = 0.55;
 
 // ---- Sidebar row -------------------------------------------------------------------
 
-RosterSideRow::RosterSideRow(QWidget* lead, const QString& name, const QString& nameVariant, const QString& figure,
-                             QWidget* parent)
+RosterSideRow::RosterSideRow(QWidget* lead, const QString& name, const QString& nameVariant,
+                             const QString& figure, QWidget* parent)
     : QWidget(parent), m_name(name), m_figure(figure)
 {
     style::setStyleName(this, "treerow");
@@ -92,8 +92,9 @@ WorkersView::WorkersView(QWidget* parent)
     side->setHeadAside(m_rosterCount);
     m_filter = new FilterBox(QStringLiteral("Filter workers\u2026"));
     side->setFilterBox(m_filter);
-    side->setFoot(QStringLiteral("Workers are records, never users. Deactivate someone when they leave \u2014 the "
-                                 "history they made stays."));
+    side->setFoot(
+        QStringLiteral("Workers are records, never users. Deactivate someone when they leave \u2014 the "
+                       "history they made stays."));
     connect(m_filter, &FilterBox::changed, this, [this](const QString& text) {
         m_filterText = text;
         rebuildSidebar();
@@ -198,8 +199,8 @@ void WorkersView::rebuildSidebar()
         m_sideRows.push_back(row);
     };
     const auto workerRow = [&](const Worker* worker, bool faded) {
-        auto* row = new RosterSideRow(new Avatar(qstr(worker->id), qstr(worker->name), 17), qstr(worker->name), {},
-                                      hoursOf(worker->id), list);
+        auto* row = new RosterSideRow(new Avatar(qstr(worker->id), qstr(worker->name), 17),
+                                      qstr(worker->name), {}, hoursOf(worker->id), list);
         if (faded) {
             auto* effect = new QGraphicsOpacityEffect(row);
             effect->setOpacity(deactivatedRowOpacity);
@@ -210,8 +211,8 @@ void WorkersView::rebuildSidebar()
 
     if (model.allRow)
         addRow(new RosterSideRow(new FolderIcon(style::colour("folder-all")), QStringLiteral("All workers"),
-                                 QStringLiteral("bold"), qstr(formatHours(grandTotal(m_totals))) + QLatin1Char('h'),
-                                 list),
+                                 QStringLiteral("bold"),
+                                 qstr(formatHours(grandTotal(m_totals))) + QLatin1Char('h'), list),
                WorkersSelection::all());
     for (const Worker* worker : model.active)
         workerRow(worker, false);

@@ -24,8 +24,10 @@ std::vector<EventDraft> smallRoster()
     for (const auto& [id, name] : {std::pair{"w1", "Ann Dube"}, {"w2", "Ben Kaya"}, {"w3", "Cy Moyo"}})
         d.emplace_back("worker.added", id, Json{{"name", name}});
     d.emplace_back("worker.archived", "w3", Json{{"archived", true}});
-    const auto booked = [&d](const char* id, const char* date, const char* worker, std::optional<double> actual) {
-        d.emplace_back("alloc.planned", id, Json{{"date", date}, {"workerId", worker}, {"nodeId", "t1"}, {"thirds", {0}}});
+    const auto booked = [&d](const char* id, const char* date, const char* worker,
+                             std::optional<double> actual) {
+        d.emplace_back("alloc.planned", id,
+                       Json{{"date", date}, {"workerId", worker}, {"nodeId", "t1"}, {"thirds", {0}}});
         if (actual)
             d.emplace_back("alloc.actual", id, Json{{"hours", *actual}});
     };
@@ -68,10 +70,12 @@ TEST(WorkersView, FrameSidebarAndTableShowTheRoster)
     WorkersRig rig(smallRoster());
     EXPECT_EQ(title(rig), QStringLiteral("Workers"));
     EXPECT_EQ(subtitle(rig), QStringLiteral("2 on the roster · 11 h recorded"));
-    EXPECT_EQ(rig.view->chip()->text(),
-              QStringLiteral("%1 events · device %2").arg(rig.log.all().size()).arg(QString::fromStdString(rig.log.deviceId())));
+    EXPECT_EQ(rig.view->chip()->text(), QStringLiteral("%1 events · device %2")
+                                            .arg(rig.log.all().size())
+                                            .arg(QString::fromStdString(rig.log.deviceId())));
     EXPECT_EQ(rig.view->rosterCount()->text(), QStringLiteral("2"));
-    EXPECT_EQ(sideNames(rig), names({"All workers 11h", "Ann Dube 8h", "Ben Kaya", "Cy Moyo 3h", "Settings & data"}));
+    EXPECT_EQ(sideNames(rig),
+              names({"All workers 11h", "Ann Dube 8h", "Ben Kaya", "Cy Moyo 3h", "Settings & data"}));
     EXPECT_TRUE(rig.view->deactivatedGroupShown());
     EXPECT_TRUE(rig.view->sideRow(QStringLiteral("All workers"))->isSelected());
 
@@ -140,7 +144,8 @@ TEST(WorkersView, DeactivatingMovesTheWorkerAndKeepsTheHours)
     EXPECT_EQ(page->statCard(0)->valueLabel()->text(), QStringLiteral("1"));
     EXPECT_EQ(page->statCard(1)->valueLabel()->text(), QStringLiteral("11"));
     EXPECT_EQ(page->statCard(2)->valueLabel()->text(), QStringLiteral("2"));
-    EXPECT_EQ(sideNames(rig), names({"All workers 11h", "Ben Kaya", "Ann Dube 8h", "Cy Moyo 3h", "Settings & data"}));
+    EXPECT_EQ(sideNames(rig),
+              names({"All workers 11h", "Ben Kaya", "Ann Dube 8h", "Cy Moyo 3h", "Settings & data"}));
 
     page->showDeactivatedBox()->setChecked(true);
     EXPECT_EQ(page->shownWorkers(), (std::vector<std::string>{"w1", "w2", "w3"}));
@@ -177,8 +182,8 @@ TEST(WorkersView, ClickingARowOpensTheWorkerButItsFieldDoesNot)
     EXPECT_EQ(rig.view->selection(), WorkersSelection::all());
     click(page->rowOf("w1")->row, {20, page->rowOf("w1")->row->height() / 2});
     EXPECT_EQ(rig.view->selection(), WorkersSelection::worker("w1"));
-    EXPECT_EQ(subtitle(rig),
-              QStringLiteral("8 h over 1 day · last worked %1").arg(QString::fromStdString(shortDateLabel("2026-07-20"))));
+    EXPECT_EQ(subtitle(rig), QStringLiteral("8 h over 1 day · last worked %1")
+                                 .arg(QString::fromStdString(shortDateLabel("2026-07-20"))));
     EXPECT_TRUE(rig.view->sideRow(QStringLiteral("Ann Dube"))->isSelected());
 }
 

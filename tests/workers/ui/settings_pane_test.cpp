@@ -36,7 +36,10 @@ struct SettingsRig : WorkersRig
         view->select(WorkersSelection::settings());
     }
     SettingsPane* pane() const { return view->settingsPane(); }
-    QString message() const { return pane()->messageLabel()->isHidden() ? QString() : pane()->messageLabel()->text(); }
+    QString message() const
+    {
+        return pane()->messageLabel()->isHidden() ? QString() : pane()->messageLabel()->text();
+    }
     bool messageIsRed() const { return pane()->messageLabel()->variant() == QStringLiteral("red"); }
 };
 
@@ -92,11 +95,12 @@ TEST(SettingsPane, RestoreMergesReportsWithPluralsAndEmptiesTheUndoHistory)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("other.jsonl"));
-    writeFile(path, QByteArrayLiteral(
-                        "{\"_meta\":true,\"format\":\"harrowtally.eventlog\",\"version\":1}\r\n"
-                        "{\"device_id\":\"dev-other\",\"seq\":1,\"hlc\":\"000001780000000000:00000:dev-other\","
-                        "\"type\":\"worker.added\",\"v\":1,\"entity_id\":\"w9\",\"payload\":{\"name\":\"Zed\"}}\r\n"
-                        "not json\r\n\r\n"));
+    writeFile(path,
+              QByteArrayLiteral(
+                  "{\"_meta\":true,\"format\":\"harrowtally.eventlog\",\"version\":1}\r\n"
+                  "{\"device_id\":\"dev-other\",\"seq\":1,\"hlc\":\"000001780000000000:00000:dev-other\","
+                  "\"type\":\"worker.added\",\"v\":1,\"entity_id\":\"w9\",\"payload\":{\"name\":\"Zed\"}}\r\n"
+                  "not json\r\n\r\n"));
     const std::size_t before = rig.log.all().size();
     rig.dialogs.openPaths = {path, path};
     const QString tail = QStringLiteral(". Restoring the same file again changes nothing.");
@@ -130,7 +134,8 @@ TEST(SettingsPane, AFileThatCannotBeReadShowsWhyInRedAndChangesNothing)
                      Json{{"date", "2026-07-28"}, {"workerId", "w1"}, {"nodeId", "t1"}, {"thirds", {0}}}}});
     QTemporaryDir dir;
     const QString latin1 = dir.filePath(QStringLiteral("latin1.jsonl"));
-    writeFile(latin1, QByteArrayLiteral("{\"device_id\":\"d\",\"seq\":1,\"type\":\"worker.added\",\"payload\":{\"name\":\"Ren\xe9\"}}\n"));
+    writeFile(latin1, QByteArrayLiteral("{\"device_id\":\"d\",\"seq\":1,\"type\":\"worker.added\","
+                                        "\"payload\":{\"name\":\"Ren\xe9\"}}\n"));
     const std::size_t before = rig.log.all().size();
 
     const std::pair<QString, QString> cases[] = {
@@ -141,7 +146,8 @@ TEST(SettingsPane, AFileThatCannotBeReadShowsWhyInRedAndChangesNothing)
     for (const auto& [path, reason] : cases) {
         rig.dialogs.openPaths = {path};
         click(rig.pane()->restoreButton());
-        EXPECT_TRUE(rig.message().startsWith(QStringLiteral("Could not read"))) << rig.message().toStdString() << " / " << path.toStdString();
+        EXPECT_TRUE(rig.message().startsWith(QStringLiteral("Could not read")))
+            << rig.message().toStdString() << " / " << path.toStdString();
         EXPECT_TRUE(rig.message().contains(reason)) << rig.message().toStdString();
         EXPECT_TRUE(rig.messageIsRed());
         EXPECT_EQ(rig.log.all().size(), before);
@@ -166,7 +172,8 @@ TEST(SettingsPane, ExportWritesTheLogUnderTheProposedNameOrSaysWhyNot)
 
     rig.dialogs.savePath = dir.filePath(QStringLiteral("no-such-folder/backup.jsonl"));
     click(rig.pane()->exportButton());
-    EXPECT_TRUE(rig.message().startsWith(QStringLiteral("Could not export to backup.jsonl"))) << rig.message().toStdString();
+    EXPECT_TRUE(rig.message().startsWith(QStringLiteral("Could not export to backup.jsonl")))
+        << rig.message().toStdString();
     EXPECT_TRUE(rig.messageIsRed());
     EXPECT_FALSE(QFile::exists(rig.dialogs.savePath));
 
@@ -190,7 +197,8 @@ TEST(SettingsPane, ResetAsksFirstReseedsAndAFileExportedBeforeMergesInFull)
 
     rig.dialogs.confirmAnswer = false;
     click(rig.pane()->resetButton());
-    EXPECT_EQ(rig.dialogs.questions, QStringList{QStringLiteral("Wipe this device and re-seed the demo farm?")});
+    EXPECT_EQ(rig.dialogs.questions,
+              QStringList{QStringLiteral("Wipe this device and re-seed the demo farm?")});
     EXPECT_EQ(rig.log.all().size(), exported);
     EXPECT_EQ(rig.message(), QStringLiteral("Exported %1 events.").arg(exported));
 
@@ -206,8 +214,9 @@ TEST(SettingsPane, ResetAsksFirstReseedsAndAFileExportedBeforeMergesInFull)
     rig.dialogs.openPaths = {rig.dialogs.savePath};
     click(rig.pane()->restoreButton());
     EXPECT_EQ(rig.log.all().size(), seeded + exported);
-    EXPECT_EQ(rig.message(), QStringLiteral("Restored: %1 new events merged. Restoring the same file again changes nothing.")
-                                 .arg(exported));
+    EXPECT_EQ(rig.message(),
+              QStringLiteral("Restored: %1 new events merged. Restoring the same file again changes nothing.")
+                  .arg(exported));
     EXPECT_NE(rig.store.state().workers.find("w-extra"), nullptr);
 }
 
@@ -232,7 +241,9 @@ TEST(SettingsPane, ALargeFileRestoresInOneStep)
     StoreSubscription counting(rig.log, [&notifications] { ++notifications; });
     rig.dialogs.openPaths = {path};
     click(rig.pane()->restoreButton());
-    EXPECT_EQ(rig.message(), QStringLiteral("Restored: 4000 new events merged. Restoring the same file again changes nothing."));
+    EXPECT_EQ(
+        rig.message(),
+        QStringLiteral("Restored: 4000 new events merged. Restoring the same file again changes nothing."));
     EXPECT_EQ(notifications, 1);
     EXPECT_EQ(rig.store.state().workers.find("w1")->name, "Ann the 4000th of a long line of names");
 }

@@ -24,8 +24,10 @@ std::vector<EventDraft> historyFarm()
     d.emplace_back("area.added", "blk", Json{{"name", "Block A"}, {"parentId", "o"}});
     d.emplace_back("task.added", "thin", Json{{"name", "Thin"}, {"parentId", "blk"}});
     d.emplace_back("area.added", "d", Json{{"name", "Dairy"}});
-    const auto booked = [&d](const char* id, const char* date, const char* worker, const char* node, double actual) {
-        d.emplace_back("alloc.planned", id, Json{{"date", date}, {"workerId", worker}, {"nodeId", node}, {"thirds", {0}}});
+    const auto booked = [&d](const char* id, const char* date, const char* worker, const char* node,
+                             double actual) {
+        d.emplace_back("alloc.planned", id,
+                       Json{{"date", date}, {"workerId", worker}, {"nodeId", node}, {"thirds", {0}}});
         d.emplace_back("alloc.actual", id, Json{{"hours", actual}});
     };
     booked("a1", "2026-07-20", "w1", "prune", 3);
@@ -72,12 +74,15 @@ TEST(WorkerDetailPane, ShowsStatsStripAndTheTableByTopLevelArea)
 
     const QString orchardLast = QString::fromStdString(shortDateLabel("2026-07-22"));
     EXPECT_EQ(rowTexts(pane->table()),
-              (QStringList{QStringLiteral("Orchard|10|3|") + orchardLast,
-                           QStringLiteral("Pick|Orchard \u2013 Pick|4|1|") + QString::fromStdString(shortDateLabel("2026-07-21")),
-                           QStringLiteral("Prune|Orchard \u2013 Prune|3|1|") + QString::fromStdString(shortDateLabel("2026-07-20")),
-                           QStringLiteral("Thin|Orchard \u2013 Block A \u2013 Thin|1|1|") + orchardLast,
-                           QStringLiteral("Dairy|2|1|") + QString::fromStdString(shortDateLabel("2026-07-23")),
-                           QStringLiteral("\u2014|0.1|1|") + QString::fromStdString(shortDateLabel("2026-07-23"))}));
+              (QStringList{
+                  QStringLiteral("Orchard|10|3|") + orchardLast,
+                  QStringLiteral("Pick|Orchard \u2013 Pick|4|1|") +
+                      QString::fromStdString(shortDateLabel("2026-07-21")),
+                  QStringLiteral("Prune|Orchard \u2013 Prune|3|1|") +
+                      QString::fromStdString(shortDateLabel("2026-07-20")),
+                  QStringLiteral("Thin|Orchard \u2013 Block A \u2013 Thin|1|1|") + orchardLast,
+                  QStringLiteral("Dairy|2|1|") + QString::fromStdString(shortDateLabel("2026-07-23")),
+                  QStringLiteral("\u2014|0.1|1|") + QString::fromStdString(shortDateLabel("2026-07-23"))}));
 }
 
 TEST(WorkerDetailPane, AWorkerWithMarksOnlyShowsZerosAndTheEmptyText)

@@ -17,7 +17,8 @@ TEST(Screens, WorkersPanes)
     test::WorkersRig rig({}, {1366, 900});
     const auto save = [&](const char* name) {
         QApplication::processEvents();
-        const QString path = QDir(dir).filePath(QStringLiteral("workers-%1.png").arg(QString::fromLatin1(name)));
+        const QString path =
+            QDir(dir).filePath(QStringLiteral("workers-%1.png").arg(QString::fromLatin1(name)));
         ASSERT_TRUE(rig.provider->grab().save(path));
     };
     save("roster");
@@ -26,9 +27,10 @@ TEST(Screens, WorkersPanes)
     save("history");
     rig.view->setFilterText(QStringLiteral("an"));
     rig.view->select(WorkersSelection::settings());
-    rig.view->settingsPane()->setMessage(DataMessage{QStringLiteral("Restored: 1 new event merged, 1 line ignored. "
-                                                                    "Restoring the same file again changes nothing."),
-                                                     false});
+    rig.view->settingsPane()->setMessage(
+        DataMessage{QStringLiteral("Restored: 1 new event merged, 1 line ignored. "
+                                   "Restoring the same file again changes nothing."),
+                    false});
     save("settings");
     rig.provider->resize(1100, 700);
     save("settings-narrow");

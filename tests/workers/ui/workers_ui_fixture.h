@@ -11,8 +11,8 @@
 #include "workers/ui/workers_view.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
