@@ -259,7 +259,10 @@ void SettingsPane::exportLog()
     const QString path = dialogs().saveFileName(this, QString::fromStdString(m_store.log().exportFileName()));
     if (path.isEmpty())
         return;
-    report(exportLogTo(m_store.log(), path));
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const DataMessage message = exportLogTo(m_store.log(), path);
+    QApplication::restoreOverrideCursor();
+    report(message);
 }
 
 void SettingsPane::restoreFromFile()
