@@ -230,6 +230,7 @@ QLineEdit[ht="filter"] { padding: 6px 24px 6px 9px; border: 1px solid {line-stro
     background: {white}; color: {ink}; }
 QLineEdit[ht="field-input"] { padding: 6px 8px; border: 1px solid {line-strong}; border-radius: 7px;
     background: {white}; color: {ink}; }
+QLineEdit[ht="field-input"][variant~="invalid"] { border-color: {red}; background: {note-red}; }
 QLineEdit[ht="hours-in"] { padding: 4px; border: 1px solid {line-strong}; border-radius: 6px;
     background: {white}; color: {ink}; }
 QToolButton[ht="clear"] { border: none; background: transparent; color: {muted}; padding: 0; }
@@ -596,6 +597,8 @@ Look look(std::string_view name, std::string_view variant)
         l.colour = colour("muted");
     if (has("faint"))
         l.colour = colour("muted-2");
+    if (has("medium"))
+        l.text.weight = 500;
     if (has("bold"))
         l.text.weight = 700;
     if (has("wrap"))

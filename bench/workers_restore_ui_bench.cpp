@@ -1,0 +1,102 @@
+// The "Restore from file…" path of the Workers section over a large
+// exchange file: reading and checking the file, then merging it into a
+// fresh log whose store re-folds and whose Workers view redraws.
+//
+//   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   ninja -C build-rel workers_restore_ui_bench
+//   QT_QPA_PLATFORM=offscreen build-rel/bench/workers_restore_ui_bench
+
+#include "farm_log_generator.h"
+
+#include "app/ui/store_provider.h"
+#include "app/ui/style.h"
+#include "state/store.h"
+#include "workers/ui/data_transfer.h"
+#include "workers/ui/workers_view.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace ht;
+
+// One exported farm log of about `events` events, written once per size.
+QString exportedFile(std::size_t events)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("farm-%1.jsonl").arg(events));
+    if (!QFile::exists(path)) {
+        MemoryStore storage;
+        FixedClock clock(1'780'000'000'000);
+        bench::ScriptedRandom random(3);
+        EventLog log(storage, clock, random);
+        bench::generateFarmLog(log, clock, events);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        const std::string text = log.exportJsonl();
+        file.write(text.data(), qint64(text.size()));
+    }
+    return path;
+}
+
+void BM_ReadLogFile(benchmark::State& state)
+{
+    const QString path = exportedFile(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        const FileText file = readLogFile(path);
+        benchmark::DoNotOptimize(file.text->size());
+    }
+    state.counters["MB"] = double(QFile(path).size()) / 1e6;
+}
+
+// Merge into an empty log with a Workers view on screen: import, the
+// store's fold, the view's redraw, and emptying the undo history.
+void BM_RestoreIntoWorkersView(benchmark::State& state)
+{
+    const FileText file = readLogFile(exportedFile(std::size_t(state.range(0))));
+    for (auto _ : state) {
+        state.PauseTiming();
+        MemoryStore storage;
+        FixedClock clock(1'790'000'000'000);
+        bench::ScriptedRandom random(5);
+        auto log = std::make_unique<EventLog>(storage, clock, random);
+        UndoHistory history(*log);
+        Store store(*log, history);
+        StoreProvider provider(store, clock);
+        auto* view = new WorkersView(&provider);
+        provider.setContent(view);
+        provider.resize(1440, 900);
+        provider.show();
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        const DataMessage message = restoreText(store, *file.text);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(message.text.size());
+
+        state.PauseTiming();
+        provider.hide();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadLogFile)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreIntoWorkersView)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    style::install(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

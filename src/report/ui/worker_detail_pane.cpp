@@ -1,0 +1,309 @@
+#include "report/ui/worker_detail_pane.h"
+
+#include "app/ui/components.h"
+#include "app/ui/style.h"
+#include "areas/area_tree.h"
+#include "calendar/calendar.h"
+#include "calendar/working_day.h"
+#include "state/store.h"
+#include "workers/roster.h"
+#include "workers/ui/flow_layout.h"
+#include "workers/ui/workers_dialogs.h"
+
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace ht {
+
+namespace {
+
+QString qstr(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+const QString dash = QStringLiteral("\u2014");
+constexpr double stripGap = 2;
+constexpr double stripMinWidth = 3;
+const style::TextStyle stripText{10, 600};
+
+QString nodeName(const FarmState& state, const std::string& id)
+{
+    const Node* node = state.nodes.find(id);
+    return node ? qstr(node->name) : dash;
+}
+
+// A small rounded square in an area's colour.
+class ColourSquare final : public QWidget
+{
+public:
+    ColourSquare(const QColor& colour, QWidget* parent = nullptr) : QWidget(parent), m_colour(colour)
+    {
+        setFixedSize(10, 10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_colour);
+        painter.drawRoundedRect(QRectF(rect()), 3, 3);
+    }
+
+private:
+    QColor m_colour;
+};
+
+// A table cell of a colour square or an indent, a name and an optional path.
+QWidget* nameCell(QWidget* lead, const QString& name, const QString& variant, const QString& path = {})
+{
+    auto* cell = new QWidget;
+    auto* layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(7);
+    if (lead)
+        layout->addWidget(lead);
+    auto* label = new Label(name, "td", variant);
+    layout->addWidget(label);
+    if (!path.isEmpty()) {
+        auto* pathLabel = new Label(path, "hint");
+        pathLabel->setElide(true);
+        layout->addWidget(pathLabel, 1);
+    } else {
+        layout->addStretch(1);
+    }
+    return cell;
+}
+
+} // namespace
+
+// ---- Strip ----------------------------------------------------------------------
+
+TimeStrip::TimeStrip(QWidget* parent) : QWidget(parent)
+{
+    setFixedHeight(20);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+}
+
+void TimeStrip::setSegments(std::vector<Segment> segments)
+{
+    m_segments = std::move(segments);
+    update();
+}
+
+std::vector<QRectF> TimeStrip::segmentRects() const
+{
+    std::vector<double> hours;
+    for (const Segment& s : m_segments)
+        hours.push_back(s.hours);
+    std::vector<QRectF> rects;
+    for (const StripSegment& s : stripSegments(hours, width(), stripGap, stripMinWidth))
+        rects.emplace_back(s.x, 0, s.width, height());
+    return rects;
+}
+
+int TimeStrip::segmentAt(const QPointF& point) const
+{
+    const std::vector<QRectF> rects = segmentRects();
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        if (rects[i].contains(point))
+            return int(i);
+    return -1;
+}
+
+bool TimeStrip::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int at = segmentAt(help->pos());
+        if (at >= 0)
+            QToolTip::showText(help->globalPos(), m_segments[std::size_t(at)].toolTip, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TimeStrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The strip's ends are rounded; the segments between them are square.
+    QPainterPath ends;
+    ends.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    painter.setClipPath(ends);
+    const std::vector<QRectF> rects = segmentRects();
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const Segment& segment = m_segments[i];
+        painter.fillRect(rects[i], segment.colour);
+        if (segment.name.isEmpty())
+            continue;
+        painter.save();
+        painter.setClipRect(rects[i].adjusted(0, 0, 0, 0), Qt::IntersectClip);
+        // Cut off at the segment's end rather than shortened with an ellipsis.
+        const QRectF text = rects[i].adjusted(7, 0, 0, 0);
+        style::drawText(painter, QRectF(text.left(), 0, std::max<qreal>(text.width(), 2000), height()),
+                        Qt::AlignLeft | Qt::AlignVCenter, segment.name, stripText, style::colour("white"));
+        painter.restore();
+    }
+}
+
+// ---- Pane -------------------------------------------------------------------------
+
+WorkerDetailPane::WorkerDetailPane(Store& store, QWidget* parent) : QWidget(parent), m_store(store)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = makeScroll(new QWidget, this);
+    layout->addWidget(m_scroll);
+}
+
+void WorkerDetailPane::setWorker(const FarmState& state, const Worker& worker, const WorkerHistory& history)
+{
+    const bool sameWorker = worker.id == m_workerId;
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    m_workerId = worker.id;
+
+    // Built afresh each time; the old content goes once its own event (a
+    // click on its button, say) is over.
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(14);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
+    auto* cards = new QWidget(content);
+    auto* flow = new FlowLayout(cards, 10, 10);
+    m_stats.clear();
+    for (const HistoryStat& stat : historyStats(history)) {
+        auto* card = new StatCard(qstr(stat.key), qstr(stat.value), cards);
+        card->valueLabel()->setVariant(QStringLiteral("num"));
+        flow->addWidget(card);
+        m_stats.emplace_back(qstr(stat.key), qstr(stat.value));
+    }
+    top->addWidget(cards, 1);
+    m_rename = new Button(QStringLiteral("Rename"), {}, content);
+    m_archive = new Button(worker.archived ? QStringLiteral("Reactivate") : QStringLiteral("Deactivate"), {},
+                           content);
+    top->addWidget(m_rename, 0, Qt::AlignTop);
+    top->addWidget(m_archive, 0, Qt::AlignTop);
+    column->addLayout(top);
+    connect(m_rename, &QPushButton::clicked, this, &WorkerDetailPane::rename);
+    connect(m_archive, &QPushButton::clicked, this, &WorkerDetailPane::toggleArchived);
+
+    m_strip = nullptr;
+    m_table = nullptr;
+    m_empty = nullptr;
+    if (history.total.hours > 0) {
+        const std::vector<HistoryGroup> groups = historyGroups(state, history);
+        column->addWidget(new Label(QStringLiteral("Where the time went"), "stat-k", {}, content));
+        m_strip = new TimeStrip(content);
+        std::vector<TimeStrip::Segment> segments;
+        for (const HistoryGroup& group : groups) {
+            const bool known = state.nodes.contains(group.rootId);
+            const QString name = nodeName(state, group.rootId);
+            segments.push_back(
+                {known ? name : QString(), group.totals->hours,
+                 style::hexColour(areaColour(state, group.rootId)),
+                 QStringLiteral("%1 \u00b7 %2 h").arg(name, qstr(formatHours(group.totals->hours)))});
+        }
+        m_strip->setSegments(std::move(segments));
+        column->addWidget(m_strip);
+
+        m_table = new Table({{QStringLiteral("Area / task"), 0, false},
+                             {QStringLiteral("Hours"), 90, true},
+                             {QStringLiteral("Days"), 80, true},
+                             {QStringLiteral("Last worked"), 130, true}},
+                            content);
+        const auto figures = [this](const ActualTotals& totals, const QString& variant) {
+            return std::vector<QWidget*>{
+                m_table->textCell(qstr(formatHours(totals.hours)), 1, variant),
+                m_table->textCell(QString::number(totals.days.size()), 2, variant),
+                m_table->textCell(totals.last ? qstr(shortDateLabel(*totals.last)) : dash, 3,
+                                  (variant + QStringLiteral(" muted")).trimmed())};
+        };
+        for (const HistoryGroup& group : groups) {
+            const QString bold = QStringLiteral("bold");
+            std::vector<QWidget*> cells{
+                nameCell(new ColourSquare(style::hexColour(areaColour(state, group.rootId))),
+                         nodeName(state, group.rootId), bold)};
+            for (QWidget* cell : figures(*group.totals, bold))
+                cells.push_back(cell);
+            QWidget* row = m_table->addRow(cells);
+            row->setProperty("group", true);
+            row->setStyleSheet(QStringLiteral("QWidget[ht=\"tr\"] { background: %1; }")
+                                   .arg(style::qss(style::colour("row-hover"))));
+            for (const auto& [nodeId, totals] : group.nodes) {
+                auto* indent = new QWidget;
+                indent->setFixedWidth(10);
+                std::vector<QWidget*> nodeCells{
+                    nameCell(indent, nodeName(state, nodeId), {}, qstr(pathLabel(state, nodeId)))};
+                for (QWidget* cell : figures(*totals, {}))
+                    nodeCells.push_back(cell);
+                m_table->addRow(nodeCells);
+            }
+        }
+        column->addWidget(m_table);
+        column->addStretch(1);
+    } else {
+        column->addStretch(1);
+        m_empty = new Label(qstr(nothingRecordedText(worker.name)), "empty", {}, content);
+        m_empty->setAlignment(Qt::AlignCenter);
+        column->addWidget(m_empty);
+        column->addStretch(2);
+    }
+
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_scroll->setWidget(content);
+    m_content = content;
+    if (sameWorker)
+        m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+QStringList WorkerDetailPane::statTexts() const
+{
+    QStringList texts;
+    for (const auto& [key, value] : m_stats)
+        texts << key + QLatin1Char('=') + value;
+    return texts;
+}
+
+void WorkerDetailPane::rename()
+{
+    const Worker* worker = m_store.state().workers.find(m_workerId);
+    if (!worker)
+        return;
+    WorkersDialogs& dialogs = m_dialogs ? *m_dialogs : nativeWorkersDialogs();
+    const std::optional<QString> answer =
+        dialogs.prompt(this, QStringLiteral("Rename worker"), qstr(worker->name));
+    // The prompt is modal: look the worker up again afterwards.
+    worker = m_store.state().workers.find(m_workerId);
+    if (!worker)
+        return;
+    const std::optional<EventDraft> draft =
+        renameDraft(*worker, answer ? std::optional<std::string>(answer->toStdString()) : std::nullopt);
+    if (draft)
+        m_store.emit({*draft});
+}
+
+void WorkerDetailPane::toggleArchived()
+{
+    if (const Worker* worker = m_store.state().workers.find(m_workerId))
+        m_store.emit({archiveToggleDraft(*worker)});
+}
+
+} // namespace ht

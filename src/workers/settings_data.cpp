@@ -1,0 +1,75 @@
+#include "workers/settings_data.h"
+
+#include "calendar/working_day.h"
+
+namespace ht {
+
+namespace {
+
+std::string plural(std::size_t count, std::string_view noun)
+{
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+} // namespace
+
+std::string normalDayValue(const NormalDay& day, std::string_view field)
+{
+    if (field == "start")
+        return day.start;
+    if (field == "end")
+        return day.end;
+    if (field == "teaStart")
+        return day.teaStart;
+    if (field == "teaEnd")
+        return day.teaEnd;
+    if (field == "lunchStart")
+        return day.lunchStart;
+    if (field == "lunchEnd")
+        return day.lunchEnd;
+    return {};
+}
+
+std::optional<EventDraft> normalDayDraft(std::string_view field, std::string_view text)
+{
+    bool known = false;
+    for (const NormalDayField& f : normalDayFields)
+        known = known || f.name == field;
+    if (!known || !isClockText(text))
+        return std::nullopt;
+    Json payload = Json::object();
+    payload[std::string(field)] = std::string(text);
+    return EventDraft("settings.normal_day", "settings", std::move(payload));
+}
+
+std::array<ThirdPreview, 3> thirdsPreview(const NormalDay& day)
+{
+    std::array<ThirdPreview, 3> boxes;
+    const Thirds thirds = dayThirds(day);
+    for (std::size_t i = 0; i < thirds.size(); ++i)
+        boxes[i] = {thirds[i].label,
+                    thirds[i].start + "\u2013" + thirds[i].end + " \u00b7 " + formatHours(thirds[i].hours) +
+                        " h",
+                    thirds[i].hours};
+    return boxes;
+}
+
+std::string normalDayLine(const NormalDay& day)
+{
+    return "Normal day = " + formatHours(normalDayHours(day)) + " working hours.";
+}
+
+std::string exportedMessage(std::size_t events)
+{
+    return "Exported " + std::to_string(events) + " events.";
+}
+
+std::string restoreMessage(std::size_t added, std::size_t skipped)
+{
+    std::string text = "Restored: " + plural(added, "new event") + " merged";
+    if (skipped > 0)
+        text += ", " + plural(skipped, "line") + " ignored";
+    return text + ". Restoring the same file again changes nothing.";
+}
+
+} // namespace ht

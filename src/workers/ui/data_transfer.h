@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace ht {
+
+class Clock;
+class EventLog;
+class Store;
+
+// The result of a data action as the settings pane shows it: a green note,
+// or a red one for a failure.
+struct DataMessage
+{
+    QString text;
+    bool error = false;
+    bool operator==(const DataMessage&) const = default;
+};
+
+// Writes the log's exchange file to the path through a temporary file that
+// is renamed into place only once complete, so a failed or interrupted
+// export never leaves half a file under the name. Changes nothing in the log.
+DataMessage exportLogTo(const EventLog& log, const QString& path);
+
+// The whole file as UTF-8 text (a leading byte-order mark dropped), or the
+// reason it cannot be read: missing, a folder, not permitted, not UTF-8.
+struct FileText
+{
+    std::optional<std::string> text;
+    QString error;
+};
+// `progress` is told the bytes read so far and the file's size while reading.
+FileText readLogFile(const QString& path, const std::function<void(qint64, qint64)>& progress = {});
+
+// Merges the text into the log in one step, then empties the undo history.
+DataMessage restoreText(Store& store, const std::string& text);
+
+// Empties the log, seeds the demo farm for today and empties the undo history.
+DataMessage resetAndReseed(Store& store, const Clock& clock);
+
+} // namespace ht

@@ -1,0 +1,317 @@
+#include "workers/ui/settings_pane.h"
+
+#include "app/ui/components.h"
+#include "app/ui/style.h"
+#include "log/event_log.h"
+#include "report/worker_history.h"
+#include "state/store.h"
+#include "workers/ui/flow_layout.h"
+#include "workers/ui/workers_dialogs.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QScrollArea>
+
+namespace ht {
+
+namespace {
+
+QString qstr(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+constexpr int boxGap = 4;
+constexpr int boxHeight = 50;
+constexpr int boxMinWidth = 44; // a third of 0 hours keeps a sliver to show its times
+constexpr int normalCardBasis = 380;
+constexpr int normalCardMin = 340;
+constexpr int dataCardBasis = 340;
+constexpr int dataCardMin = 320;
+constexpr int cardGap = 14;
+// Files larger than this get a progress dialog while they are read and merged.
+constexpr qint64 progressThreshold = 256 * 1024;
+
+const style::TextStyle boxLabelText{11.5, 600};
+const style::TextStyle boxLineText{10, 400, style::Face::Mono};
+
+} // namespace
+
+// ---- Thirds preview ----------------------------------------------------------
+
+ThirdsPreviewWidget::ThirdsPreviewWidget(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ThirdsPreviewWidget::setBoxes(const std::array<ThirdPreview, 3>& boxes)
+{
+    if (boxes == m_boxes)
+        return;
+    m_boxes = boxes;
+    update();
+}
+
+std::array<QRectF, 3> ThirdsPreviewWidget::boxRects() const
+{
+    std::vector<double> hours;
+    for (const ThirdPreview& box : m_boxes)
+        hours.push_back(box.hours);
+    const std::vector<StripSegment> segments = stripSegments(hours, width(), boxGap, boxMinWidth);
+    std::array<QRectF, 3> rects;
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        rects[i] = QRectF(segments[i].x, 0, segments[i].width, boxHeight);
+    return rects;
+}
+
+QSize ThirdsPreviewWidget::sizeHint() const
+{
+    return {300, boxHeight};
+}
+
+QSize ThirdsPreviewWidget::minimumSizeHint() const
+{
+    return {3 * boxMinWidth + 2 * boxGap, boxHeight};
+}
+
+void ThirdsPreviewWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor border = style::colour("green");
+    border.setAlphaF(0.45);
+    const std::array<QRectF, 3> rects = boxRects();
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const QRectF box = rects[i].adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(border, 1));
+        painter.setBrush(style::colour("note-green"));
+        painter.drawRoundedRect(box, 7, 7);
+        const QRectF text = box.adjusted(9, 8, -9, -8);
+        const qreal labelHeight = style::lineHeight(boxLabelText);
+        style::drawText(painter, QRectF(text.left(), text.top(), text.width(), labelHeight),
+                        Qt::AlignLeft | Qt::AlignVCenter, qstr(m_boxes[i].label), boxLabelText,
+                        style::colour("green-deep"));
+        style::drawText(
+            painter,
+            QRectF(text.left(), text.top() + labelHeight + 2, text.width(), style::lineHeight(boxLineText)),
+            Qt::AlignLeft | Qt::AlignVCenter, qstr(m_boxes[i].line), boxLineText, style::colour("muted"));
+    }
+}
+
+// ---- Pane ----------------------------------------------------------------------
+
+SettingsPane::SettingsPane(Store& store, const Clock& clock, QWidget* parent)
+    : QWidget(parent), m_store(store), m_clock(clock)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(18, 18, 18, 18);
+    m_cards = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_cards->setSpacing(cardGap);
+    QWidget* normal = buildNormalDayCard();
+    QWidget* data = buildDataCard();
+    normal->setMinimumWidth(normalCardMin);
+    data->setMinimumWidth(dataCardMin);
+    m_cards->addWidget(normal, normalCardBasis, Qt::AlignTop);
+    m_cards->addWidget(data, dataCardBasis, Qt::AlignTop);
+    column->addLayout(m_cards);
+    column->addStretch(1);
+    outer->addWidget(makeScroll(content, this));
+}
+
+QWidget* SettingsPane::buildNormalDayCard()
+{
+    auto* card =
+        new Card(QStringLiteral("Normal day"),
+                 QStringLiteral("Farm-global. Tea and lunch are the breaks the day divides at, so these "
+                                "times define the three thirds every plan snaps to."));
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(18);
+    grid->setVerticalSpacing(8);
+    for (std::size_t i = 0; i < normalDayFields.size(); ++i) {
+        auto* field = new Field(qstr(normalDayFields[i].label), card);
+        QLineEdit* input = field->input();
+        input->setObjectName(qstr(normalDayFields[i].name));
+        input->setMaxLength(5);
+        input->setFixedWidth(76);
+        input->setPlaceholderText(QStringLiteral("HH:MM"));
+        input->setAlignment(Qt::AlignCenter);
+        input->setFont(style::font({12, 400, style::Face::Mono}));
+        field->label()->setMinimumWidth(78);
+        m_times[i] = input;
+        connect(input, &QLineEdit::textEdited, this, [this, i](const QString& text) { timeEdited(i, text); });
+        grid->addWidget(field, int(i / 2), int(i % 2), Qt::AlignLeft);
+    }
+    grid->setColumnStretch(2, 1);
+    card->body()->addLayout(grid);
+    card->body()->addSpacing(6);
+    m_preview = new ThirdsPreviewWidget(card);
+    card->body()->addWidget(m_preview);
+    m_dayLine = new Label({}, "hint", QStringLiteral("num"), card);
+    card->body()->addWidget(m_dayLine);
+    return card;
+}
+
+QWidget* SettingsPane::buildDataCard()
+{
+    auto* card =
+        new Card(QStringLiteral("Data"),
+                 QStringLiteral("The event log is the whole truth \u2014 export is the log itself, one JSON "
+                                "object per line. Restoring merges by (device, sequence), so importing the "
+                                "same file twice changes nothing."));
+    auto* buttons = new QWidget(card);
+    auto* flow = new FlowLayout(buttons, 8, 8);
+    m_export = new Button(QStringLiteral("Export JSONL"), QStringLiteral("primary"), buttons);
+    m_restore = new Button(QStringLiteral("Restore from file\u2026"), {}, buttons);
+    m_reset = new Button(QStringLiteral("Reset & re-seed"), QStringLiteral("danger"), buttons);
+    flow->addWidget(m_export);
+    flow->addWidget(m_restore);
+    flow->addWidget(m_reset);
+    card->body()->addWidget(buttons);
+    m_message = new Label({}, "note", QStringLiteral("green"), card);
+    m_message->hide();
+    card->body()->addWidget(m_message);
+    connect(m_export, &QPushButton::clicked, this, &SettingsPane::exportLog);
+    connect(m_restore, &QPushButton::clicked, this, &SettingsPane::restoreFromFile);
+    connect(m_reset, &QPushButton::clicked, this, &SettingsPane::resetAndReseed);
+    return card;
+}
+
+void SettingsPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Side by side while both cards fit at their smallest, else stacked.
+    const int room = width() - 36;
+    m_cards->setDirection(room >= normalCardMin + dataCardMin + cardGap ? QBoxLayout::LeftToRight
+                                                                        : QBoxLayout::TopToBottom);
+}
+
+bool SettingsPane::cardsSideBySide() const
+{
+    return m_cards->direction() == QBoxLayout::LeftToRight;
+}
+
+QLineEdit* SettingsPane::timeField(std::string_view name) const
+{
+    for (std::size_t i = 0; i < normalDayFields.size(); ++i)
+        if (normalDayFields[i].name == name)
+            return m_times[i];
+    return nullptr;
+}
+
+void SettingsPane::refresh(const FarmState& state)
+{
+    for (std::size_t i = 0; i < m_times.size(); ++i) {
+        QLineEdit* input = m_times[i];
+        const QString value =
+            QString::fromStdString(normalDayValue(state.normalDay, normalDayFields[i].name));
+        // A field being typed into keeps its text, valid or not.
+        if (input->hasFocus() && input->text() != value)
+            continue;
+        if (input->text() != value)
+            input->setText(value);
+        style::setVariant(input, {});
+    }
+    m_preview->setBoxes(thirdsPreview(state.normalDay));
+    m_dayLine->setText(QString::fromStdString(normalDayLine(state.normalDay)));
+}
+
+void SettingsPane::timeEdited(std::size_t field, const QString& text)
+{
+    const std::optional<EventDraft> draft = normalDayDraft(normalDayFields[field].name, text.toStdString());
+    // An emptied or half-typed time changes nothing and shows as invalid
+    // until it reads as a time again.
+    style::setVariant(m_times[field], draft ? QString() : QStringLiteral("invalid"));
+    if (draft)
+        m_store.emit({*draft});
+}
+
+void SettingsPane::setMessage(const std::optional<DataMessage>& message)
+{
+    m_message->setVisible(message.has_value());
+    if (!message)
+        return;
+    m_message->setText(message->text);
+    m_message->setVariant(message->error ? QStringLiteral("red") : QStringLiteral("green"));
+}
+
+void SettingsPane::report(const DataMessage& message)
+{
+    setMessage(message);
+    if (m_onMessage)
+        m_onMessage(message);
+}
+
+WorkersDialogs& SettingsPane::dialogs() const
+{
+    return m_dialogs ? *m_dialogs : nativeWorkersDialogs();
+}
+
+void SettingsPane::exportLog()
+{
+    const QString path = dialogs().saveFileName(this, QString::fromStdString(m_store.log().exportFileName()));
+    if (path.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const DataMessage message = exportLogTo(m_store.log(), path);
+    QApplication::restoreOverrideCursor();
+    report(message);
+}
+
+void SettingsPane::restoreFromFile()
+{
+    const QString path = dialogs().openFileName(this);
+    if (path.isEmpty())
+        return;
+
+    // Everything runs on this thread, so a large file gets a busy pointer and
+    // a modal progress dialog that is painted before each long step.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    std::unique_ptr<QProgressDialog> progress;
+    if (QFileInfo(path).size() > progressThreshold) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Reading the file\u2026"), QString(), 0,
+                                                     100, this);
+        progress->setWindowTitle(QStringLiteral("Restore from file"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+        progress->setCancelButton(nullptr);
+        progress->setValue(0);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    const FileText file = readLogFile(path, [&progress](qint64 done, qint64 total) {
+        if (progress && total > 0) {
+            progress->setValue(int(done * 100 / total));
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    });
+    DataMessage message;
+    if (!file.text) {
+        message = {file.error, true};
+    } else {
+        if (progress) {
+            progress->setLabelText(QStringLiteral("Merging the events\u2026"));
+            progress->setRange(0, 0);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        message = restoreText(m_store, *file.text);
+    }
+    progress.reset();
+    QApplication::restoreOverrideCursor();
+    report(message);
+}
+
+void SettingsPane::resetAndReseed()
+{
+    if (!dialogs().confirm(this, qstr(resetQuestion)))
+        return;
+    report(ht::resetAndReseed(m_store, m_clock));
+}
+
+} // namespace ht

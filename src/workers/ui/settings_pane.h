@@ -1,0 +1,102 @@
+#pragma once
+
+#include "workers/settings_data.h"
+#include "workers/ui/data_transfer.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QBoxLayout;
+class QLineEdit;
+
+namespace ht {
+
+class Button;
+class Card;
+class Clock;
+class Label;
+class Store;
+class WorkersDialogs;
+struct FarmState;
+
+// The three thirds of the normal day as boxes sharing the width by hours.
+class ThirdsPreviewWidget final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ThirdsPreviewWidget(QWidget* parent = nullptr);
+    void setBoxes(const std::array<ThirdPreview, 3>& boxes);
+    const std::array<ThirdPreview, 3>& boxes() const { return m_boxes; }
+    // The boxes' rectangles for the current width.
+    std::array<QRectF, 3> boxRects() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::array<ThirdPreview, 3> m_boxes;
+};
+
+// The "Settings & data" pane: the normal day's six times with the live
+// thirds preview, and export, restore and reset of the event log. The
+// message of the last data action belongs to the Workers view, which hands
+// it in and is told of new ones.
+class SettingsPane final : public QWidget
+{
+    Q_OBJECT
+public:
+    SettingsPane(Store& store, const Clock& clock, QWidget* parent = nullptr);
+
+    void setDialogs(WorkersDialogs* dialogs) { m_dialogs = dialogs; }
+    void setOnMessage(std::function<void(const DataMessage&)> onMessage)
+    {
+        m_onMessage = std::move(onMessage);
+    }
+    void setMessage(const std::optional<DataMessage>& message);
+    // Shows the state's normal day; a field being typed into keeps its text.
+    void refresh(const FarmState& state);
+
+    QLineEdit* timeField(std::string_view name) const;
+    ThirdsPreviewWidget* preview() const { return m_preview; }
+    Label* normalDayLabel() const { return m_dayLine; }
+    Label* messageLabel() const { return m_message; }
+    Button* exportButton() const { return m_export; }
+    Button* restoreButton() const { return m_restore; }
+    Button* resetButton() const { return m_reset; }
+    // Whether the cards stand side by side (false: one under the other).
+    bool cardsSideBySide() const;
+
+    void exportLog();
+    void restoreFromFile();
+    void resetAndReseed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildNormalDayCard();
+    QWidget* buildDataCard();
+    void timeEdited(std::size_t field, const QString& text);
+    void report(const DataMessage& message);
+    WorkersDialogs& dialogs() const;
+
+    Store& m_store;
+    const Clock& m_clock;
+    WorkersDialogs* m_dialogs = nullptr;
+    std::function<void(const DataMessage&)> m_onMessage;
+    QBoxLayout* m_cards = nullptr;
+    std::array<QLineEdit*, 6> m_times{};
+    ThirdsPreviewWidget* m_preview = nullptr;
+    Label* m_dayLine = nullptr;
+    Button* m_export = nullptr;
+    Button* m_restore = nullptr;
+    Button* m_reset = nullptr;
+    Label* m_message = nullptr;
+};
+
+} // namespace ht

@@ -1,0 +1,48 @@
+#include "workers/ui/workers_dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+namespace ht {
+
+QString NativeWorkersDialogs::saveFileName(QWidget* parent, const QString& proposedName)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Export event log"),
+                                        QDir(folder).filePath(proposedName),
+                                        QStringLiteral("JSON Lines (*.jsonl)"));
+}
+
+QString NativeWorkersDialogs::openFileName(QWidget* parent)
+{
+    // A fresh dialog each time, so the same file can be picked again at once.
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Restore event log"), {},
+                                        QStringLiteral("Event logs (*.jsonl *.json *.txt);;All files (*)"));
+}
+
+bool NativeWorkersDialogs::confirm(QWidget* parent, const QString& question)
+{
+    return QMessageBox::question(parent, QStringLiteral("harrowtally"), question,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> NativeWorkersDialogs::prompt(QWidget* parent, const QString& title,
+                                                    const QString& text)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent, title, title, QLineEdit::Normal, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
+}
+
+WorkersDialogs& nativeWorkersDialogs()
+{
+    static NativeWorkersDialogs dialogs;
+    return dialogs;
+}
+
+} // namespace ht

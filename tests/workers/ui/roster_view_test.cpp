@@ -1,0 +1,224 @@
+#include "app/ui/components.h"
+#include "app/ui/section_frame.h"
+#include "calendar/calendar.h"
+#include "report/ui/worker_detail_pane.h"
+#include "workers/ui/roster_page.h"
+#include "workers/ui/settings_pane.h"
+#include "workers/ui/workers_ui_fixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace ht {
+namespace {
+
+using test::click;
+using test::WorkersRig;
+
+// Ann has 8 h on one day; Ben a plan and a 0-hour close-out only; Cy 3 h
+// and is deactivated.
+std::vector<EventDraft> smallRoster()
+{
+    std::vector<EventDraft> d;
+    d.emplace_back("task.added", "t1", Json{{"name", "Dig"}});
+    for (const auto& [id, name] : {std::pair{"w1", "Ann Dube"}, {"w2", "Ben Kaya"}, {"w3", "Cy Moyo"}})
+        d.emplace_back("worker.added", id, Json{{"name", name}});
+    d.emplace_back("worker.archived", "w3", Json{{"archived", true}});
+    const auto booked = [&d](const char* id, const char* date, const char* worker,
+                             std::optional<double> actual) {
+        d.emplace_back("alloc.planned", id,
+                       Json{{"date", date}, {"workerId", worker}, {"nodeId", "t1"}, {"thirds", {0}}});
+        if (actual)
+            d.emplace_back("alloc.actual", id, Json{{"hours", *actual}});
+    };
+    booked("a1", "2026-07-20", "w1", 5);
+    booked("a2", "2026-07-20", "w1", 3);
+    booked("b1", "2026-07-21", "w2", std::nullopt);
+    booked("b2", "2026-07-22", "w2", 0);
+    booked("c1", "2026-07-01", "w3", 3);
+    return d;
+}
+
+QStringList names(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
+
+QString title(const WorkersRig& rig)
+{
+    return rig.view->frame()->titleLabel()->text();
+}
+
+QString subtitle(const WorkersRig& rig)
+{
+    return rig.view->frame()->subtitleLabel()->text();
+}
+
+QStringList sideNames(const WorkersRig& rig)
+{
+    QStringList names;
+    for (const RosterSideRow* row : rig.view->sideRows())
+        names << row->name() + (row->figure().isEmpty() ? QString() : QLatin1Char(' ') + row->figure());
+    return names;
+}
+
+TEST(WorkersView, FrameSidebarAndTableShowTheRoster)
+{
+    WorkersRig rig(smallRoster());
+    EXPECT_EQ(title(rig), QStringLiteral("Workers"));
+    EXPECT_EQ(subtitle(rig), QStringLiteral("2 on the roster · 11 h recorded"));
+    EXPECT_EQ(rig.view->chip()->text(), QStringLiteral("%1 events · device %2")
+                                            .arg(rig.log.all().size())
+                                            .arg(QString::fromStdString(rig.log.deviceId())));
+    EXPECT_EQ(rig.view->rosterCount()->text(), QStringLiteral("2"));
+    EXPECT_EQ(sideNames(rig),
+              names({"All workers 11h", "Ann Dube 8h", "Ben Kaya", "Cy Moyo 3h", "Settings & data"}));
+    EXPECT_TRUE(rig.view->deactivatedGroupShown());
+    EXPECT_TRUE(rig.view->sideRow(QStringLiteral("All workers"))->isSelected());
+
+    RosterPage* page = rig.view->rosterPage();
+    EXPECT_EQ(page->statCard(0)->valueLabel()->text(), QStringLiteral("2"));
+    EXPECT_EQ(page->statCard(1)->valueLabel()->text(), QStringLiteral("11"));
+    EXPECT_EQ(page->statCard(2)->valueLabel()->text(), QStringLiteral("1"));
+    EXPECT_EQ(page->shownWorkers(), (std::vector<std::string>{"w1", "w2"}));
+    const auto* ann = page->rowOf("w1");
+    EXPECT_EQ(ann->hours->text(), QStringLiteral("8"));
+    EXPECT_EQ(ann->days->text(), QStringLiteral("1"));
+    EXPECT_EQ(ann->last->text(), QString::fromStdString(shortDateLabel("2026-07-20")));
+    EXPECT_EQ(ann->row->toolTip(), QStringLiteral("Open Ann Dube"));
+    // Planned and 0-hour allocations only: dashes, and no hours in the sidebar.
+    const auto* ben = page->rowOf("w2");
+    EXPECT_EQ(ben->hours->text(), QStringLiteral("\u2014"));
+    EXPECT_EQ(ben->days->text(), QStringLiteral("\u2014"));
+    EXPECT_EQ(ben->last->text(), QStringLiteral("\u2014"));
+    EXPECT_EQ(ben->dayLength->text(), QStringLiteral("8"));
+    EXPECT_TRUE(ben->tag->isHidden());
+}
+
+TEST(WorkersView, AddingTrimsTheNameAppendsTheWorkerAndOpensItsPane)
+{
+    WorkersRig rig(smallRoster());
+    QLineEdit* field = rig.view->rosterPage()->nameField();
+    QTest::keyClicks(field, QStringLiteral("   "));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(rig.newEvents().empty());
+    EXPECT_EQ(field->text(), QStringLiteral("   ")); // a blank name leaves the field as it was
+
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("  Dora Zulu  "));
+    QTest::keyClick(field, Qt::Key_Return);
+    const std::vector<Event> added = rig.newEvents();
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].type, "worker.added");
+    EXPECT_EQ(added[0].payload, (Json{{"name", "Dora Zulu"}}));
+    EXPECT_EQ(rig.store.state().workerOrder.back(), added[0].entityId);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(rig.view->selection(), WorkersSelection::worker(added[0].entityId));
+    EXPECT_EQ(rig.view->currentPane(), static_cast<QWidget*>(rig.view->detailPane()));
+    EXPECT_EQ(title(rig), QStringLiteral("Dora Zulu"));
+    EXPECT_EQ(subtitle(rig), QStringLiteral("0 h over 0 days"));
+
+    // The button adds as Enter does.
+    rig.view->select(WorkersSelection::all());
+    QTest::keyClicks(rig.view->rosterPage()->nameField(), QStringLiteral("Eli"));
+    click(rig.view->rosterPage()->addButton());
+    EXPECT_EQ(rig.newEvents().size(), 1u);
+    EXPECT_EQ(title(rig), QStringLiteral("Eli"));
+}
+
+TEST(WorkersView, DeactivatingMovesTheWorkerAndKeepsTheHours)
+{
+    WorkersRig rig(smallRoster());
+    RosterPage* page = rig.view->rosterPage();
+    click(page->rowOf("w1")->toggle);
+    const std::vector<Event> events = rig.newEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, "worker.archived");
+    EXPECT_EQ(events[0].payload, (Json{{"archived", true}}));
+    // The button does not open the row.
+    EXPECT_EQ(rig.view->selection(), WorkersSelection::all());
+    EXPECT_EQ(page->shownWorkers(), (std::vector<std::string>{"w2"}));
+    EXPECT_EQ(page->statCard(0)->valueLabel()->text(), QStringLiteral("1"));
+    EXPECT_EQ(page->statCard(1)->valueLabel()->text(), QStringLiteral("11"));
+    EXPECT_EQ(page->statCard(2)->valueLabel()->text(), QStringLiteral("2"));
+    EXPECT_EQ(sideNames(rig),
+              names({"All workers 11h", "Ben Kaya", "Ann Dube 8h", "Cy Moyo 3h", "Settings & data"}));
+
+    page->showDeactivatedBox()->setChecked(true);
+    EXPECT_EQ(page->shownWorkers(), (std::vector<std::string>{"w1", "w2", "w3"}));
+    EXPECT_EQ(page->rowOf("w1")->toggle->text(), QStringLiteral("Reactivate"));
+    click(page->rowOf("w3")->toggle);
+    EXPECT_EQ(rig.newEvents()[0].payload, (Json{{"archived", false}}));
+    EXPECT_EQ(rig.view->rosterCount()->text(), QStringLiteral("2"));
+}
+
+TEST(WorkersView, FilterHidesAllWorkersKeepsSettingsAndShowsMatchingDeactivated)
+{
+    WorkersRig rig(smallRoster());
+    QTest::keyClicks(rig.view->filterBox()->edit(), QStringLiteral(" MOY"));
+    EXPECT_EQ(sideNames(rig), names({"Cy Moyo 3h", "Settings & data"}));
+    EXPECT_TRUE(rig.view->deactivatedGroupShown());
+    EXPECT_FALSE(rig.view->rosterPage()->showDeactivatedBox()->isChecked());
+
+    rig.view->setFilterText(QStringLiteral(" zz "));
+    EXPECT_EQ(sideNames(rig), names({"Settings & data"}));
+    EXPECT_EQ(rig.view->nothingMatchesText(), QStringLiteral("Nothing matches \"zz\"."));
+    // The table ignores the sidebar's filter.
+    EXPECT_EQ(rig.view->rosterPage()->shownWorkers(), (std::vector<std::string>{"w1", "w2"}));
+
+    click(rig.view->sideRow(QStringLiteral("Settings & data")));
+    EXPECT_EQ(title(rig), QStringLiteral("Settings & data"));
+    EXPECT_EQ(rig.view->currentPane(), static_cast<QWidget*>(rig.view->settingsPane()));
+}
+
+TEST(WorkersView, ClickingARowOpensTheWorkerButItsFieldDoesNot)
+{
+    WorkersRig rig(smallRoster());
+    RosterPage* page = rig.view->rosterPage();
+    click(page->rowOf("w1")->dayLength);
+    EXPECT_EQ(rig.view->selection(), WorkersSelection::all());
+    click(page->rowOf("w1")->row, {20, page->rowOf("w1")->row->height() / 2});
+    EXPECT_EQ(rig.view->selection(), WorkersSelection::worker("w1"));
+    EXPECT_EQ(subtitle(rig), QStringLiteral("8 h over 1 day · last worked %1")
+                                 .arg(QString::fromStdString(shortDateLabel("2026-07-20"))));
+    EXPECT_TRUE(rig.view->sideRow(QStringLiteral("Ann Dube"))->isSelected());
+}
+
+TEST(WorkersView, DayLengthStepsByAQuarterWithOneEventPerStep)
+{
+    WorkersRig rig(smallRoster());
+    DayLengthBox* box = rig.view->rosterPage()->rowOf("w2")->dayLength;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Up);
+    std::vector<double> hours;
+    for (const Event& e : rig.newEvents()) {
+        EXPECT_EQ(e.type, "worker.day_hours");
+        EXPECT_EQ(e.entityId, "w2");
+        hours.push_back(e.payload.at("hours").get<double>());
+    }
+    EXPECT_EQ(hours, (std::vector<double>{7.75, 7.5, 7.75}));
+    EXPECT_EQ(rig.history.undoLabel(), std::nullopt); // day lengths are final
+    EXPECT_FALSE(rig.view->rosterPage()->rowOf("w2")->tag->isHidden());
+
+    // Back to the normal day's length: still a day length of its own.
+    QTest::keyClick(box, Qt::Key_Up);
+    EXPECT_EQ(rig.store.state().workers.find("w2")->dayHours, 8.0);
+    EXPECT_FALSE(rig.view->rosterPage()->rowOf("w2")->tag->isHidden());
+
+    // Emptying the field reads as 0; typing a number reports it.
+    box->edit()->selectAll();
+    QTest::keyClick(box->edit(), Qt::Key_Backspace);
+    QTest::keyClicks(box->edit(), QStringLiteral("6.5"));
+    hours.clear();
+    for (const Event& e : rig.newEvents())
+        hours.push_back(e.payload.at("hours").get<double>());
+    EXPECT_EQ(hours, (std::vector<double>{8, 0, 6, 6.5}));
+}
+
+} // namespace
+} // namespace ht

@@ -1,0 +1,260 @@
+#include "app/ui/components.h"
+#include "app/ui/section_frame.h"
+#include "app/ui/style.h"
+#include "workers/ui/settings_pane.h"
+#include "workers/ui/workers_ui_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace ht {
+namespace {
+
+using test::click;
+using test::WorkersRig;
+
+std::vector<EventDraft> twoWorkers()
+{
+    return {{"worker.added", "w1", Json{{"name", "Ann"}}},
+            {"worker.added", "w2", Json{{"name", "Ben"}}},
+            {"task.added", "t1", Json{{"name", "Dig"}}}};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+struct SettingsRig : WorkersRig
+{
+    explicit SettingsRig(const std::vector<EventDraft>& farm = twoWorkers()) : WorkersRig(farm)
+    {
+        view->select(WorkersSelection::settings());
+    }
+    SettingsPane* pane() const { return view->settingsPane(); }
+    QString message() const
+    {
+        return pane()->messageLabel()->isHidden() ? QString() : pane()->messageLabel()->text();
+    }
+    bool messageIsRed() const { return pane()->messageLabel()->variant() == QStringLiteral("red"); }
+};
+
+void retype(QLineEdit* field, const QString& value)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, value);
+}
+
+TEST(SettingsPane, ATimeFieldEmitsOneEventPerCompleteTimeAndThePreviewFollows)
+{
+    SettingsRig rig;
+    EXPECT_EQ(rig.view->frame()->titleLabel()->text(), QStringLiteral("Settings & data"));
+    QLineEdit* teaTo = rig.pane()->timeField("teaEnd");
+    ASSERT_NE(teaTo, nullptr);
+    EXPECT_EQ(teaTo->text(), QStringLiteral("09:45"));
+    const qreal middleBefore = rig.pane()->preview()->boxRects()[1].width();
+
+    retype(teaTo, QStringLiteral("10:00"));
+    const std::vector<Event> events = rig.newEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, "settings.normal_day");
+    EXPECT_EQ(events[0].entityId, "settings");
+    EXPECT_EQ(events[0].payload, (Json{{"teaEnd", "10:00"}}));
+    EXPECT_EQ(rig.store.state().normalDay.teaStart, "09:30"); // the other times stay
+    EXPECT_EQ(rig.pane()->preview()->boxes()[1].line, "10:00\u201312:00 \u00b7 2 h");
+    EXPECT_LT(rig.pane()->preview()->boxRects()[1].width(), middleBefore);
+    EXPECT_EQ(rig.pane()->normalDayLabel()->text(), QStringLiteral("Normal day = 7.75 working hours."));
+    EXPECT_EQ(rig.history.undoLabel(), std::nullopt);
+
+    // Emptied: nothing emitted, shown as invalid, and it stays so when the
+    // focus leaves, until a time reads again.
+    retype(teaTo, QString());
+    rig.pane()->timeField("start")->setFocus();
+    EXPECT_TRUE(rig.newEvents().empty());
+    EXPECT_TRUE(style::hasVariant(teaTo, QStringLiteral("invalid")));
+    EXPECT_EQ(rig.store.state().normalDay.teaEnd, "10:00");
+    retype(teaTo, QStringLiteral("9:5"));
+    EXPECT_TRUE(rig.newEvents().empty());
+    retype(teaTo, QStringLiteral("09:50"));
+    EXPECT_EQ(rig.newEvents().size(), 1u);
+    EXPECT_FALSE(style::hasVariant(teaTo, QStringLiteral("invalid")));
+}
+
+TEST(SettingsPane, RestoreMergesReportsWithPluralsAndEmptiesTheUndoHistory)
+{
+    SettingsRig rig;
+    rig.store.emit({{"alloc.planned", "x1",
+                     Json{{"date", "2026-07-28"}, {"workerId", "w1"}, {"nodeId", "t1"}, {"thirds", {0}}}}});
+    ASSERT_TRUE(rig.store.undoLabel().has_value());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("other.jsonl"));
+    writeFile(path,
+              QByteArrayLiteral(
+                  "{\"_meta\":true,\"format\":\"harrowtally.eventlog\",\"version\":1}\r\n"
+                  "{\"device_id\":\"dev-other\",\"seq\":1,\"hlc\":\"000001780000000000:00000:dev-other\","
+                  "\"type\":\"worker.added\",\"v\":1,\"entity_id\":\"w9\",\"payload\":{\"name\":\"Zed\"}}\r\n"
+                  "not json\r\n\r\n"));
+    const std::size_t before = rig.log.all().size();
+    rig.dialogs.openPaths = {path, path};
+    const QString tail = QStringLiteral(". Restoring the same file again changes nothing.");
+
+    click(rig.pane()->restoreButton());
+    EXPECT_EQ(rig.message(), QStringLiteral("Restored: 1 new event merged, 1 line ignored") + tail);
+    EXPECT_FALSE(rig.messageIsRed());
+    EXPECT_EQ(rig.log.all().size(), before + 1);
+    EXPECT_NE(rig.store.state().workers.find("w9"), nullptr);
+    EXPECT_EQ(rig.store.undoLabel(), std::nullopt);
+    EXPECT_EQ(rig.view->chip()->text().section(QLatin1Char(' '), 0, 0), QString::number(before + 1));
+
+    // The same file picked again at once restores again and adds nothing.
+    click(rig.pane()->restoreButton());
+    EXPECT_EQ(rig.message(), QStringLiteral("Restored: 0 new events merged, 1 line ignored") + tail);
+    EXPECT_EQ(rig.log.all().size(), before + 1);
+
+    // Closing the chooser leaves the message; the message lives on across panes.
+    click(rig.pane()->restoreButton());
+    EXPECT_EQ(rig.dialogs.opens, 3);
+    EXPECT_EQ(rig.message(), QStringLiteral("Restored: 0 new events merged, 1 line ignored") + tail);
+    rig.view->select(WorkersSelection::all());
+    rig.view->select(WorkersSelection::settings());
+    EXPECT_EQ(rig.message(), QStringLiteral("Restored: 0 new events merged, 1 line ignored") + tail);
+}
+
+TEST(SettingsPane, AFileThatCannotBeReadShowsWhyInRedAndChangesNothing)
+{
+    SettingsRig rig;
+    rig.store.emit({{"alloc.planned", "x1",
+                     Json{{"date", "2026-07-28"}, {"workerId", "w1"}, {"nodeId", "t1"}, {"thirds", {0}}}}});
+    QTemporaryDir dir;
+    const QString latin1 = dir.filePath(QStringLiteral("latin1.jsonl"));
+    writeFile(latin1, QByteArrayLiteral("{\"device_id\":\"d\",\"seq\":1,\"type\":\"worker.added\","
+                                        "\"payload\":{\"name\":\"Ren\xe9\"}}\n"));
+    const std::size_t before = rig.log.all().size();
+
+    const std::pair<QString, QString> cases[] = {
+        {dir.path(), QStringLiteral("it is a folder")},
+        {latin1, QStringLiteral("not UTF-8")},
+        {dir.filePath(QStringLiteral("missing.jsonl")), QStringLiteral("missing.jsonl")},
+    };
+    for (const auto& [path, reason] : cases) {
+        rig.dialogs.openPaths = {path};
+        click(rig.pane()->restoreButton());
+        EXPECT_TRUE(rig.message().startsWith(QStringLiteral("Could not read")))
+            << rig.message().toStdString() << " / " << path.toStdString();
+        EXPECT_TRUE(rig.message().contains(reason)) << rig.message().toStdString();
+        EXPECT_TRUE(rig.messageIsRed());
+        EXPECT_EQ(rig.log.all().size(), before);
+        EXPECT_TRUE(rig.store.undoLabel().has_value()); // nothing was restored, so the history stays
+    }
+}
+
+TEST(SettingsPane, ExportWritesTheLogUnderTheProposedNameOrSaysWhyNot)
+{
+    SettingsRig rig;
+    QTemporaryDir dir;
+    rig.dialogs.savePath = dir.filePath(QStringLiteral("backup.jsonl"));
+    click(rig.pane()->exportButton());
+    EXPECT_EQ(rig.dialogs.proposedName, QStringLiteral("harrowtally-2026-07-28.jsonl"));
+    QFile file(rig.dialogs.savePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), rig.log.exportJsonl());
+    EXPECT_EQ(rig.message(), QStringLiteral("Exported %1 events.").arg(rig.log.all().size()));
+    EXPECT_TRUE(rig.newEvents().empty());
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("backup.jsonl")});
+
+    rig.dialogs.savePath = dir.filePath(QStringLiteral("no-such-folder/backup.jsonl"));
+    click(rig.pane()->exportButton());
+    EXPECT_TRUE(rig.message().startsWith(QStringLiteral("Could not export to backup.jsonl")))
+        << rig.message().toStdString();
+    EXPECT_TRUE(rig.messageIsRed());
+    EXPECT_FALSE(QFile::exists(rig.dialogs.savePath));
+
+    // A cancelled save dialog changes nothing.
+    rig.dialogs.savePath.clear();
+    const QString last = rig.message();
+    click(rig.pane()->exportButton());
+    EXPECT_EQ(rig.message(), last);
+}
+
+TEST(SettingsPane, ResetAsksFirstReseedsAndAFileExportedBeforeMergesInFull)
+{
+    SettingsRig rig(std::vector<EventDraft>{}); // the demo farm
+    rig.store.emit({{"worker.added", "w-extra", Json{{"name", "Extra"}}}});
+    rig.store.emit({{"task.state", rig.store.state().nodeOrder.back(), Json{{"state", "done"}}}});
+    ASSERT_TRUE(rig.store.undoLabel().has_value());
+    QTemporaryDir dir;
+    rig.dialogs.savePath = dir.filePath(QStringLiteral("before.jsonl"));
+    click(rig.pane()->exportButton());
+    const std::size_t exported = rig.log.all().size();
+
+    rig.dialogs.confirmAnswer = false;
+    click(rig.pane()->resetButton());
+    EXPECT_EQ(rig.dialogs.questions,
+              QStringList{QStringLiteral("Wipe this device and re-seed the demo farm?")});
+    EXPECT_EQ(rig.log.all().size(), exported);
+    EXPECT_EQ(rig.message(), QStringLiteral("Exported %1 events.").arg(exported));
+
+    rig.dialogs.confirmAnswer = true;
+    click(rig.pane()->resetButton());
+    EXPECT_EQ(rig.message(), QStringLiteral("Re-seeded the demo farm."));
+    EXPECT_EQ(rig.store.state().workers.find("w-extra"), nullptr);
+    EXPECT_EQ(rig.store.state().workerOrder.size(), 12u);
+    EXPECT_EQ(rig.store.undoLabel(), std::nullopt);
+    const std::size_t seeded = rig.log.all().size();
+    EXPECT_EQ(rig.view->chip()->text().section(QLatin1Char(' '), 0, 0), QString::number(seeded));
+
+    rig.dialogs.openPaths = {rig.dialogs.savePath};
+    click(rig.pane()->restoreButton());
+    EXPECT_EQ(rig.log.all().size(), seeded + exported);
+    EXPECT_EQ(rig.message(),
+              QStringLiteral("Restored: %1 new events merged. Restoring the same file again changes nothing.")
+                  .arg(exported));
+    EXPECT_NE(rig.store.state().workers.find("w-extra"), nullptr);
+}
+
+// A file large enough for the progress dialog goes through the same path
+// and lands in one step.
+TEST(SettingsPane, ALargeFileRestoresInOneStep)
+{
+    SettingsRig rig;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.jsonl"));
+    QByteArray text;
+    for (int seq = 1; seq <= 4000; ++seq)
+        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"zzzzzzzzz-%2-dev-big\","
+                               "\"type\":\"worker.renamed\",\"v\":1,\"entity_id\":\"w1\",\"payload\":"
+                               "{\"name\":\"Ann the %1th of a long line of names\"}}\n")
+                    .arg(seq)
+                    .arg(seq, 4, 10, QLatin1Char('0'))
+                    .toUtf8();
+    ASSERT_GT(text.size(), 256 * 1024);
+    writeFile(path, text);
+    int notifications = 0;
+    StoreSubscription counting(rig.log, [&notifications] { ++notifications; });
+    rig.dialogs.openPaths = {path};
+    click(rig.pane()->restoreButton());
+    EXPECT_EQ(
+        rig.message(),
+        QStringLiteral("Restored: 4000 new events merged. Restoring the same file again changes nothing."));
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(rig.store.state().workers.find("w1")->name, "Ann the 4000th of a long line of names");
+}
+
+TEST(SettingsPane, CardsStandSideBySideAndWrapWhenNarrow)
+{
+    SettingsRig rig;
+    EXPECT_TRUE(rig.pane()->cardsSideBySide());
+    rig.pane()->resize(600, 600);
+    EXPECT_FALSE(rig.pane()->cardsSideBySide());
+}
+
+} // namespace
+} // namespace ht

@@ -1,0 +1,40 @@
+#include "workers/ui/settings_pane.h"
+#include "workers/ui/workers_ui_fixture.h"
+
+#include <QDir>
+
+namespace ht {
+namespace {
+
+// Renders the Workers section's panes over the demo farm to PNG files, for
+// looking at; runs only with HT_SCREENS_DIR set.
+TEST(Screens, WorkersPanes)
+{
+    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "HT_SCREENS_DIR is not set";
+    QDir().mkpath(dir);
+    test::WorkersRig rig({}, {1366, 900});
+    const auto save = [&](const char* name) {
+        QApplication::processEvents();
+        const QString path =
+            QDir(dir).filePath(QStringLiteral("workers-%1.png").arg(QString::fromLatin1(name)));
+        ASSERT_TRUE(rig.provider->grab().save(path));
+    };
+    save("roster");
+    const std::string first = rig.store.state().workerOrder.front();
+    rig.view->select(WorkersSelection::worker(first));
+    save("history");
+    rig.view->setFilterText(QStringLiteral("an"));
+    rig.view->select(WorkersSelection::settings());
+    rig.view->settingsPane()->setMessage(
+        DataMessage{QStringLiteral("Restored: 1 new event merged, 1 line ignored. "
+                                   "Restoring the same file again changes nothing."),
+                    false});
+    save("settings");
+    rig.provider->resize(1100, 700);
+    save("settings-narrow");
+}
+
+} // namespace
+} // namespace ht
