@@ -308,6 +308,9 @@ void PlanningView::placeCloseOutEditor()
             row = -1;
     }
     if (m_editor && (row < 0 || m_editor->workerId() != *m_closeOutWorkerId || m_editor->date() != m_shownDate)) {
+        // A picker opened by this editor goes with it.
+        if (m_picker && !m_composerCell)
+            closeComposer();
         m_rowsLayout->removeWidget(m_editor);
         m_editor->hide();
         // Later: the close-out that closed the row may still be running in it.
@@ -319,7 +322,7 @@ void PlanningView::placeCloseOutEditor()
     if (!m_editor) {
         m_editor = new CloseOutEditor(m_store, m_clock, m_shownDate, *m_closeOutWorkerId, m_rowsContent);
         connect(m_editor, &CloseOutEditor::done, this, &PlanningView::closeOutDone);
-        // addLineRequested(anchor) is where the node picker opens; it answers with addLine.
+        connect(m_editor, &CloseOutEditor::addLineRequested, this, &PlanningView::openLinePicker);
     } else {
         m_editor->setState(m_state);
     }
@@ -542,6 +545,22 @@ void PlanningView::openComposer(int row, int third)
     BoardRowWidget* widget = m_rows.at(std::size_t(row));
     m_picker =
         new NodePicker(widget, rectOf(widget->geometry().track.columnsRect(third, third)), std::move(props));
+}
+
+void PlanningView::openLinePicker(QWidget* anchor)
+{
+    closeComposer();
+    if (!m_editor || !anchor)
+        return;
+    // The editor's own placeholder and default area: the picker's defaults.
+    NodePicker::Props props;
+    props.onCancel = [this] { closeComposer(); };
+    props.onPick = [this, editor = QPointer<CloseOutEditor>(m_editor)](const std::string& nodeId) {
+        closeComposer();
+        if (editor)
+            editor->addLine(nodeId);
+    };
+    m_picker = new NodePicker(anchor, QRectF(anchor->rect()), std::move(props));
 }
 
 void PlanningView::closeComposer()

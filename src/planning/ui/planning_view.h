@@ -164,6 +164,8 @@ private:
     void checkGestures();
     void openComposer(int row, int third);
     void closeComposer();
+    // The picker of the close-out editor's "+ Add where time went", opened at its button.
+    void openLinePicker(QWidget* anchor);
     void refreshUndoButtons();
     void refreshFooter();
     void placeSelectionBar();

@@ -1,5 +1,6 @@
 #include "app/ui/components.h"
 #include "app/ui/store_provider.h"
+#include "areas/ui/node_picker.h"
 #include "calendar/calendar.h"
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
@@ -155,6 +156,37 @@ TEST(CloseOutEditorGui, ClosesOutARowInOneBatchAndUndoReopensIt)
     EXPECT_EQ(s.allocations.size(), 2u);
     EXPECT_EQ(rig.view->rowWidget(0)->button()->text(), QStringLiteral("Close out"));
     EXPECT_FALSE(rig.store.undoLabel());
+}
+
+TEST(CloseOutEditorGui, AddWhereTimeWentPicksANodeIntoTheDraft)
+{
+    Rig rig(farmEvents(false));
+    rig.openFor(1); // Ben: nothing planned
+    CloseOutEditor* editor = rig.editor();
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->ledgerCount(), 0);
+
+    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+    Rig::settle();
+    ASSERT_TRUE(rig.view->picker());
+    QLineEdit* field = rig.view->picker()->textField();
+    EXPECT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("weed"));
+    QTest::keyClick(field, Qt::Key_Return);
+    Rig::settle();
+    EXPECT_FALSE(rig.view->picker());
+    ASSERT_EQ(editor->ledgerCount(), 1);
+    EXPECT_EQ(editor->ledgerRow(0)->name(), QStringLiteral("Weeding"));
+
+    // Escape closes a second picker and leaves the draft as it was.
+    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+    Rig::settle();
+    ASSERT_TRUE(rig.view->picker());
+    QTest::keyClick(rig.view->picker()->textField(), Qt::Key_Escape);
+    Rig::settle();
+    EXPECT_FALSE(rig.view->picker());
+    EXPECT_EQ(editor->ledgerCount(), 1);
+    EXPECT_TRUE(rig.fresh().empty()); // picking only drafts
 }
 
 TEST(CloseOutEditorGui, OneEditorAtATimeClosedByADayChangeCancelAndCross)
