@@ -66,7 +66,9 @@ std::string Event::identityKey() const
     return ht::identityKey(deviceId, seq);
 }
 
-std::optional<Event> eventFromJson(const Json& object)
+namespace {
+
+std::optional<Event> eventFrom(const Json& object, std::string* text)
 {
     if (!object.is_object())
         return std::nullopt;
@@ -93,8 +95,23 @@ std::optional<Event> eventFromJson(const Json& object)
         event.entityId = *entityId;
     const Json* payload = findField(object, "payload");
     event.payload = payload != nullptr && payload->is_object() ? *payload : Json::object();
-    event.text = writeJson(object);
+    event.text = text != nullptr ? std::move(*text) : writeJson(object);
     return event;
+}
+
+} // namespace
+
+std::optional<Event> eventFromJson(const Json& object)
+{
+    return eventFrom(object, nullptr);
+}
+
+std::optional<Event> eventFromStoredText(std::string text, int maxDepth)
+{
+    const std::optional<Json> object = parseJson(text, maxDepth);
+    if (!object)
+        return std::nullopt;
+    return eventFrom(*object, &text);
 }
 
 int compareEvents(const Event& a, const Event& b)
