@@ -314,6 +314,8 @@ std::vector<Event> EventLog::append(const std::vector<EventDraft>& drafts)
 std::size_t EventLog::take(std::vector<Event>& events, bool fromStore)
 {
     const std::size_t firstNew = m_events.size();
+    if (m_events.capacity() < firstNew + events.size())
+        m_events.reserve(std::max(firstNew + events.size(), m_events.capacity() * 2));
     std::size_t added = 0;
     for (Event& event : events) {
         if (!m_identities.insert(event.deviceId, event.seq))
