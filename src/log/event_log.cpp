@@ -190,6 +190,9 @@ void EventLog::load()
 
     if (legacy && !legacy->empty())
         loadLegacy(*legacy);
+    // Room to grow, so that an emit soon after start does not move the
+    // whole log to a larger buffer.
+    m_events.reserve(m_events.size() + m_events.size() / 8 + 1024);
 }
 
 // The log as the landed version kept it: one JSON array under eventsKey. It
@@ -380,6 +383,10 @@ std::string EventLog::exportJsonl() const
 
     std::string text = writeJson(header);
     text.push_back('\n');
+    std::size_t size = text.size();
+    for (const Event& event : m_events)
+        size += event.text.size() + 1;
+    text.reserve(size);
     for (const Event& event : m_events) {
         text += event.text;
         text.push_back('\n');
