@@ -223,11 +223,13 @@ void EventLog::loadLegacy(const std::string& text)
         // Its text goes under a key of its own in the same transaction that
         // removes it, so it is never lost; until that write succeeds nothing
         // else is written.
-        m_legacyBackup.emplace(std::string(eventsKey) + ".unreadable-" + utcTimestamp(m_clock.nowMillis()), text);
+        m_legacyBackup.emplace(std::string(eventsKey) + ".unreadable-" + utcTimestamp(m_clock.nowMillis()),
+                               text);
     }
     if (!persist() && m_legacyBackup)
-        std::cerr << "harrowtally: cannot save the unreadable event log aside; changes are not saved until it "
-                     "is\n";
+        std::cerr
+            << "harrowtally: cannot save the unreadable event log aside; changes are not saved until it "
+               "is\n";
 }
 
 bool EventLog::persist()

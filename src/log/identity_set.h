@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,7 +23,8 @@ public:
     bool insert(std::string_view deviceId, double seq)
     {
         Device& device = deviceOf(deviceId);
-        if (seq >= 1 && seq == std::floor(seq) && seq <= static_cast<double>(device.bits.size() * 2 + denseSlack)) {
+        if (seq >= 1 && seq == std::floor(seq) &&
+            seq <= static_cast<double>(device.bits.size() * 2 + denseSlack)) {
             const auto index = static_cast<std::size_t>(seq);
             if (index >= device.bits.size())
                 device.bits.resize(std::max(index + 1, device.bits.size() * 2), false);

@@ -81,7 +81,8 @@ bool MemoryStore::setAside(const std::vector<std::int64_t>& rowIds)
         return false;
     }
     for (const std::int64_t id : rowIds) {
-        const auto it = std::find_if(m_rows.begin(), m_rows.end(), [id](const auto& row) { return row.first == id; });
+        const auto it =
+            std::find_if(m_rows.begin(), m_rows.end(), [id](const auto& row) { return row.first == id; });
         if (it == m_rows.end())
             continue;
         m_aside.push_back(std::move(it->second));
@@ -342,7 +343,9 @@ bool SqliteStore::set(std::string_view key, std::string_view value)
 
 StoredEvents SqliteStore::readEvents()
 {
-    const auto fail = [&] { throw std::runtime_error("cannot read the store: " + std::string(sqlite3_errmsg(m_db))); };
+    const auto fail = [&] {
+        throw std::runtime_error("cannot read the store: " + std::string(sqlite3_errmsg(m_db)));
+    };
     StoredEvents stored;
     {
         const Statement select(m_db, "SELECT id, text FROM events ORDER BY id");
@@ -350,7 +353,8 @@ StoredEvents SqliteStore::readEvents()
             fail();
         int step = SQLITE_ROW;
         while ((step = sqlite3_step(select.get())) == SQLITE_ROW)
-            stored.rows.emplace_back(sqlite3_column_int64(select.get(), 0), std::string(columnText(select.get(), 1)));
+            stored.rows.emplace_back(sqlite3_column_int64(select.get(), 0),
+                                     std::string(columnText(select.get(), 1)));
         if (step != SQLITE_DONE)
             fail();
     }
@@ -389,7 +393,8 @@ bool setMeta(sqlite3* db, std::string_view name, std::int64_t value)
 {
     const Statement upsert(db, "INSERT OR REPLACE INTO log_meta (name, value) VALUES (?1, ?2)");
     return upsert.get() != nullptr && upsert.bindText(1, name) &&
-           sqlite3_bind_int64(upsert.get(), 2, value) == SQLITE_OK && sqlite3_step(upsert.get()) == SQLITE_DONE;
+           sqlite3_bind_int64(upsert.get(), 2, value) == SQLITE_OK &&
+           sqlite3_step(upsert.get()) == SQLITE_DONE;
 }
 
 bool setMeta(sqlite3* db, std::string_view name, std::string_view value)
@@ -414,15 +419,15 @@ bool SqliteStore::writeEvents(const EventWrite& write)
         const std::int64_t before = write.clear ? 0 : storedCount(m_db, read).value_or(0);
         if (!read)
             return false;
-        const Statement insert(m_db,
-                               "INSERT INTO events (key, device_id, seq, hlc, text) VALUES (?1, ?2, ?3, ?4, ?5)");
+        const Statement insert(
+            m_db, "INSERT INTO events (key, device_id, seq, hlc, text) VALUES (?1, ?2, ?3, ?4, ?5)");
         if (insert.get() == nullptr)
             return false;
         for (const StoredEvent& event : write.events) {
             if (!insert.bindText(1, event.key) || !insert.bindText(2, event.deviceId) ||
-                sqlite3_bind_double(insert.get(), 3, event.seq) != SQLITE_OK || !insert.bindText(4, event.hlc) ||
-                !insert.bindText(5, event.text) || sqlite3_step(insert.get()) != SQLITE_DONE ||
-                sqlite3_reset(insert.get()) != SQLITE_OK)
+                sqlite3_bind_double(insert.get(), 3, event.seq) != SQLITE_OK ||
+                !insert.bindText(4, event.hlc) || !insert.bindText(5, event.text) ||
+                sqlite3_step(insert.get()) != SQLITE_DONE || sqlite3_reset(insert.get()) != SQLITE_OK)
                 return false;
         }
         return setMeta(m_db, countName, before + static_cast<std::int64_t>(write.events.size())) &&
@@ -438,14 +443,16 @@ bool SqliteStore::writeEvents(const EventWrite& write)
 bool SqliteStore::setAside(const std::vector<std::int64_t>& rowIds)
 {
     return transaction([&] {
-        const Statement copy(m_db, "INSERT INTO events_aside (row_id, text) SELECT id, text FROM events WHERE id = ?1");
+        const Statement copy(
+            m_db, "INSERT INTO events_aside (row_id, text) SELECT id, text FROM events WHERE id = ?1");
         const Statement remove(m_db, "DELETE FROM events WHERE id = ?1");
         if (copy.get() == nullptr || remove.get() == nullptr)
             return false;
         std::int64_t moved = 0;
         for (const std::int64_t id : rowIds) {
-            if (sqlite3_bind_int64(copy.get(), 1, id) != SQLITE_OK || sqlite3_step(copy.get()) != SQLITE_DONE ||
-                sqlite3_reset(copy.get()) != SQLITE_OK || sqlite3_bind_int64(remove.get(), 1, id) != SQLITE_OK ||
+            if (sqlite3_bind_int64(copy.get(), 1, id) != SQLITE_OK ||
+                sqlite3_step(copy.get()) != SQLITE_DONE || sqlite3_reset(copy.get()) != SQLITE_OK ||
+                sqlite3_bind_int64(remove.get(), 1, id) != SQLITE_OK ||
                 sqlite3_step(remove.get()) != SQLITE_DONE || sqlite3_reset(remove.get()) != SQLITE_OK)
                 return false;
             moved += sqlite3_changes(m_db);

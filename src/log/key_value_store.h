@@ -90,7 +90,10 @@ public:
     std::vector<std::string> eventTexts() const;
     const std::vector<std::string>& asideTexts() const { return m_aside; }
     // Stands in for an outside edit: replaces the text of the stored event at index.
-    void overwriteEventText(std::size_t index, std::string text) { m_rows.at(index).second = std::move(text); }
+    void overwriteEventText(std::size_t index, std::string text)
+    {
+        m_rows.at(index).second = std::move(text);
+    }
     // Stands in for damage: the row goes, the recorded count stays.
     void deleteEventBehindOurBack(std::size_t index);
 

@@ -107,7 +107,8 @@ TEST_F(EventRowsTest, AStartKilledDuringTheMoveLosesNothing)
         SqliteStore store(path());
         EventLog log(store, wall, random);
     }
-    const auto full = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const auto full =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
 
     int killedBeforeTheEnd = 0;
     for (int round = 0; round < 6; ++round) {
@@ -197,7 +198,8 @@ TEST_F(EventRowsTest, ADeletedRowIsReportedAndItsNumberNotReused)
     SqliteStore again(path());
     ::testing::internal::CaptureStderr();
     EventLog reopened(again, wall, random);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("1 stored events are missing"), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("1 stored events are missing"),
+              std::string::npos);
     EXPECT_EQ(reopened.all().size(), 3u);
 }
 
