@@ -28,7 +28,7 @@ constexpr std::int64_t startMillis = 1577836800000; // 2020-01-01
 struct StoredLog
 {
     std::string deviceId;
-    std::string eventsText;
+    std::vector<Event> events; // in the order they were written
     GeneratedFarm farm;
 };
 
@@ -46,14 +46,23 @@ const StoredLog& storedLog(std::size_t events)
     StoredLog stored;
     stored.farm = generateFarmLog(log, clock, events);
     stored.deviceId = log.deviceId();
-    stored.eventsText = *store.get(eventsKey);
+    for (std::string& text : store.eventTexts())
+        stored.events.push_back(*eventFromStoredText(std::move(text)));
     return cache.emplace(events, std::move(stored)).first->second;
 }
 
-void fillStore(KeyValueStore& store, const StoredLog& stored)
+void fillStore(LogStore& store, const StoredLog& stored)
 {
     store.set(deviceKey, stored.deviceId);
-    store.set(eventsKey, stored.eventsText);
+    std::vector<std::string> keys;
+    keys.reserve(stored.events.size());
+    EventWrite write;
+    for (const Event& event : stored.events) {
+        keys.push_back(event.identityKey());
+        write.events.push_back(StoredEvent{keys.back(), event.deviceId, event.seq, event.hlc, event.text});
+    }
+    write.heads = "{}";
+    store.writeEvents(write);
 }
 
 // A stored log loaded into memory, as at start.

@@ -66,7 +66,11 @@ std::string Event::identityKey() const
     return ht::identityKey(deviceId, seq);
 }
 
-std::optional<Event> eventFromJson(const Json& object)
+namespace {
+
+// `owned` when the object is a parse of `text` that nobody else holds: its
+// fields are moved out rather than copied.
+std::optional<Event> eventFrom(const Json& object, std::string* text, bool owned = false)
 {
     if (!object.is_object())
         return std::nullopt;
@@ -85,16 +89,37 @@ std::optional<Event> eventFromJson(const Json& object)
         return std::nullopt;
 
     Event event;
-    event.deviceId = *deviceId;
     event.seq = seqValue;
-    event.hlc = *hlc;
-    event.type = *type;
+    event.text = text != nullptr ? std::move(*text) : writeJson(object);
+    const auto take = [owned](const std::string& from, std::string& to) {
+        to = owned ? std::move(const_cast<std::string&>(from)) : from;
+    };
+    take(*deviceId, event.deviceId);
+    take(*hlc, event.hlc);
+    take(*type, event.type);
     if (const std::string* entityId = textField(object, "entity_id"))
-        event.entityId = *entityId;
+        take(*entityId, event.entityId);
     const Json* payload = findField(object, "payload");
-    event.payload = payload != nullptr && payload->is_object() ? *payload : Json::object();
-    event.text = writeJson(object);
+    if (payload != nullptr && payload->is_object())
+        event.payload = owned ? std::move(const_cast<Json&>(*payload)) : *payload;
+    else
+        event.payload = Json::object();
     return event;
+}
+
+} // namespace
+
+std::optional<Event> eventFromJson(const Json& object)
+{
+    return eventFrom(object, nullptr);
+}
+
+std::optional<Event> eventFromStoredText(std::string text, int maxDepth)
+{
+    const std::optional<Json> object = parseJson(text, maxDepth);
+    if (!object)
+        return std::nullopt;
+    return eventFrom(*object, &text, true);
 }
 
 int compareEvents(const Event& a, const Event& b)

@@ -51,6 +51,9 @@ struct Event
 // Refuses (nullopt) a value that is not an object, lacks a non-empty text
 // `device_id` or `type`, a finite number `seq` up to 2^53 - 1, or a text `hlc`.
 std::optional<Event> eventFromJson(const Json& object);
+// The same for one event's text as the log wrote it: the text is kept as it
+// is, not written again.
+std::optional<Event> eventFromStoredText(std::string text, int maxDepth = 256);
 
 // The identity key for a device id and a seq: "dev-k2m9qa/17".
 std::string identityKey(std::string_view deviceId, double seq);

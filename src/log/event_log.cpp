@@ -101,7 +101,7 @@ Json seqJson(double seq)
     return seq;
 }
 
-std::string establishDeviceId(KeyValueStore& store, Random& random)
+std::string establishDeviceId(LogStore& store, Random& random)
 {
     if (std::optional<std::string> stored = store.get(deviceKey); stored && !stored->empty())
         return *stored;
@@ -113,7 +113,7 @@ std::string establishDeviceId(KeyValueStore& store, Random& random)
 
 } // namespace
 
-EventLog::EventLog(KeyValueStore& store, const Clock& clock, Random& random)
+EventLog::EventLog(LogStore& store, const Clock& clock, Random& random)
     : m_store(store), m_clock(clock), m_deviceId(establishDeviceId(store, random)), m_hlc(m_deviceId, clock)
 {
     load();
@@ -129,15 +129,80 @@ Json EventLog::headsMap() const
     return heads;
 }
 
+void EventLog::raiseHead(const std::string& deviceId, double seq)
+{
+    if (const auto it = m_headIndex.find(deviceId); it != m_headIndex.end()) {
+        double& head = m_heads[it->second].second;
+        head = std::max(head, seq);
+    } else {
+        m_headIndex.emplace(deviceId, m_heads.size());
+        m_heads.emplace_back(deviceId, std::max(0.0, seq));
+    }
+}
+
 void EventLog::load()
 {
-    const std::optional<std::string> text = m_store.get(eventsKey);
-    if (!text || text->empty())
-        return;
+    // Both throw when the store cannot be read: starting empty over a log
+    // that is there would let the next write build on a wrong picture.
+    const std::optional<std::string> legacy = m_store.get(eventsKey);
+    StoredEvents stored = m_store.readEvents();
+
+    // The heads kept beside the events come first: they hold the numbers this
+    // device used before a reset, and those of events that have gone missing.
+    if (stored.heads) {
+        if (const std::optional<Json> heads = parseJson(*stored.heads); heads && heads->is_object())
+            for (const auto& [deviceId, seq] : heads->items())
+                if (seq.is_number())
+                    raiseHead(deviceId, seq.get<double>());
+    }
 
     std::vector<Event> events;
+    events.reserve(stored.rows.size());
+    std::vector<std::int64_t> unreadable;
+    for (auto& [rowId, text] : stored.rows) {
+        if (std::optional<Event> event = eventFromStoredText(std::move(text), lineMaxDepth))
+            events.push_back(std::move(*event));
+        else
+            unreadable.push_back(rowId);
+    }
+    const auto rowCount = static_cast<std::int64_t>(stored.rows.size());
+    stored.rows = {};
+
+    std::string damage;
+    if (stored.recordedCount && *stored.recordedCount > rowCount)
+        damage = std::to_string(*stored.recordedCount - rowCount) + " stored events are missing";
+    if (!unreadable.empty()) {
+        if (events.empty())
+            std::cerr << "event log unreadable; starting empty\n";
+        // Kept aside, not deleted, so they can be mended by hand; out of the
+        // way of the same events coming back from a file.
+        const bool setAside = m_store.setAside(unreadable);
+        if (!damage.empty())
+            damage += "; ";
+        damage += std::to_string(unreadable.size()) + " stored events cannot be read" +
+                  (setAside ? " and were set aside" : "");
+    }
+    if (!damage.empty()) {
+        m_storeDamage = damage;
+        std::cerr << "harrowtally: the stored event log is damaged: " << damage << '\n';
+    }
+    take(events, true);
+
+    if (legacy && !legacy->empty())
+        loadLegacy(*legacy);
+    // Room to grow, so that an emit soon after start does not move the
+    // whole log to a larger buffer.
+    m_events.reserve(m_events.size() + m_events.size() / 8 + 1024);
+}
+
+// The log as the landed version kept it: one JSON array under eventsKey. It
+// moves into rows in one transaction, which deletes the old entry, so a start
+// killed half-way finds it still there and moves it again.
+void EventLog::loadLegacy(const std::string& text)
+{
+    std::vector<Event> events;
     bool readable = false;
-    if (std::optional<Json> parsed = parseJson(*text, storedMaxDepth); parsed && parsed->is_array()) {
+    if (std::optional<Json> parsed = parseJson(text, storedMaxDepth); parsed && parsed->is_array()) {
         readable = true;
         events.reserve(parsed->size());
         for (const Json& element : *parsed) {
@@ -149,41 +214,51 @@ void EventLog::load()
             events.push_back(std::move(*event));
         }
     }
+    m_dropLegacy = true;
     if (readable) {
-        ingest(std::move(events), IngestOptions{.persist = false});
-        return;
+        take(events, true);
+        m_rewriteAll = true;
+    } else {
+        std::cerr << "event log unreadable; starting empty\n";
+        // Its text goes under a key of its own in the same transaction that
+        // removes it, so it is never lost; until that write succeeds nothing
+        // else is written.
+        m_legacyBackup.emplace(std::string(eventsKey) + ".unreadable-" + utcTimestamp(m_clock.nowMillis()),
+                               text);
     }
-
-    std::cerr << "event log unreadable; starting empty\n";
-    // The next persist overwrites the entry; keep the text so it can be mended by hand.
-    const std::string backupKey = std::string(eventsKey) + ".unreadable-" + utcTimestamp(m_clock.nowMillis());
-    if (m_store.set(backupKey, *text))
-        m_unreadableBackupKey = backupKey;
-    else
-        std::cerr << "harrowtally: cannot save the unreadable event log aside: " << m_store.lastError()
-                  << '\n';
+    if (!persist() && m_legacyBackup)
+        std::cerr
+            << "harrowtally: cannot save the unreadable event log aside; changes are not saved until it "
+               "is\n";
 }
 
 bool EventLog::persist()
 {
-    std::size_t size = 2;
-    for (const Event& event : m_events)
-        size += event.text.size() + 1;
-    std::string text;
-    text.reserve(size);
-    text.push_back('[');
-    for (std::size_t i = 0; i < m_events.size(); ++i) {
-        if (i > 0)
-            text.push_back(',');
-        text += m_events[i].text;
+    std::vector<std::string> keys;
+    const std::vector<Event>& source = m_rewriteAll ? m_events : m_unsaved;
+    keys.reserve(source.size());
+    EventWrite write;
+    write.clear = m_rewriteAll;
+    write.events.reserve(source.size());
+    for (const Event& event : source) {
+        keys.push_back(event.identityKey());
+        write.events.push_back(StoredEvent{keys.back(), event.deviceId, event.seq, event.hlc, event.text});
     }
-    text.push_back(']');
+    write.heads = writeJson(headsMap());
+    write.dropLegacy = m_dropLegacy;
+    write.saveAside = m_legacyBackup;
 
-    if (!m_store.set(eventsKey, text)) {
+    if (!m_store.writeEvents(write)) {
         m_persistError = m_store.lastError();
         std::cerr << "harrowtally: cannot save the event log: " << *m_persistError << '\n';
         return false;
     }
+    if (m_legacyBackup)
+        m_unreadableBackupKey = m_legacyBackup->first;
+    m_legacyBackup.reset();
+    m_dropLegacy = false;
+    m_rewriteAll = false;
+    m_unsaved.clear();
     m_persistError.reset();
     return true;
 }
@@ -191,10 +266,13 @@ bool EventLog::persist()
 void EventLog::sortEvents(std::size_t firstNew)
 {
     const auto middle = m_events.begin() + static_cast<std::ptrdiff_t>(firstNew);
-    std::stable_sort(middle, m_events.end(), eventLess);
+    if (!std::is_sorted(middle, m_events.end(), eventLess))
+        std::stable_sort(middle, m_events.end(), eventLess);
     // New events usually belong after the old ones; merge only when they do not.
-    if (firstNew > 0 && middle != m_events.end() && eventLess(*middle, *(middle - 1)))
+    if (firstNew > 0 && middle != m_events.end() && eventLess(*middle, *(middle - 1))) {
         std::inplace_merge(m_events.begin(), middle, m_events.end(), eventLess);
+        ++m_orderEpoch;
+    }
 }
 
 std::vector<Event> EventLog::append(const std::vector<EventDraft>& drafts)
@@ -224,22 +302,38 @@ std::vector<Event> EventLog::append(const std::vector<EventDraft>& drafts)
         object["entity_id"] = draft.entityId;
         object["payload"] = draft.payload.is_null() ? Json::object() : draft.payload;
         std::optional<Event> event = eventFromJson(object);
-        m_identities.insert(event->identityKey());
+        m_identities.insert(event->deviceId, event->seq);
         created.push_back(*event);
+        if (!m_rewriteAll)
+            m_unsaved.push_back(*event);
         m_events.push_back(std::move(*event));
     }
-    if (!drafts.empty()) {
-        if (headIt != m_headIndex.end()) {
-            m_heads[headIt->second].second = seq;
-        } else {
-            m_headIndex.emplace(m_deviceId, m_heads.size());
-            m_heads.emplace_back(m_deviceId, seq);
-        }
-    }
+    if (!drafts.empty())
+        raiseHead(m_deviceId, seq);
     sortEvents(firstNew);
     persist();
     notify();
     return created;
+}
+
+std::size_t EventLog::take(std::vector<Event>& events, bool fromStore)
+{
+    const std::size_t firstNew = m_events.size();
+    if (m_events.capacity() < firstNew + events.size())
+        m_events.reserve(std::max(firstNew + events.size(), m_events.capacity() * 2));
+    std::size_t added = 0;
+    for (Event& event : events) {
+        if (!m_identities.insert(event.deviceId, event.seq))
+            continue;
+        m_hlc.observe(event.hlc);
+        raiseHead(event.deviceId, event.seq);
+        if (!fromStore && !m_rewriteAll)
+            m_unsaved.push_back(event);
+        m_events.push_back(std::move(event));
+        ++added;
+    }
+    sortEvents(firstNew);
+    return added;
 }
 
 std::size_t EventLog::ingest(std::vector<Event> events, IngestOptions options)
@@ -249,23 +343,7 @@ std::size_t EventLog::ingest(std::vector<Event> events, IngestOptions options)
         if (event.text.empty())
             throw std::invalid_argument("event without its JSON text");
     }
-    const std::size_t firstNew = m_events.size();
-    std::size_t added = 0;
-    for (Event& event : events) {
-        if (!m_identities.insert(event.identityKey()).second)
-            continue;
-        m_hlc.observe(event.hlc);
-        if (const auto it = m_headIndex.find(event.deviceId); it != m_headIndex.end()) {
-            double& head = m_heads[it->second].second;
-            head = std::max(head, event.seq);
-        } else {
-            m_headIndex.emplace(event.deviceId, m_heads.size());
-            m_heads.emplace_back(event.deviceId, std::max(0.0, event.seq));
-        }
-        m_events.push_back(std::move(event));
-        ++added;
-    }
-    sortEvents(firstNew);
+    const std::size_t added = take(events, false);
     if (options.persist) {
         persist();
         notify();
@@ -277,8 +355,12 @@ void EventLog::reset()
 {
     m_events.clear();
     m_identities.clear();
-    // This device keeps its head: the numbering goes on after the reset, so a
-    // file exported before it merges back without identity clashes.
+    m_unsaved.clear();
+    m_rewriteAll = true;
+    ++m_orderEpoch;
+    // This device keeps its head, also across a restart (it is stored with
+    // the events): the numbering goes on after the reset, so a file exported
+    // before it merges back without identity clashes.
     std::optional<double> ownHead;
     if (const auto it = m_headIndex.find(m_deviceId); it != m_headIndex.end())
         ownHead = m_heads[it->second].second;
@@ -303,6 +385,10 @@ std::string EventLog::exportJsonl() const
 
     std::string text = writeJson(header);
     text.push_back('\n');
+    std::size_t size = text.size();
+    for (const Event& event : m_events)
+        size += event.text.size() + 1;
+    text.reserve(size);
     for (const Event& event : m_events) {
         text += event.text;
         text.push_back('\n');

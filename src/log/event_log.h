@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/event.h"
+#include "log/identity_set.h"
 
 #include <cstddef>
 #include <functional>
@@ -14,7 +15,7 @@
 namespace ht {
 
 class Clock;
-class KeyValueStore;
+class LogStore;
 class Random;
 
 struct ImportResult
@@ -29,8 +30,8 @@ struct IngestOptions
 };
 
 // The append-only local log: the single source of truth. Keeps its events
-// sorted by compareEvents, writes the whole log to the store after every
-// change and tells its subscribers.
+// sorted by compareEvents, writes each change's new events to the store
+// and tells its subscribers.
 class EventLog final
 {
 public:
@@ -38,9 +39,10 @@ public:
     using Unsubscribe = std::function<void()>;
 
     // Establishes the device id (made and stored on first start), creates
-    // the clock and loads the stored log. The store, clock and random source
-    // must outlive the log.
-    EventLog(KeyValueStore& store, const Clock& clock, Random& random);
+    // the clock and loads the stored log, moving one kept in the landed
+    // single-value layout into rows of its own. The store, clock and random
+    // source must outlive the log.
+    EventLog(LogStore& store, const Clock& clock, Random& random);
     ~EventLog();
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
@@ -69,10 +71,17 @@ public:
     // listener during the same notify is not called.
     void notify();
 
-    // Writes the whole log to the store. A failed write keeps the log in
-    // memory, is reported on the diagnostic output and in persistError(),
-    // and is tried again at the next persist.
+    // Writes what the store lacks (the new events, or everything after a
+    // reset) in one transaction. A failed write keeps the log in memory, is
+    // reported on the diagnostic output and in persistError(), and is tried
+    // again at the next persist.
     bool persist();
+    // Raised whenever events were put anywhere but after all the others, or
+    // removed: while it stays, the log's first N events stay the same.
+    std::uint64_t orderEpoch() const { return m_orderEpoch; }
+    // What was found wrong with the stored log at start (missing events,
+    // events that could not be read), or nullopt.
+    const std::optional<std::string>& storeDamage() const { return m_storeDamage; }
     // The reason the last write failed, or nullopt when it succeeded.
     const std::optional<std::string>& persistError() const { return m_persistError; }
     // Set when the stored log was unreadable at start: the key under which
@@ -81,16 +90,27 @@ public:
 
 private:
     void load();
+    void loadLegacy(const std::string& text);
+    std::size_t take(std::vector<Event>& events, bool fromStore);
     void sortEvents(std::size_t firstNew);
+    void raiseHead(const std::string& deviceId, double seq);
 
-    KeyValueStore& m_store;
+    LogStore& m_store;
     const Clock& m_clock;
     std::string m_deviceId;
     HybridClock m_hlc;
     std::vector<Event> m_events;
     std::vector<std::pair<std::string, double>> m_heads;
     std::unordered_map<std::string, std::size_t> m_headIndex;
-    std::unordered_set<std::string> m_identities;
+    IdentitySet m_identities;
+    // What the store lacks: the events made or taken in since the last
+    // successful write, or (m_rewriteAll) every event.
+    std::vector<Event> m_unsaved;
+    bool m_rewriteAll = false;
+    bool m_dropLegacy = false;
+    std::optional<std::pair<std::string, std::string>> m_legacyBackup;
+    std::uint64_t m_orderEpoch = 0;
+    std::optional<std::string> m_storeDamage;
     std::vector<std::pair<std::uint64_t, Listener>> m_listeners;
     std::uint64_t m_nextListenerId = 1;
     std::optional<std::string> m_persistError;

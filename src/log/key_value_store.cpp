@@ -10,6 +10,10 @@
 
 namespace ht {
 
+namespace {
+constexpr std::string_view eventsKeyName = "harrowtally.events.v1";
+}
+
 std::optional<std::string> MemoryStore::get(std::string_view key)
 {
     const auto it = m_entries.find(key);
@@ -28,6 +32,82 @@ bool MemoryStore::set(std::string_view key, std::string_view value)
     m_entries.insert_or_assign(std::string(key), std::string(value));
     m_error.clear();
     return true;
+}
+
+StoredEvents MemoryStore::readEvents()
+{
+    return StoredEvents{m_rows, m_heads, m_count};
+}
+
+bool MemoryStore::writeEvents(const EventWrite& write)
+{
+    ++m_writes;
+    if (m_failing) {
+        m_error = "the store refuses writes";
+        return false;
+    }
+    std::map<std::string, std::int64_t, std::less<>> keys = write.clear ? decltype(m_keys){} : m_keys;
+    for (const StoredEvent& event : write.events) {
+        // As the database's unique key does: a second copy fails the whole write.
+        if (!keys.emplace(std::string(event.key), 0).second) {
+            m_error = "UNIQUE constraint failed: events.key";
+            return false;
+        }
+    }
+    if (write.saveAside)
+        m_entries.insert_or_assign(write.saveAside->first, write.saveAside->second);
+    if (write.dropLegacy)
+        m_entries.erase(std::string(eventsKeyName));
+    if (write.clear) {
+        m_rows.clear();
+        m_count = 0;
+    }
+    for (const StoredEvent& event : write.events) {
+        keys[std::string(event.key)] = m_nextRowId;
+        m_rows.emplace_back(m_nextRowId++, std::string(event.text));
+    }
+    m_keys = std::move(keys);
+    m_count = m_count.value_or(0) + static_cast<std::int64_t>(write.events.size());
+    m_heads = write.heads;
+    m_error.clear();
+    return true;
+}
+
+bool MemoryStore::setAside(const std::vector<std::int64_t>& rowIds)
+{
+    ++m_writes;
+    if (m_failing) {
+        m_error = "the store refuses writes";
+        return false;
+    }
+    for (const std::int64_t id : rowIds) {
+        const auto it =
+            std::find_if(m_rows.begin(), m_rows.end(), [id](const auto& row) { return row.first == id; });
+        if (it == m_rows.end())
+            continue;
+        m_aside.push_back(std::move(it->second));
+        m_rows.erase(it);
+        std::erase_if(m_keys, [id](const auto& entry) { return entry.second == id; });
+        if (m_count)
+            --*m_count;
+    }
+    return true;
+}
+
+std::vector<std::string> MemoryStore::eventTexts() const
+{
+    std::vector<std::string> texts;
+    texts.reserve(m_rows.size());
+    for (const auto& row : m_rows)
+        texts.push_back(row.second);
+    return texts;
+}
+
+void MemoryStore::deleteEventBehindOurBack(std::size_t index)
+{
+    const std::int64_t id = m_rows.at(index).first;
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
+    std::erase_if(m_keys, [id](const auto& entry) { return entry.second == id; });
 }
 
 namespace {
@@ -71,40 +151,113 @@ bool execute(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+std::string_view columnText(sqlite3_stmt* statement, int column)
+{
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+    return {data != nullptr ? data : "", size};
+}
+
+// The writes of the store fail as a whole when the owning transaction does.
+constexpr std::string_view countName = "count";
+constexpr std::string_view headsName = "heads";
+
 } // namespace
 
-SqliteStore::SqliteStore(const std::string& path)
+SqliteStore::SqliteStore(const std::string& path) : m_path(path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(parent, error);
+        if (error)
+            throw std::runtime_error("cannot open store at " + path + ": " + error.message());
+    }
+    open();
+}
+
+void SqliteStore::open()
 {
     const auto fail = [&](const std::string& reason) {
         if (m_db != nullptr) {
             sqlite3_close(m_db);
             m_db = nullptr;
         }
-        throw std::runtime_error("cannot open store at " + path + ": " + reason);
+        throw std::runtime_error("cannot open store at " + m_path + ": " + reason);
     };
-
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(parent, error);
-        if (error)
-            fail(error.message());
-    }
-
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+    if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK)
         fail(m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory");
-    // Another instance holding the lock briefly should delay a write, not fail it.
+    // Another connection holding the lock briefly should delay a write, not fail it.
     sqlite3_busy_timeout(m_db, 5000);
-    if (!execute(m_db, "PRAGMA journal_mode=WAL") ||
-        !execute(m_db, "CREATE TABLE IF NOT EXISTS chunks (key TEXT NOT NULL, idx INTEGER NOT NULL, "
-                       "data BLOB NOT NULL, PRIMARY KEY (key, idx))"))
+    // In WAL mode, NORMAL syncs at checkpoints rather than at every commit:
+    // a commit that has returned is in the WAL file and survives the program
+    // being killed; only a power cut can lose the newest commits, never the
+    // database's consistency. FULL would add one fsync to every change.
+    if (!execute("PRAGMA journal_mode=WAL") || !execute("PRAGMA synchronous=NORMAL") ||
+        !execute("CREATE TABLE IF NOT EXISTS chunks (key TEXT NOT NULL, idx INTEGER NOT NULL, "
+                 "data BLOB NOT NULL, PRIMARY KEY (key, idx))") ||
+        !execute("CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, "
+                 "device_id TEXT NOT NULL, seq REAL NOT NULL, hlc TEXT NOT NULL, text TEXT NOT NULL)") ||
+        !execute("CREATE TABLE IF NOT EXISTS events_aside (id INTEGER PRIMARY KEY, row_id INTEGER NOT NULL, "
+                 "text BLOB)") ||
+        !execute("CREATE TABLE IF NOT EXISTS log_meta (name TEXT PRIMARY KEY, value)"))
         fail(sqlite3_errmsg(m_db));
 }
 
 SqliteStore::~SqliteStore()
 {
     sqlite3_close(m_db);
+}
+
+bool SqliteStore::execute(const char* sql)
+{
+    return ht::execute(m_db, sql);
+}
+
+void SqliteStore::reopenIfReadOnly()
+{
+    if (sqlite3_db_readonly(m_db, "main") != 1)
+        return;
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    m_chunkHashes.clear();
+    try {
+        open();
+    } catch (const std::runtime_error&) {
+        // Keep a connection to read from; the write that follows reports why.
+        sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+    }
+}
+
+template <class Body> bool SqliteStore::transaction(Body&& body)
+{
+    reopenIfReadOnly();
+    if (m_db == nullptr) {
+        m_error = "the store cannot be opened";
+        return false;
+    }
+    if (sqlite3_db_readonly(m_db, "main") == 1) {
+        m_error = "the file " + m_path + " is read-only; make it writable and change anything to save";
+        return false;
+    }
+    if (!execute("BEGIN IMMEDIATE")) {
+        m_error = sqlite3_errmsg(m_db);
+        return false;
+    }
+    bool ok = body();
+    if (ok)
+        ok = execute("COMMIT");
+    if (!ok) {
+        m_error = sqlite3_errmsg(m_db);
+        // A failed statement or commit may have left the transaction open;
+        // what was stored before stays.
+        if (sqlite3_get_autocommit(m_db) == 0)
+            execute("ROLLBACK");
+        return false;
+    }
+    m_error.clear();
+    return true;
 }
 
 std::optional<std::string> SqliteStore::get(std::string_view key)
@@ -123,9 +276,7 @@ std::optional<std::string> SqliteStore::get(std::string_view key)
     std::vector<std::uint64_t> hashes;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(select.get(), 0));
-        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(select.get(), 0));
-        const std::string_view chunk(data != nullptr ? data : "", size);
+        const std::string_view chunk = columnText(select.get(), 0);
         hashes.push_back(chunkHash(chunk));
         value.append(chunk);
     }
@@ -139,28 +290,20 @@ std::optional<std::string> SqliteStore::get(std::string_view key)
     return value;
 }
 
-bool SqliteStore::set(std::string_view key, std::string_view value)
+bool SqliteStore::setChunks(std::string_view key, std::string_view value)
 {
     // An empty value is still one (empty) chunk, so it reads back as present.
     const std::size_t count = value.empty() ? 1 : (value.size() + chunkSize - 1) / chunkSize;
-    std::vector<std::uint64_t> hashes(count);
-    for (std::size_t i = 0; i < count; ++i)
-        hashes[i] = chunkHash(value.substr(std::min(value.size(), i * chunkSize), chunkSize));
     const auto known = m_chunkHashes.find(key);
     const std::vector<std::uint64_t>* stored = known != m_chunkHashes.end() ? &known->second : nullptr;
-
-    if (!execute(m_db, "BEGIN IMMEDIATE")) {
-        m_error = sqlite3_errmsg(m_db);
-        return false;
-    }
     bool ok = true;
     {
         const Statement upsert(m_db, "INSERT OR REPLACE INTO chunks (key, idx, data) VALUES (?1, ?2, ?3)");
         ok = upsert.get() != nullptr;
         for (std::size_t i = 0; ok && i < count; ++i) {
-            if (stored != nullptr && i < stored->size() && (*stored)[i] == hashes[i])
-                continue;
             const std::string_view chunk = value.substr(std::min(value.size(), i * chunkSize), chunkSize);
+            if (stored != nullptr && i < stored->size() && (*stored)[i] == chunkHash(chunk))
+                continue;
             ok = upsert.bindText(1, key) &&
                  sqlite3_bind_int64(upsert.get(), 2, static_cast<sqlite3_int64>(i)) == SQLITE_OK &&
                  sqlite3_bind_blob64(upsert.get(), 3, chunk.empty() ? "" : chunk.data(), chunk.size(),
@@ -174,20 +317,150 @@ bool SqliteStore::set(std::string_view key, std::string_view value)
              sqlite3_bind_int64(trim.get(), 2, static_cast<sqlite3_int64>(count)) == SQLITE_OK &&
              sqlite3_step(trim.get()) == SQLITE_DONE;
     }
-    if (ok)
-        ok = execute(m_db, "COMMIT");
-    if (!ok) {
-        m_error = sqlite3_errmsg(m_db);
-        // A failed statement or commit may have left the transaction open;
-        // what was stored before stays, and the next write rewrites it whole.
-        if (sqlite3_get_autocommit(m_db) == 0)
-            execute(m_db, "ROLLBACK");
+    return ok;
+}
+
+bool SqliteStore::deleteKey(std::string_view key)
+{
+    const Statement remove(m_db, "DELETE FROM chunks WHERE key = ?1");
+    return remove.get() != nullptr && remove.bindText(1, key) && sqlite3_step(remove.get()) == SQLITE_DONE;
+}
+
+bool SqliteStore::set(std::string_view key, std::string_view value)
+{
+    if (!transaction([&] { return setChunks(key, value); })) {
+        // The next write rewrites it whole.
         m_chunkHashes.erase(std::string(key));
         return false;
     }
+    const std::size_t count = value.empty() ? 1 : (value.size() + chunkSize - 1) / chunkSize;
+    std::vector<std::uint64_t> hashes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        hashes[i] = chunkHash(value.substr(std::min(value.size(), i * chunkSize), chunkSize));
     m_chunkHashes.insert_or_assign(std::string(key), std::move(hashes));
-    m_error.clear();
     return true;
+}
+
+StoredEvents SqliteStore::readEvents()
+{
+    const auto fail = [&] {
+        throw std::runtime_error("cannot read the store: " + std::string(sqlite3_errmsg(m_db)));
+    };
+    StoredEvents stored;
+    {
+        const Statement select(m_db, "SELECT id, text FROM events ORDER BY id");
+        if (select.get() == nullptr)
+            fail();
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(select.get())) == SQLITE_ROW)
+            stored.rows.emplace_back(sqlite3_column_int64(select.get(), 0),
+                                     std::string(columnText(select.get(), 1)));
+        if (step != SQLITE_DONE)
+            fail();
+    }
+    const Statement meta(m_db, "SELECT name, value FROM log_meta");
+    if (meta.get() == nullptr)
+        fail();
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(meta.get())) == SQLITE_ROW) {
+        const std::string_view name = columnText(meta.get(), 0);
+        if (name == countName)
+            stored.recordedCount = sqlite3_column_int64(meta.get(), 1);
+        else if (name == headsName)
+            stored.heads = std::string(columnText(meta.get(), 1));
+    }
+    if (step != SQLITE_DONE)
+        fail();
+    return stored;
+}
+
+namespace {
+
+std::optional<std::int64_t> storedCount(sqlite3* db, bool& ok)
+{
+    const Statement select(db, "SELECT value FROM log_meta WHERE name = 'count'");
+    ok = select.get() != nullptr;
+    if (!ok)
+        return std::nullopt;
+    const int step = sqlite3_step(select.get());
+    ok = step == SQLITE_ROW || step == SQLITE_DONE;
+    if (step != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int64(select.get(), 0);
+}
+
+bool setMeta(sqlite3* db, std::string_view name, std::int64_t value)
+{
+    const Statement upsert(db, "INSERT OR REPLACE INTO log_meta (name, value) VALUES (?1, ?2)");
+    return upsert.get() != nullptr && upsert.bindText(1, name) &&
+           sqlite3_bind_int64(upsert.get(), 2, value) == SQLITE_OK &&
+           sqlite3_step(upsert.get()) == SQLITE_DONE;
+}
+
+bool setMeta(sqlite3* db, std::string_view name, std::string_view value)
+{
+    const Statement upsert(db, "INSERT OR REPLACE INTO log_meta (name, value) VALUES (?1, ?2)");
+    return upsert.get() != nullptr && upsert.bindText(1, name) && upsert.bindText(2, value) &&
+           sqlite3_step(upsert.get()) == SQLITE_DONE;
+}
+
+} // namespace
+
+bool SqliteStore::writeEvents(const EventWrite& write)
+{
+    const bool ok = transaction([&] {
+        if (write.saveAside && !setChunks(write.saveAside->first, write.saveAside->second))
+            return false;
+        if (write.dropLegacy && !deleteKey(eventsKeyName))
+            return false;
+        if (write.clear && !execute("DELETE FROM events"))
+            return false;
+        bool read = true;
+        const std::int64_t before = write.clear ? 0 : storedCount(m_db, read).value_or(0);
+        if (!read)
+            return false;
+        const Statement insert(
+            m_db, "INSERT INTO events (key, device_id, seq, hlc, text) VALUES (?1, ?2, ?3, ?4, ?5)");
+        if (insert.get() == nullptr)
+            return false;
+        for (const StoredEvent& event : write.events) {
+            if (!insert.bindText(1, event.key) || !insert.bindText(2, event.deviceId) ||
+                sqlite3_bind_double(insert.get(), 3, event.seq) != SQLITE_OK ||
+                !insert.bindText(4, event.hlc) || !insert.bindText(5, event.text) ||
+                sqlite3_step(insert.get()) != SQLITE_DONE || sqlite3_reset(insert.get()) != SQLITE_OK)
+                return false;
+        }
+        return setMeta(m_db, countName, before + static_cast<std::int64_t>(write.events.size())) &&
+               setMeta(m_db, headsName, write.heads);
+    });
+    if (write.saveAside)
+        m_chunkHashes.erase(write.saveAside->first);
+    if (write.dropLegacy)
+        m_chunkHashes.erase(std::string(eventsKeyName));
+    return ok;
+}
+
+bool SqliteStore::setAside(const std::vector<std::int64_t>& rowIds)
+{
+    return transaction([&] {
+        const Statement copy(
+            m_db, "INSERT INTO events_aside (row_id, text) SELECT id, text FROM events WHERE id = ?1");
+        const Statement remove(m_db, "DELETE FROM events WHERE id = ?1");
+        if (copy.get() == nullptr || remove.get() == nullptr)
+            return false;
+        std::int64_t moved = 0;
+        for (const std::int64_t id : rowIds) {
+            if (sqlite3_bind_int64(copy.get(), 1, id) != SQLITE_OK ||
+                sqlite3_step(copy.get()) != SQLITE_DONE || sqlite3_reset(copy.get()) != SQLITE_OK ||
+                sqlite3_bind_int64(remove.get(), 1, id) != SQLITE_OK ||
+                sqlite3_step(remove.get()) != SQLITE_DONE || sqlite3_reset(remove.get()) != SQLITE_OK)
+                return false;
+            moved += sqlite3_changes(m_db);
+        }
+        bool read = true;
+        const std::optional<std::int64_t> count = storedCount(m_db, read);
+        return read && (!count || setMeta(m_db, countName, *count - moved));
+    });
 }
 
 } // namespace ht

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -26,13 +27,75 @@ public:
     virtual std::string lastError() const = 0;
 };
 
+// One event as the log stores it: its identity key, what orders it and
+// its JSON text exactly as written.
+struct StoredEvent
+{
+    std::string_view key;
+    std::string_view deviceId;
+    double seq = 0;
+    std::string_view hlc;
+    std::string_view text;
+};
+
+// One change of the stored log, written in one transaction: all or nothing.
+struct EventWrite
+{
+    // Drop every stored event first (a reset, or the move from the landed layout).
+    bool clear = false;
+    std::vector<StoredEvent> events; // appended after the stored ones
+    std::string heads;               // the log's heads as a JSON object
+    // Delete the landed single-value log (eventsKey) ...
+    bool dropLegacy = false;
+    // ... after writing this entry, the text of an unreadable one kept aside.
+    std::optional<std::pair<std::string, std::string>> saveAside;
+};
+
+struct StoredEvents
+{
+    // Row id and text of every stored event, in the order they were written.
+    std::vector<std::pair<std::int64_t, std::string>> rows;
+    std::optional<std::string> heads;
+    // How many events the writes left stored, kept in their transactions;
+    // nullopt before the first write.
+    std::optional<std::int64_t> recordedCount;
+};
+
+// The persistent store with the event log as one row per event, so that a
+// change writes only its new events.
+class LogStore : public KeyValueStore
+{
+public:
+    // Throws std::runtime_error when the events cannot be read.
+    virtual StoredEvents readEvents() = 0;
+    // On failure returns false, keeps what was stored and leaves the reason in lastError().
+    virtual bool writeEvents(const EventWrite& write) = 0;
+    // Moves rows that cannot be read out of the log into a table of their
+    // own, where they stay untouched, in one transaction.
+    virtual bool setAside(const std::vector<std::int64_t>& rowIds) = 0;
+};
+
 // For tests: a store in memory that can be told to fail its writes.
-class MemoryStore final : public KeyValueStore
+class MemoryStore final : public LogStore
 {
 public:
     std::optional<std::string> get(std::string_view key) override;
     bool set(std::string_view key, std::string_view value) override;
     std::string lastError() const override { return m_error; }
+    StoredEvents readEvents() override;
+    bool writeEvents(const EventWrite& write) override;
+    bool setAside(const std::vector<std::int64_t>& rowIds) override;
+
+    // The stored events' texts in stored order, and those set aside.
+    std::vector<std::string> eventTexts() const;
+    const std::vector<std::string>& asideTexts() const { return m_aside; }
+    // Stands in for an outside edit: replaces the text of the stored event at index.
+    void overwriteEventText(std::size_t index, std::string text)
+    {
+        m_rows.at(index).second = std::move(text);
+    }
+    // Stands in for damage: the row goes, the recorded count stays.
+    void deleteEventBehindOurBack(std::size_t index);
 
     void setFailing(bool failing) { m_failing = failing; }
     // Calls of set, failed ones included.
@@ -41,16 +104,22 @@ public:
 
 private:
     std::map<std::string, std::string, std::less<>> m_entries;
+    std::vector<std::pair<std::int64_t, std::string>> m_rows;
+    std::map<std::string, std::int64_t, std::less<>> m_keys; // identity key to row id
+    std::vector<std::string> m_aside;
+    std::int64_t m_nextRowId = 1;
+    std::optional<std::string> m_heads;
+    std::optional<std::int64_t> m_count;
     std::string m_error;
     bool m_failing = false;
     int m_writes = 0;
 };
 
 // The real store: one SQLite database file, WAL journal, one transaction per
-// write, bound parameters only. A value is kept in fixed-size chunks, and a
-// write replaces only the chunks whose content changed: the event log rewrites
-// its whole text after every change, but mostly only its end differs.
-class SqliteStore final : public KeyValueStore
+// write, bound parameters only. Events are rows of their own; other values
+// are kept in fixed-size chunks, and a write replaces only the chunks whose
+// content changed.
+class SqliteStore final : public LogStore
 {
 public:
     // Opens or creates the database; throws std::runtime_error with the
@@ -63,10 +132,25 @@ public:
     std::optional<std::string> get(std::string_view key) override;
     bool set(std::string_view key, std::string_view value) override;
     std::string lastError() const override { return m_error; }
+    StoredEvents readEvents() override;
+    bool writeEvents(const EventWrite& write) override;
+    bool setAside(const std::vector<std::int64_t>& rowIds) override;
 
     static constexpr std::size_t chunkSize = 64 * 1024;
 
 private:
+    void open();
+    // A file that was read-only when opened keeps the connection read-only;
+    // reopening before a write picks up that it has become writable.
+    void reopenIfReadOnly();
+    bool setChunks(std::string_view key, std::string_view value);
+    bool deleteKey(std::string_view key);
+    bool execute(const char* sql);
+    // Runs body inside BEGIN IMMEDIATE ... COMMIT; rolls back and keeps the
+    // reason when any step fails.
+    template <class Body> bool transaction(Body&& body);
+
+    std::string m_path;
     ::sqlite3* m_db = nullptr;
     std::string m_error;
     // Per key, a hash of each stored chunk, as last read or written; a key

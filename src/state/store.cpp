@@ -245,7 +245,7 @@ void UndoHistory::notify()
 Store::Store(EventLog& log, UndoHistory& history)
     : m_log(log), m_history(history), m_state(std::make_shared<const FarmState>(foldEvents(log.all())))
 {
-    rememberFolded(m_log.all(), 0);
+    rememberFolded(m_log.all());
     m_unsubscribeLog = m_log.subscribe([this] {
         refold();
         notify();
@@ -290,55 +290,32 @@ Store::Unsubscribe Store::subscribe(Listener listener)
 void Store::refold()
 {
     const std::vector<Event>& events = m_log.all();
-    const std::size_t folded = m_foldedSeq.size();
     // The fold is a left fold: when the events folded last time are still
     // the first ones of the log, in the same order, folding the rest onto a
-    // copy of the last state gives exactly what a whole fold would.
-    if (folded > 0 && events.size() >= folded && foldedPrefixUnchanged(events)) {
+    // copy of the last state gives exactly what a whole fold would. The copy
+    // shares every part the new events leave alone.
+    if (m_foldedCount > 0 && foldedPrefixUnchanged(events)) {
         auto next = std::make_shared<FarmState>(*m_state);
-        for (std::size_t i = folded; i < events.size(); ++i)
+        for (std::size_t i = m_foldedCount; i < events.size(); ++i)
             applyEvent(*next, events[i].type, events[i].entityId, events[i].payload);
         m_state = std::move(next);
-        rememberFolded(events, folded);
-        return;
+    } else {
+        m_state = std::make_shared<const FarmState>(foldEvents(events));
     }
-    m_state = std::make_shared<const FarmState>(foldEvents(events));
-    m_foldedDevices.clear();
-    m_foldedDevice.clear();
-    m_foldedSeq.clear();
-    rememberFolded(events, 0);
+    rememberFolded(events);
 }
 
-// Identity keys name one event on every device, so equal identities at
-// every position mean equal events.
+// The log raises its order epoch whenever it puts an event anywhere but
+// after all the others, or removes events.
 bool Store::foldedPrefixUnchanged(const std::vector<Event>& events) const
 {
-    const std::size_t folded = m_foldedSeq.size();
-    // The last one first: an event sorted in among the old ones shifts it.
-    for (std::size_t n = folded; n-- > 0;) {
-        const Event& e = events[n];
-        if (e.seq != m_foldedSeq[n] || e.deviceId != m_foldedDevices[m_foldedDevice[n]])
-            return false;
-    }
-    return true;
+    return m_foldedEpoch == m_log.orderEpoch() && events.size() >= m_foldedCount;
 }
 
-void Store::rememberFolded(const std::vector<Event>& events, std::size_t from)
+void Store::rememberFolded(const std::vector<Event>& events)
 {
-    m_foldedSeq.reserve(events.size());
-    m_foldedDevice.reserve(events.size());
-    std::uint32_t device = 0;
-    for (std::size_t i = from; i < events.size(); ++i) {
-        const Event& e = events[i];
-        if (device >= m_foldedDevices.size() || m_foldedDevices[device] != e.deviceId) {
-            const auto at = std::find(m_foldedDevices.begin(), m_foldedDevices.end(), e.deviceId);
-            device = static_cast<std::uint32_t>(at - m_foldedDevices.begin());
-            if (at == m_foldedDevices.end())
-                m_foldedDevices.push_back(e.deviceId);
-        }
-        m_foldedDevice.push_back(device);
-        m_foldedSeq.push_back(e.seq);
-    }
+    m_foldedCount = events.size();
+    m_foldedEpoch = m_log.orderEpoch();
 }
 
 void Store::notify()

@@ -106,18 +106,17 @@ public:
 private:
     void refold();
     bool foldedPrefixUnchanged(const std::vector<Event>& events) const;
-    void rememberFolded(const std::vector<Event>& events, std::size_t from);
+    void rememberFolded(const std::vector<Event>& events);
     void notify();
 
     EventLog& m_log;
     UndoHistory& m_history;
     std::shared_ptr<const FarmState> m_state;
-    // The identities of the events folded into m_state, in log order, so a
-    // later fold can tell whether they are still an unchanged prefix of the
-    // log and only the events after them need applying.
-    std::vector<std::string> m_foldedDevices;
-    std::vector<std::uint32_t> m_foldedDevice; // index into m_foldedDevices
-    std::vector<double> m_foldedSeq;
+    // How many events of the log m_state holds, and the log's order epoch
+    // then: while the epoch stays, they are still the log's first events and
+    // only the ones after them need applying.
+    std::size_t m_foldedCount = 0;
+    std::uint64_t m_foldedEpoch = 0;
     std::function<void()> m_unsubscribeLog;
     std::function<void()> m_unsubscribeHistory;
     std::vector<std::pair<std::uint64_t, Listener>> m_listeners;

@@ -21,7 +21,15 @@ class EventLogTest : public ::testing::Test
 {
 protected:
     std::unique_ptr<EventLog> open() { return std::make_unique<EventLog>(store, wall, random); }
-    std::string stored() const { return store.entries().at(std::string(eventsKey)); }
+    // The stored events as one JSON array, in the order they were written.
+    std::string stored() const { return joined(store); }
+    static std::string joined(const MemoryStore& memory)
+    {
+        std::string text = "[";
+        for (const std::string& row : memory.eventTexts())
+            text += (text.size() > 1 ? "," : "") + row;
+        return text + "]";
+    }
 
     MemoryStore store;
     FixedClock wall{july2026};
@@ -144,7 +152,8 @@ TEST_F(EventLogTest, UnreadableStoredLogStartsEmptyAndIsSavedAside)
         log.append({EventDraft("a.b", "x")});
         EXPECT_EQ(identities(log.all()), std::vector<std::string>{log.deviceId() + "/1"});
         EXPECT_EQ(fresh.entries().at(*log.unreadableBackupKey()), text);
-        EXPECT_TRUE(parseJson(fresh.entries().at(std::string(eventsKey))).has_value());
+        EXPECT_EQ(fresh.entries().count(std::string(eventsKey)), 0u);
+        EXPECT_EQ(fresh.eventTexts().size(), 1u);
     }
 
     // Missing or empty is the normal first start: nothing to report or save.

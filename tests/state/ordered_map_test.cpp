@@ -63,6 +63,40 @@ void checkAgainstList(unsigned keyCount, int steps)
     EXPECT_FALSE(copy == map);
 }
 
+// A copy shares its chunks and shards with the original; a change to either
+// must never show in the other, however the two diverge afterwards.
+TEST(OrderedMap, CopiesStayAsTheyWereWhileTheOriginalChanges)
+{
+    std::mt19937 rng(11);
+    OrderedMap<int> map;
+    std::vector<std::pair<OrderedMap<int>, std::vector<std::pair<std::string, int>>>> snapshots;
+    for (int step = 0; step < 6'000; ++step) {
+        const std::string key = "k" + std::to_string(rng() % 700);
+        if (rng() % 4 == 0) {
+            map.erase(key);
+        } else if (int* held = map.find(key); held != nullptr && rng() % 2 == 0) {
+            *held = -step; // a change in place through find
+        } else {
+            map.set(key, step);
+        }
+        if (step % 500 == 0) {
+            std::vector<std::pair<std::string, int>> walked;
+            for (const auto& [k, v] : map)
+                walked.emplace_back(k, v);
+            snapshots.emplace_back(map, std::move(walked));
+        }
+    }
+    for (const auto& [copy, walked] : snapshots) {
+        std::vector<std::pair<std::string, int>> now;
+        for (const auto& [k, v] : copy)
+            now.emplace_back(k, v);
+        ASSERT_EQ(now, walked);
+        ASSERT_EQ(copy.size(), walked.size());
+        for (const auto& [k, v] : walked)
+            ASSERT_EQ(copy.find(k) != nullptr ? *copy.find(k) : 0, v) << k;
+    }
+}
+
 TEST(OrderedMap, MatchesAnInsertionOrderedList)
 {
     for (unsigned keyCount = 2; keyCount <= 40; ++keyCount)

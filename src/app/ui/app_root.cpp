@@ -159,12 +159,17 @@ PersistBanner::PersistBanner(EventLog& log, QWidget* parent)
 void PersistBanner::refresh()
 {
     const std::optional<std::string>& error = m_log.persistError();
+    const std::optional<std::string>& damage = m_log.storeDamage();
     if (error)
         m_note->setText(
             QStringLiteral("Changes are not being saved: %1. They are kept while the program runs and "
                            "are written again with the next change.")
                 .arg(QString::fromStdString(*error)));
-    setVisible(error.has_value());
+    else if (damage)
+        m_note->setText(QStringLiteral("The stored event log is damaged: %1. What could be read is shown; "
+                                       "nothing stored has been overwritten.")
+                            .arg(QString::fromStdString(*damage)));
+    setVisible(error.has_value() || damage.has_value());
 }
 
 // --- AppRoot ---------------------------------------------------------------

@@ -11,8 +11,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,13 +82,18 @@ struct Session
     std::unique_ptr<Store> store;
 };
 
-std::string databasePath()
+QString dataDirectory()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dir.isEmpty())
         throw std::runtime_error("no data directory for the application");
     if (!QDir().mkpath(dir))
         throw std::runtime_error("cannot create the data directory " + dir.toStdString());
+    return dir;
+}
+
+std::string databasePath(const QString& dir)
+{
     return QDir(dir).filePath(QStringLiteral("harrowtally.sqlite3")).toStdString();
 }
 
@@ -99,6 +107,41 @@ void showStartFailureBox(const std::string& reason)
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+
+std::unique_ptr<QLockFile> lockDataDirectory(const QString& dir)
+{
+    auto lock = std::make_unique<QLockFile>(QDir(dir).filePath(QStringLiteral("harrowtally.lock")));
+    // Held for as long as the program runs, so never stale by age; a lock
+    // whose process is gone is stale all the same.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError)
+        return nullptr;
+    throw std::runtime_error("cannot lock the data directory " + dir.toStdString());
+}
+
+namespace {
+
+// The window goes on screen before the log is read, so a long log delays
+// its content, not the window. Bounded: a display that never exposes the
+// window does not hold the start up.
+void showFirst(QWidget& window)
+{
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 500 && (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()))
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    window.repaint();
+}
+
+void showAlreadyRunning()
+{
+    QMessageBox::warning(nullptr, QString::fromLatin1(applicationName), QStringLiteral("harrowtally is already running"));
+}
+
+} // namespace
 
 int runApplication(int argc, char** argv)
 {
@@ -116,12 +159,29 @@ int runApplication(int argc, char** argv)
     app.setProperty("description", QString::fromLatin1(applicationDescription));
     style::install(app);
 
+    QString dir;
+    std::unique_ptr<QLockFile> lock;
+    try {
+        dir = dataDirectory();
+        lock = lockDataDirectory(dir);
+    } catch (const std::exception& error) {
+        reportStartFailure(error.what());
+        if (!headlessPlatform())
+            showStartFailureBox(error.what());
+        return EXIT_FAILURE;
+    }
+    if (!lock) {
+        showAlreadyRunning();
+        return EXIT_FAILURE;
+    }
+
     MainWindow window;
     window.setAccessibleDescription(QString::fromLatin1(applicationDescription));
+    showFirst(window);
 
     Session session;
     try {
-        session.storage = std::make_unique<SqliteStore>(databasePath());
+        session.storage = std::make_unique<SqliteStore>(databasePath(dir));
         session.log = std::make_unique<EventLog>(*session.storage, session.clock, session.random);
         seedIfEmpty(*session.log, session.clock);
         session.history = std::make_unique<UndoHistory>(*session.log);

@@ -1,0 +1,91 @@
+// One running instance per data directory, with the built program.
+
+#include "app/ui/startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace ht {
+namespace {
+
+QString programPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../harrowtally"));
+}
+
+class SingleInstance : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(programPath()))
+            GTEST_SKIP() << "the program is not built next to the tests";
+        ASSERT_TRUE(m_data.isValid());
+        ASSERT_TRUE(QDir(m_data.path()).mkpath(QStringLiteral("harrowtally")));
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_data.path());
+        m_environment.insert(QStringLiteral("HOME"), m_data.path());
+    }
+    void TearDown() override
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    QString dataDir() const { return QDir(m_data.path()).filePath(QStringLiteral("harrowtally")); }
+    QString database() const { return QDir(dataDir()).filePath(QStringLiteral("harrowtally.sqlite3")); }
+    void start()
+    {
+        m_process.setProcessEnvironment(m_environment);
+        m_process.start(programPath(), {});
+        ASSERT_TRUE(m_process.waitForStarted());
+    }
+
+    QTemporaryDir m_data;
+    QProcessEnvironment m_environment;
+    QProcess m_process;
+};
+
+// While another instance holds the directory, a second start neither opens
+// nor creates the store; it waits on its message box until it is closed.
+TEST_F(SingleInstance, ASecondStartLeavesTheStoreAlone)
+{
+    const std::unique_ptr<QLockFile> held = lockDataDirectory(dataDir());
+    ASSERT_NE(held, nullptr);
+    start();
+    m_process.waitForFinished(2000);
+    EXPECT_FALSE(QFileInfo::exists(database()));
+    EXPECT_TRUE(held->isLocked());
+}
+
+// A running instance keeps the lock; once it has been killed, its lock is
+// taken over at the next start.
+TEST_F(SingleInstance, TheLockOfAKilledInstanceIsTakenOver)
+{
+    start();
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(database()) && waited.elapsed() < 20000)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(database()));
+    EXPECT_EQ(lockDataDirectory(dataDir()), nullptr);
+
+    m_process.kill();
+    m_process.waitForFinished();
+    const std::unique_ptr<QLockFile> taken = lockDataDirectory(dataDir());
+    ASSERT_NE(taken, nullptr);
+    EXPECT_TRUE(taken->isLocked());
+}
+
+} // namespace
+} // namespace ht

@@ -1,0 +1,280 @@
+#include "log/event_log.h"
+#include "log/key_value_store.h"
+#include "log_test_support.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace ht {
+namespace {
+
+namespace fs = std::filesystem;
+using test::identities;
+
+constexpr std::int64_t july2026 = 1785218400000; // 2026-07-28T06:00:00.000Z
+
+// The log as the landed version stored it: one JSON array under eventsKey.
+std::string landedLog(int count)
+{
+    std::string text = "[";
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1)
+            text += ',';
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "0ms48%04x-0000-dev-old000", i);
+        text += R"({"device_id":"dev-old000","seq":)" + std::to_string(i) + R"(,"hlc":")" + stamp +
+                R"(","type":"alloc.planned","v":1,"entity_id":"alc-)" + std::to_string(i) +
+                R"(","payload":{"date":"2026-07-28","workerId":"wrk-1","nodeId":"task-1","thirds":[0,1]}})";
+    }
+    return text + "]";
+}
+
+void runSql(const std::string& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+class EventRowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_root = fs::temp_directory_path() /
+                 ("ht-rows-" + std::to_string(::getpid()) + "-" + std::string(info->name()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root);
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    std::string path() const { return (m_root / "store.db").string(); }
+
+    fs::path m_root;
+    FixedClock wall{july2026};
+    test::ScriptedRandom random{{0.5}};
+};
+
+TEST_F(EventRowsTest, LandedLogMovesIntoRowsOnceAndReadsBackTheSame)
+{
+    const std::string landed = landedLog(50);
+    std::vector<std::string> before;
+    {
+        SqliteStore store(path());
+        store.set(deviceKey, "dev-old000");
+        store.set(eventsKey, landed);
+        EventLog log(store, wall, random);
+        before = identities(log.all());
+        ASSERT_EQ(before.size(), 50u);
+        EXPECT_FALSE(log.persistError().has_value());
+        EXPECT_FALSE(store.get(eventsKey).has_value());
+        EXPECT_EQ(store.readEvents().rows.size(), 50u);
+    }
+    SqliteStore store(path());
+    EventLog log(store, wall, random);
+    EXPECT_EQ(identities(log.all()), before);
+    EXPECT_EQ(log.append({EventDraft("a.b", "x")}).front().seq, 51);
+    // Written back exactly as the landed version wrote them.
+    std::string exported = log.exportJsonl();
+    EXPECT_NE(exported.find(landed.substr(1, landed.find("}},") + 1)), std::string::npos);
+}
+
+// The move from the landed layout is one transaction: a start killed at any
+// moment leaves either the old entry or all of the rows, never a part.
+TEST_F(EventRowsTest, AStartKilledDuringTheMoveLosesNothing)
+{
+    const std::string landed = landedLog(8000);
+    const auto prepare = [&] {
+        fs::remove_all(m_root);
+        fs::create_directories(m_root);
+        SqliteStore store(path());
+        store.set(deviceKey, "dev-old000");
+        store.set(eventsKey, landed);
+    };
+    // How long an undisturbed move takes, to spread the kills over it.
+    prepare();
+    const auto started = std::chrono::steady_clock::now();
+    {
+        SqliteStore store(path());
+        EventLog log(store, wall, random);
+    }
+    const auto full =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+
+    int killedBeforeTheEnd = 0;
+    for (int round = 0; round < 6; ++round) {
+        prepare();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SqliteStore store(path());
+            EventLog log(store, wall, random);
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(full * round / 5);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        killedBeforeTheEnd += WIFSIGNALED(status) ? 1 : 0;
+
+        SqliteStore store(path());
+        EventLog log(store, wall, random);
+        ASSERT_EQ(log.all().size(), 8000u) << "round " << round;
+        EXPECT_EQ(log.all().back().identityKey(), "dev-old000/8000");
+        EXPECT_FALSE(store.get(eventsKey).has_value());
+        EXPECT_EQ(store.readEvents().rows.size(), 8000u);
+    }
+    EXPECT_GT(killedBeforeTheEnd, 0);
+}
+
+TEST_F(EventRowsTest, AnUnreadableRowIsSetAsideAndTheRestIsKept)
+{
+    MemoryStore store;
+    store.set(deviceKey, "dev-037aei");
+    {
+        EventLog log(store, wall, random);
+        log.append({EventDraft("a.b", "1"), EventDraft("a.b", "2"), EventDraft("a.b", "3")});
+    }
+    const std::string broken = R"({"device_id":"dev-037aei","seq":2,"hlc":)";
+    store.overwriteEventText(1, broken);
+
+    ::testing::internal::CaptureStderr();
+    EventLog log(store, wall, random);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("event log unreadable"), std::string::npos) << said;
+    EXPECT_NE(said.find("1 stored events cannot be read"), std::string::npos) << said;
+    EXPECT_EQ(identities(log.all()), (std::vector<std::string>{"dev-037aei/1", "dev-037aei/3"}));
+    EXPECT_EQ(store.asideTexts(), std::vector<std::string>{broken});
+    ASSERT_TRUE(log.storeDamage().has_value());
+    // Its number is not handed out again.
+    EXPECT_EQ(log.append({EventDraft("a.b", "4")}).front().seq, 4);
+
+    // When no row can be read the log as a whole is unreadable.
+    MemoryStore lost;
+    lost.set(deviceKey, "dev-037aei");
+    {
+        EventLog first(lost, wall, random);
+        first.append({EventDraft("a.b", "1")});
+    }
+    lost.overwriteEventText(0, "not JSON");
+    ::testing::internal::CaptureStderr();
+    EventLog empty(lost, wall, random);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("event log unreadable; starting empty\n"),
+              std::string::npos);
+    EXPECT_TRUE(empty.all().empty());
+    EXPECT_EQ(lost.asideTexts(), std::vector<std::string>{"not JSON"});
+}
+
+TEST_F(EventRowsTest, ADeletedRowIsReportedAndItsNumberNotReused)
+{
+    {
+        SqliteStore store(path());
+        store.set(deviceKey, "dev-037aei");
+        EventLog log(store, wall, random);
+        log.append({EventDraft("a.b", "1"), EventDraft("a.b", "2"), EventDraft("a.b", "3")});
+    }
+    runSql(path(), "DELETE FROM events WHERE key = 'dev-037aei/3'");
+
+    SqliteStore store(path());
+    ::testing::internal::CaptureStderr();
+    EventLog log(store, wall, random);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("1 stored events are missing"), std::string::npos) << said;
+    ASSERT_TRUE(log.storeDamage().has_value());
+    EXPECT_EQ(log.all().size(), 2u);
+    // The lost event's identity stays taken: the export made before still merges in full.
+    EXPECT_EQ(log.append({EventDraft("a.b", "4")}).front().seq, 4);
+
+    // Still said at the next start: the damage is never written over silently.
+    SqliteStore again(path());
+    ::testing::internal::CaptureStderr();
+    EventLog reopened(again, wall, random);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("1 stored events are missing"),
+              std::string::npos);
+    EXPECT_EQ(reopened.all().size(), 3u);
+}
+
+// Append three, reset, quit before anything else is written, start again:
+// the device's next events must not take the numbers 1 to 3 again.
+TEST_F(EventRowsTest, ResetKeepsThisDevicesNumbersAcrossARestart)
+{
+    std::string exported;
+    {
+        SqliteStore store(path());
+        EventLog log(store, wall, random);
+        log.append({EventDraft("a.b", "1"), EventDraft("a.b", "2"), EventDraft("a.b", "3")});
+        exported = log.exportJsonl();
+        log.reset();
+    }
+    SqliteStore store(path());
+    EventLog log(store, wall, random);
+    EXPECT_TRUE(log.all().empty());
+    EXPECT_EQ(log.append({EventDraft("a.b", "4")}).front().seq, 4);
+    EXPECT_EQ(log.importJsonl(exported).added, 3u);
+    EXPECT_EQ(log.all().size(), 4u);
+}
+
+// A landed log that cannot be read, on a full disk: its text is never
+// replaced before its copy has been written, and nothing is saved until then.
+TEST_F(EventRowsTest, UnreadableLandedLogIsNeverLostWhileItsBackupCannotBeWritten)
+{
+    MemoryStore store;
+    store.set(deviceKey, "dev-037aei");
+    store.set(eventsKey, "[{\"truncated");
+    store.setFailing(true);
+    ::testing::internal::CaptureStderr();
+    EventLog log(store, wall, random);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("event log unreadable; starting empty\n"),
+              std::string::npos);
+    EXPECT_TRUE(log.persistError().has_value());
+    EXPECT_FALSE(log.unreadableBackupKey().has_value());
+
+    ::testing::internal::CaptureStderr();
+    log.append({EventDraft("a.b", "1")});
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.entries().at(std::string(eventsKey)), "[{\"truncated");
+    EXPECT_TRUE(store.eventTexts().empty());
+
+    // Space freed: the next change writes the copy, the events, and only then drops the old entry.
+    store.setFailing(false);
+    log.append({EventDraft("a.b", "2")});
+    EXPECT_FALSE(log.persistError().has_value());
+    ASSERT_TRUE(log.unreadableBackupKey().has_value());
+    EXPECT_EQ(store.entries().at(*log.unreadableBackupKey()), "[{\"truncated");
+    EXPECT_EQ(store.entries().count(std::string(eventsKey)), 0u);
+    EXPECT_EQ(store.eventTexts().size(), 2u);
+}
+
+// A second writer on the same store (which the lock beside the database
+// keeps out) must fail its write rather than overwrite from its own picture.
+TEST_F(EventRowsTest, AStalePictureCannotOverwriteAnotherWritersEvents)
+{
+    SqliteStore firstStore(path());
+    EventLog first(firstStore, wall, random);
+    SqliteStore secondStore(path());
+    EventLog second(secondStore, wall, random);
+    ASSERT_EQ(first.deviceId(), second.deviceId());
+
+    first.append({EventDraft("a.b", "mine")});
+    ::testing::internal::CaptureStderr();
+    second.append({EventDraft("a.b", "theirs")});
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(second.persistError().has_value());
+
+    SqliteStore store(path());
+    EventLog restarted(store, wall, random);
+    ASSERT_EQ(restarted.all().size(), 1u);
+    EXPECT_EQ(restarted.all().front().entityId, "mine");
+}
+
+} // namespace
+} // namespace ht
