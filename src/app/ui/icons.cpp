@@ -1,6 +1,7 @@
 #include "app/ui/icons.h"
 
 #include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -112,7 +113,11 @@ std::optional<IconKind> glyphIconKind(const QString& caption)
 
 void paintIcon(QPainter& painter, const QRectF& rect, IconKind kind, const QColor& colour)
 {
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // The device actually painted on: a widget rendered into a pixmap of
+    // another ratio paints there, not at its screen's ratio.
+    const QPaintDevice* target =
+        painter.paintEngine() ? painter.paintEngine()->paintDevice() : painter.device();
+    const qreal dpr = target ? target->devicePixelRatioF() : 1.0;
     const int w = int(std::ceil(rect.width() * dpr));
     const int h = int(std::ceil(rect.height() * dpr));
     if (w <= 0 || h <= 0)
@@ -133,7 +138,16 @@ void paintIcon(QPainter& painter, const QRectF& rect, IconKind kind, const QColo
     }
     QPixmap pixmap = *it;
     pixmap.setDevicePixelRatio(dpr);
-    painter.drawPixmap(rect.topLeft(), pixmap);
+    // A pixmap drawn off the device pixel grid is resampled and blurs: callers
+    // centre icons at half pixels, so snap the corner to the nearest pixel.
+    QPointF at = rect.topLeft();
+    const QTransform transform = painter.combinedTransform();
+    if (transform.type() <= QTransform::TxTranslate) {
+        const QPointF onDevice = transform.map(at);
+        const QPointF snapped(std::round(onDevice.x() * dpr) / dpr, std::round(onDevice.y() * dpr) / dpr);
+        at += snapped - onDevice;
+    }
+    painter.drawPixmap(at, pixmap);
 }
 
 std::optional<IconKind> railIconKind(std::string_view name)

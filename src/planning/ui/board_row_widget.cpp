@@ -11,6 +11,7 @@
 #include <QHelpEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QToolTip>
 
@@ -465,7 +466,12 @@ void BoardRowWidget::dropEvent(QDropEvent* event)
 
 void BoardRowWidget::paintEvent(QPaintEvent*)
 {
-    const qreal dpr = devicePixelRatioF();
+    QPainter painter(this);
+    // The scale of what is painted on decides the cache's: the screen's, or
+    // that of a grab or render into a pixmap of another ratio, which would
+    // otherwise stretch a 1x cache and blur it.
+    const QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const qreal dpr = target ? target->devicePixelRatioF() : devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
     if (m_cache.size() != pixels || m_cache.devicePixelRatio() != dpr) {
         m_cache = QPixmap(pixels);
@@ -474,7 +480,6 @@ void BoardRowWidget::paintEvent(QPaintEvent*)
         QPainter cachePainter(&m_cache);
         paintRow(cachePainter);
     }
-    QPainter painter(this);
     painter.drawPixmap(0, 0, m_cache);
     paintDropTarget(painter, m_row, m_geometry, m_decor);
 }

@@ -118,6 +118,8 @@ public:
     const RowDecor& decor() const { return m_decor; }
     const RowGeometry& geometry() const { return m_geometry; }
     Button* button() const { return m_button; }
+    // The row as last painted, at the scale of the device it was painted on.
+    const QPixmap& rowCache() const { return m_cache; }
     // The third under a point of this widget, by the pointer rule; none off the track.
     std::optional<int> trackThirdAt(const QPointF& point) const;
     bool hasTrack() const { return !m_row.absent; }
