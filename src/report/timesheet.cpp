@@ -76,6 +76,11 @@ std::string timesheetFileName(std::string_view monthKey)
     return "harrowtally-timesheet-" + std::string(monthKey.substr(0, 7)) + ".csv";
 }
 
+std::string timesheetMonthLabel(std::string_view monthKey)
+{
+    return monthName(monthKey) + " " + std::string(monthKey.substr(0, 4));
+}
+
 std::string timesheetCsv(const FarmState& state, std::string_view from, std::string_view to)
 {
     // The days of each worker that enter the sheet, with the hours booked on them.

@@ -25,5 +25,7 @@ std::string csvField(std::string_view text);
 
 // "harrowtally-timesheet-YYYY-MM.csv" for the month of a DateKey.
 std::string timesheetFileName(std::string_view monthKey);
+// "July 2026" for the month of a DateKey.
+std::string timesheetMonthLabel(std::string_view monthKey);
 
 } // namespace ht
