@@ -87,14 +87,17 @@ std::string formatHours(double hours)
         return "NaN";
     if (std::isinf(rounded))
         return rounded > 0 ? "Infinity" : "-Infinity";
+    // to_chars, not printf: the decimal point must stay a dot whatever the
+    // user's locale (Qt sets LC_NUMERIC from the environment), since these
+    // texts also go into exported files.
     char buffer[400];
-    if (rounded == std::trunc(rounded)) {
-        // Adding 0 turns a negative zero into a positive one.
-        std::snprintf(buffer, sizeof buffer, "%.0f", rounded + 0.0);
-        return buffer;
-    }
-    std::snprintf(buffer, sizeof buffer, "%.2f", rounded);
-    std::string text = buffer;
+    const bool whole = rounded == std::trunc(rounded);
+    // Adding 0 turns a negative zero into a positive one.
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, rounded + 0.0, std::chars_format::fixed, whole ? 0 : 2);
+    std::string text(buffer, result.ptr);
+    if (whole)
+        return text;
     if (text.back() == '0')
         text.pop_back();
     return text;

@@ -1,7 +1,9 @@
 #include "workers/ui/data_transfer.h"
 
+#include "calendar/calendar.h"
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
+#include "report/timesheet.h"
 #include "state/store.h"
 #include "workers/settings_data.h"
 
@@ -30,17 +32,40 @@ QString persistNote(const EventLog& log)
 
 } // namespace
 
-DataMessage exportLogTo(const EventLog& log, const QString& path)
+namespace {
+
+// Writes through a temporary file renamed into place once complete; the
+// failure message, or none.
+std::optional<DataMessage> saveText(const QString& path, const std::string& text)
 {
     const QString name = QFileInfo(path).fileName();
-    const std::string text = log.exportJsonl();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return {QStringLiteral("Could not export to %1: %2").arg(name, file.errorString()), true};
+        return DataMessage{QStringLiteral("Could not export to %1: %2").arg(name, file.errorString()), true};
     const qint64 written = file.write(text.data(), qint64(text.size()));
     if (written != qint64(text.size()) || !file.commit())
-        return {QStringLiteral("Could not export to %1: %2").arg(name, file.errorString()), true};
+        return DataMessage{QStringLiteral("Could not export to %1: %2").arg(name, file.errorString()), true};
+    return std::nullopt;
+}
+
+} // namespace
+
+DataMessage exportLogTo(const EventLog& log, const QString& path)
+{
+    if (std::optional<DataMessage> failure = saveText(path, log.exportJsonl()))
+        return *failure;
     return {qstr(exportedMessage(log.all().size())), false};
+}
+
+DataMessage exportTimesheetTo(const FarmState& state, std::string_view month, const QString& path)
+{
+    const DateKey from = shiftMonth(month, 0);
+    const DateKey to = addDays(shiftMonth(month, 1), -1);
+    if (std::optional<DataMessage> failure = saveText(path, timesheetCsv(state, from, to)))
+        return *failure;
+    return {QStringLiteral("Exported the timesheet for %1 to %2.")
+                .arg(qstr(timesheetMonthLabel(month)), QFileInfo(path).fileName()),
+            false};
 }
 
 FileText readLogFile(const QString& path, const std::function<void(qint64, qint64)>& progress)

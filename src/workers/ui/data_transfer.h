@@ -5,12 +5,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ht {
 
 class Clock;
 class EventLog;
 class Store;
+struct FarmState;
 
 // The result of a data action as the settings pane shows it: a green note,
 // or a red one for a failure.
@@ -25,6 +27,10 @@ struct DataMessage
 // is renamed into place only once complete, so a failed or interrupted
 // export never leaves half a file under the name. Changes nothing in the log.
 DataMessage exportLogTo(const EventLog& log, const QString& path);
+
+// Writes the timesheet CSV of the month of the DateKey to the path, as
+// atomically as the log export.
+DataMessage exportTimesheetTo(const FarmState& state, std::string_view month, const QString& path);
 
 // The whole file as UTF-8 text (a leading byte-order mark dropped), or the
 // reason it cannot be read: missing, a folder, not permitted, not UTF-8.

@@ -2,7 +2,9 @@
 
 #include "app/ui/components.h"
 #include "app/ui/style.h"
+#include "calendar/calendar.h"
 #include "log/event_log.h"
+#include "report/timesheet.h"
 #include "report/worker_history.h"
 #include "state/store.h"
 #include "workers/ui/flow_layout.h"
@@ -116,11 +118,18 @@ SettingsPane::SettingsPane(Store& store, const Clock& clock, QWidget* parent)
     m_cards = new QBoxLayout(QBoxLayout::LeftToRight);
     m_cards->setSpacing(cardGap);
     QWidget* normal = buildNormalDayCard();
-    QWidget* data = buildDataCard();
+    // The timesheet card stands under the data card, so the two columns
+    // wrap as before.
+    auto* right = new QWidget;
+    auto* rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
+    rightColumn->setSpacing(cardGap);
+    rightColumn->addWidget(buildDataCard());
+    rightColumn->addWidget(buildTimesheetCard());
     normal->setMinimumWidth(normalCardMin);
-    data->setMinimumWidth(dataCardMin);
+    right->setMinimumWidth(dataCardMin);
     m_cards->addWidget(normal, normalCardBasis, Qt::AlignTop);
-    m_cards->addWidget(data, dataCardBasis, Qt::AlignTop);
+    m_cards->addWidget(right, dataCardBasis, Qt::AlignTop);
     column->addLayout(m_cards);
     column->addStretch(1);
     outer->addWidget(makeScroll(content, this));
@@ -182,6 +191,59 @@ QWidget* SettingsPane::buildDataCard()
     connect(m_restore, &QPushButton::clicked, this, &SettingsPane::restoreFromFile);
     connect(m_reset, &QPushButton::clicked, this, &SettingsPane::resetAndReseed);
     return card;
+}
+
+QWidget* SettingsPane::buildTimesheetCard()
+{
+    auto* card = new Card(QStringLiteral("Timesheets"),
+                          QStringLiteral("Hours on site, booked, overtime and absences per worker and day, "
+                                         "with a total per worker, as a CSV file for payroll."));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    m_prevMonth = new Button(QStringLiteral("‹"), QStringLiteral("sm"), card);
+    m_prevMonth->setToolTip(QStringLiteral("Previous month"));
+    m_monthLabel = new Label({}, "td", QStringLiteral("num"), card);
+    m_monthLabel->setAlignment(Qt::AlignCenter);
+    m_monthLabel->setMinimumWidth(120);
+    m_nextMonth = new Button(QStringLiteral("›"), QStringLiteral("sm"), card);
+    m_nextMonth->setToolTip(QStringLiteral("Next month"));
+    m_exportCsv = new Button(QStringLiteral("Export CSV…"), QStringLiteral("primary"), card);
+    row->addWidget(m_prevMonth);
+    row->addWidget(m_monthLabel);
+    row->addWidget(m_nextMonth);
+    row->addStretch(1);
+    row->addWidget(m_exportCsv);
+    card->body()->addLayout(row);
+    m_timesheetMessage = new Label({}, "note", QStringLiteral("green"), card);
+    m_timesheetMessage->hide();
+    card->body()->addWidget(m_timesheetMessage);
+
+    connect(m_prevMonth, &QPushButton::clicked, this, [this] { stepMonth(-1); });
+    connect(m_nextMonth, &QPushButton::clicked, this, [this] { stepMonth(1); });
+    connect(m_exportCsv, &QPushButton::clicked, this, &SettingsPane::exportTimesheet);
+    // Opens on the current month, as the report does.
+    m_month = shiftMonth(todayKey(m_clock), 0);
+    stepMonth(0);
+    return card;
+}
+
+void SettingsPane::stepMonth(int months)
+{
+    m_month = shiftMonth(m_month, months);
+    m_monthLabel->setText(QString::fromStdString(timesheetMonthLabel(m_month)));
+}
+
+void SettingsPane::exportTimesheet()
+{
+    const QString path = dialogs().saveFileName(this, QString::fromStdString(timesheetFileName(m_month)));
+    if (path.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const DataMessage message = exportTimesheetTo(m_store.state(), m_month, path);
+    QApplication::restoreOverrideCursor();
+    m_timesheetMessage->setText(message.text);
+    m_timesheetMessage->setVariant(message.error ? QStringLiteral("red") : QStringLiteral("green"));
+    m_timesheetMessage->show();
 }
 
 void SettingsPane::resizeEvent(QResizeEvent* event)

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QBoxLayout;
 class QLineEdit;
@@ -68,12 +69,18 @@ public:
     Button* exportButton() const { return m_export; }
     Button* restoreButton() const { return m_restore; }
     Button* resetButton() const { return m_reset; }
+    Button* previousMonthButton() const { return m_prevMonth; }
+    Button* nextMonthButton() const { return m_nextMonth; }
+    Label* monthLabel() const { return m_monthLabel; }
+    Button* exportTimesheetButton() const { return m_exportCsv; }
+    Label* timesheetMessageLabel() const { return m_timesheetMessage; }
     // Whether the cards stand side by side (false: one under the other).
     bool cardsSideBySide() const;
 
     void exportLog();
     void restoreFromFile();
     void resetAndReseed();
+    void exportTimesheet();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -81,6 +88,8 @@ protected:
 private:
     QWidget* buildNormalDayCard();
     QWidget* buildDataCard();
+    QWidget* buildTimesheetCard();
+    void stepMonth(int months);
     void timeEdited(std::size_t field, const QString& text);
     void report(const DataMessage& message);
     WorkersDialogs& dialogs() const;
@@ -97,6 +106,12 @@ private:
     Button* m_restore = nullptr;
     Button* m_reset = nullptr;
     Label* m_message = nullptr;
+    std::string m_month; // DateKey of the first day of the timesheet's month
+    Button* m_prevMonth = nullptr;
+    Label* m_monthLabel = nullptr;
+    Button* m_nextMonth = nullptr;
+    Button* m_exportCsv = nullptr;
+    Label* m_timesheetMessage = nullptr;
 };
 
 } // namespace ht

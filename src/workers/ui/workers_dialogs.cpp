@@ -11,9 +11,12 @@ namespace ht {
 QString NativeWorkersDialogs::saveFileName(QWidget* parent, const QString& proposedName)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Export event log"),
-                                        QDir(folder).filePath(proposedName),
-                                        QStringLiteral("JSON Lines (*.jsonl)"));
+    // The proposed name tells which export this is.
+    const bool csv = proposedName.endsWith(QStringLiteral(".csv"));
+    return QFileDialog::getSaveFileName(
+        parent, csv ? QStringLiteral("Export timesheet") : QStringLiteral("Export event log"),
+        QDir(folder).filePath(proposedName),
+        csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("JSON Lines (*.jsonl)"));
 }
 
 QString NativeWorkersDialogs::openFileName(QWidget* parent)

@@ -1,6 +1,7 @@
 #include "app/ui/components.h"
 #include "app/ui/section_frame.h"
 #include "app/ui/style.h"
+#include "report/timesheet.h"
 #include "workers/ui/settings_pane.h"
 #include "workers/ui/workers_ui_fixture.h"
 
@@ -182,6 +183,64 @@ TEST(SettingsPane, ExportWritesTheLogUnderTheProposedNameOrSaysWhyNot)
     const QString last = rig.message();
     click(rig.pane()->exportButton());
     EXPECT_EQ(rig.message(), last);
+}
+
+TEST(SettingsPane, TimesheetExportWritesTheShownMonthAtomicallyOrSaysWhyNot)
+{
+    std::vector<EventDraft> farm = twoWorkers();
+    farm.push_back(
+        {"alloc.planned", "a1",
+         Json{{"date", "2026-07-02"}, {"workerId", "w1"}, {"nodeId", "t1"}, {"thirds", {0, 1, 2}}}});
+    farm.push_back({"alloc.actual", "a1", Json{{"hours", 8.5}}});
+    farm.push_back({"day.row_closed", "2026-07-02/w1", Json::object()});
+    farm.push_back({"attendance.marked", "2026-06-15/w2", Json{{"kind", "sick"}}});
+    SettingsRig rig(farm);
+    SettingsPane* pane = rig.pane();
+    QTemporaryDir dir;
+    const auto readAll = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(unreadable)");
+    };
+
+    EXPECT_EQ(pane->monthLabel()->text(), QStringLiteral("July 2026"));
+    rig.dialogs.savePath = dir.filePath(QStringLiteral("july.csv"));
+    click(pane->exportTimesheetButton());
+    EXPECT_EQ(rig.dialogs.proposedName, QStringLiteral("harrowtally-timesheet-2026-07.csv"));
+    const std::string july = readAll(rig.dialogs.savePath);
+    EXPECT_EQ(july, timesheetCsv(rig.store.state(), "2026-07-01", "2026-07-31"));
+    EXPECT_NE(july.find("2026-07-02,Ann,9,8.5,0.5,,,\r\n"), std::string::npos) << july;
+    EXPECT_EQ(july.find("Ben"), std::string::npos) << july;
+    EXPECT_EQ(pane->timesheetMessageLabel()->text(),
+              QStringLiteral("Exported the timesheet for July 2026 to july.csv."));
+    EXPECT_EQ(pane->timesheetMessageLabel()->variant(), QStringLiteral("green"));
+    EXPECT_TRUE(rig.newEvents().empty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("july.csv")});
+
+    // The month before holds only Ben's sick day.
+    click(pane->previousMonthButton());
+    EXPECT_EQ(pane->monthLabel()->text(), QStringLiteral("June 2026"));
+    rig.dialogs.savePath = dir.filePath(QStringLiteral("june.csv"));
+    click(pane->exportTimesheetButton());
+    EXPECT_EQ(rig.dialogs.proposedName, QStringLiteral("harrowtally-timesheet-2026-06.csv"));
+    const std::string june = readAll(rig.dialogs.savePath);
+    EXPECT_NE(june.find("2026-06-15,Ben,0,0,0,sick,8,\r\n"), std::string::npos) << june;
+    EXPECT_EQ(june.find("Ann"), std::string::npos) << june;
+
+    // A save that cannot be made says so in red and leaves no file.
+    rig.dialogs.savePath = dir.filePath(QStringLiteral("no-such-folder/t.csv"));
+    click(pane->exportTimesheetButton());
+    EXPECT_TRUE(pane->timesheetMessageLabel()->text().startsWith(QStringLiteral("Could not export to t.csv")))
+        << pane->timesheetMessageLabel()->text().toStdString();
+    EXPECT_EQ(pane->timesheetMessageLabel()->variant(), QStringLiteral("red"));
+    EXPECT_FALSE(QFile::exists(rig.dialogs.savePath));
+
+    // Back to July; a cancelled dialog changes nothing.
+    click(pane->nextMonthButton());
+    EXPECT_EQ(pane->monthLabel()->text(), QStringLiteral("July 2026"));
+    rig.dialogs.savePath.clear();
+    const QString last = pane->timesheetMessageLabel()->text();
+    click(pane->exportTimesheetButton());
+    EXPECT_EQ(pane->timesheetMessageLabel()->text(), last);
 }
 
 TEST(SettingsPane, ResetAsksFirstReseedsAndAFileExportedBeforeMergesInFull)
