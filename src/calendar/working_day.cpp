@@ -187,4 +187,9 @@ double thirdsHours(const FarmState& state, std::string_view workerId, const std:
     return total;
 }
 
+double overtimeHours(double booked, const DayFigures& figures)
+{
+    return std::max(0.0, round2(booked - figures.budget));
+}
+
 } // namespace ht

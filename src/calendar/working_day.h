@@ -54,6 +54,9 @@ Thirds workerThirds(const NormalDay& day, const Worker* worker);
 double overlapHours(double a0, double a1, double b0, double b1);
 // On site, breaks, budget and left-at time of one worker's day; not rounded.
 DayFigures dayFigures(const NormalDay& day, const Worker* worker, const AttendanceMark* mark);
+// Hours booked beyond the day's budget, to the cent, never below 0: what a
+// close-out records as overtime and what a timesheet pays as such.
+double overtimeHours(double booked, const DayFigures& figures);
 // Hours of the listed thirds of the worker (unknown ids get the normal thirds).
 double thirdsHours(const FarmState& state, std::string_view workerId, const std::vector<int>& thirds);
 

@@ -99,7 +99,7 @@ CloseOutFigures closeOutFigures(const FarmState& state, const CloseOutDraft& dra
     for (const CloseOutLine& line : draft.lines)
         f.total += finiteOr0(line.actual);
     f.remainder = std::max(0.0, round2(f.figures.budget - f.total));
-    f.overtime = std::max(0.0, round2(f.total - f.figures.budget));
+    f.overtime = overtimeHours(f.total, f.figures);
     f.note = f.remainder > tolerance  ? CloseOutNote::Remainder
              : f.overtime > tolerance ? CloseOutNote::Overtime
                                       : CloseOutNote::Balanced;

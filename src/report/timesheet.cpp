@@ -49,12 +49,6 @@ void appendRow(std::string& out, const std::vector<std::string>& fields)
     out += lineEnd;
 }
 
-// Hours as written in the file: two decimals at most, a dot, no unit.
-std::string hoursField(double hours)
-{
-    return formatHours(hours);
-}
-
 } // namespace
 
 std::string csvField(std::string_view text)
@@ -85,9 +79,9 @@ std::string timesheetCsv(const FarmState& state, std::string_view from, std::str
 {
     // The days of each worker that enter the sheet, with the hours booked on them.
     std::map<std::string, std::map<DateKey, double>> days; // worker → date → booked
-    for (const auto& [id, allocation] : state.allocations)
-        if (countsActual(allocation) && inPeriod(allocation.date, from, to))
-            days[allocation.workerId][allocation.date] += *allocation.actual;
+    for (const Allocation* allocation : allocationsInRange(state, from, to))
+        if (countsActual(*allocation))
+            days[allocation->workerId][allocation->date] += *allocation->actual;
     const auto addRow = [&](std::string_view key) {
         const std::string_view date = rowKeyDate(key);
         const std::string_view worker = rowKeyWorker(key);
@@ -123,7 +117,7 @@ std::string timesheetCsv(const FarmState& state, std::string_view from, std::str
             // Rounded per day so that the total row is the sum of what the rows show.
             row.onSite = round2(figures.onSite);
             row.booked = round2(booked);
-            row.overtime = std::max(0.0, round2(booked - figures.budget));
+            row.overtime = overtimeHours(booked, figures);
             if (mark) {
                 row.absence = absenceLabel(mark->kind);
                 row.absenceHours = std::max(0.0, round2(normal.budget - figures.budget));
@@ -133,12 +127,12 @@ std::string timesheetCsv(const FarmState& state, std::string_view from, std::str
             total.booked += row.booked;
             total.overtime += row.overtime;
             total.absenceHours += row.absenceHours;
-            appendRow(out, {date, name, hoursField(row.onSite), hoursField(row.booked),
-                            hoursField(row.overtime), row.absence,
-                            row.absence.empty() ? std::string() : hoursField(row.absenceHours), row.note});
+            appendRow(out, {date, name, formatHours(row.onSite), formatHours(row.booked),
+                            formatHours(row.overtime), row.absence,
+                            row.absence.empty() ? std::string() : formatHours(row.absenceHours), row.note});
         }
-        appendRow(out, {"Total", name, hoursField(total.onSite), hoursField(total.booked),
-                        hoursField(total.overtime), "", hoursField(total.absenceHours), ""});
+        appendRow(out, {"Total", name, formatHours(total.onSite), formatHours(total.booked),
+                        formatHours(total.overtime), "", formatHours(total.absenceHours), ""});
     }
     return out;
 }
