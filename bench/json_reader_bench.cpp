@@ -13,34 +13,35 @@
 //
 // simdjson's DOM reader picks its kernel at run time; its On Demand reader is
 // compiled into this file for the instruction set the compiler may use, so on
-// a plain x86-64 build it is the scalar kernel. Configure with
-// -DHT_JSON_BENCH_ARCH=x86-64-v3 to measure On Demand with AVX2. Both kernels
-// are printed in the context lines.
+// a plain x86-64 build it is the scalar kernel ("fallback"). Configure with
+// -DHT_JSON_BENCH_ARCH=haswell to measure On Demand with AVX2 (x86-64-v3 is
+// not enough: simdjson also wants PCLMUL). Both kernels are printed in the
+// context lines.
 //
 // What simdjson 3.0.1 does with the input our reader refuses or accepts
 // (probed on this machine; "skipped" = inside a payload On Demand did not read,
 // "walked" = every value read):
 //
-// | input                                 | parseJson (ours)    | DOM, max depth 256  | On Demand               |
-// |---------------------------------------|---------------------|---------------------|-------------------------|
-// | invalid UTF-8 ("\xFF", "\xED\xA0\x80") | refused             | refused             | refused, even skipped   |
-// | raw NUL or control byte in a text     | refused             | refused             | refused, even skipped   |
-// | lone surrogate \ud800, \udc00,        | refused             | refused             | refused when walked,    |
-// |   \ud800\u0041                        |                     |                     |   accepted when skipped |
-// | nesting deeper than 256               | refused             | refused (same count | not checked: a walk of  |
-// |                                       |                     |   as ours)          |   100,000 levels ran    |
-// |                                       |                     |                     |   past its depth buffer |
-// |                                       |                     |                     |   (SIGSEGV in one build)|
-// | 1e400, -1e400                         | refused             | refused             | refused when walked,    |
-// |                                       |                     |                     |   accepted when skipped |
-// | 1e-400 / -1e-400                      | 0 / -0 (written 0)  | 0 / -0              | 0 / -0                  |
-// | integer beyond 64 bits                | read as a double    | refused             | read as a double by     |
-// |   (18446744073709551616)              |                     |                     |   get_double            |
-// | repeated key {"b":1,"a":2,"b":3}       | b=3 in first place  | keeps both; a lookup| keeps both; a lookup    |
-// |                                       |                     |   finds b=1         |   finds b=1             |
-// | "\u0000" escaped                      | accepted            | accepted            | accepted                |
-// | bytes after the value ({"a":1} x,      | refused             | refused             | not noticed unless the  |
-// |   {"a":1}\0)                          |                     |                     |   caller checks the end |
+// | input                            | ours: parseJson   | DOM, max depth 256 | On Demand                |
+// |----------------------------------|-------------------|--------------------|--------------------------|
+// | invalid UTF-8 \xFF, \xED\xA0\x80 | refused           | refused            | refused, even if skipped |
+// | raw NUL or control byte in text  | refused           | refused            | refused, even if skipped |
+// | lone surrogate \ud800, \udc00,   | refused           | refused            | refused when walked,     |
+// |   \ud800\u0041                   |                   |                    |   accepted when skipped  |
+// | nesting deeper than 256          | refused           | refused, counted   | not checked: a walk of   |
+// |                                  |                   |   as ours counts   |   100,000 levels ran     |
+// |                                  |                   |                    |   past its depth buffer  |
+// |                                  |                   |                    |   (SIGSEGV in one build) |
+// | 1e400, -1e400                    | refused           | refused            | refused when walked,     |
+// |                                  |                   |                    |   accepted when skipped  |
+// | 1e-400, -1e-400                  | 0, -0 (written 0) | 0, -0              | 0, -0                    |
+// | integer beyond 64 bits:          | read as a double  | refused            | read as a double         |
+// |   18446744073709551616           |                   |                    |   (get_double)           |
+// | repeated key {"b":1,"a":2,"b":3} | b=3, first place  | keeps both; a      | keeps both; a lookup     |
+// |                                  |                   |   lookup finds b=1 |   finds b=1              |
+// | escaped "\u0000" in a text       | accepted          | accepted           | accepted                 |
+// | bytes after the value:           | refused           | refused            | not noticed unless the   |
+// |   {"a":1} x, {"a":1} + NUL byte  |                   |                    |   caller checks the end  |
 //
 // So: the DOM reader validates the whole text and refuses what we refuse,
 // except that it also refuses integers beyond 64 bits and a lookup returns
@@ -61,6 +62,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The On Demand kernel compiled into this file, as text.
+#define HT_NAME_OF(x) #x
+#define HT_TEXT_OF(x) HT_NAME_OF(x)
 
 namespace {
 
@@ -84,8 +89,8 @@ struct Envelope
     double seq = 0;
     std::string hlc;
     std::string type;
-    std::string entityId;     // empty when missing or not a text
-    ht::Json payload;         // our reader: the payload object moved out of the parse
+    std::string entityId;          // empty when missing or not a text
+    ht::Json payload;              // our reader: the payload object moved out of the parse
     std::size_t payloadValues = 0; // simdjson readers that walk it: values read, nested ones included
     std::string_view payloadText;  // On Demand without the walk: where the payload is, unread
 };
@@ -207,7 +212,7 @@ bool readWithDom(simdjson::dom::parser& parser, const char* data, std::size_t si
         } else if (field.key == "seq") {
             double seq = 0;
             fields.seq = field.value.is_number() && !field.value.get_double().get(seq) ? std::optional(seq)
-                                                                                         : std::nullopt;
+                                                                                       : std::nullopt;
         } else if (field.key == "hlc") {
             fields.hlc = domText(field.value);
         } else if (field.key == "type") {
@@ -242,7 +247,8 @@ simdjson::error_code walkOnDemand(simdjson::ondemand::value value, int depth, st
             return error;
         for (auto element : array) {
             ondemand::value child;
-            if (error_code error = element.get(child); error || (error = walkOnDemand(child, depth + 1, values)))
+            if (error_code error = element.get(child);
+                error || (error = walkOnDemand(child, depth + 1, values)))
                 return error;
         }
         return SUCCESS;
@@ -258,7 +264,8 @@ simdjson::error_code walkOnDemand(simdjson::ondemand::value value, int depth, st
             if (const error_code error = field.unescaped_key().get(key))
                 return error;
             ondemand::value child;
-            if (error_code error = field.value().get(child); error || (error = walkOnDemand(child, depth + 1, values)))
+            if (error_code error = field.value().get(child);
+                error || (error = walkOnDemand(child, depth + 1, values)))
                 return error;
         }
         return SUCCESS;
@@ -476,7 +483,8 @@ bool loadTexts(const std::string& path, Corpus& corpus)
         return false;
     }
     sqlite3_stmt* statement = nullptr;
-    bool ok = sqlite3_prepare_v2(db, "SELECT text FROM events ORDER BY id", -1, &statement, nullptr) == SQLITE_OK;
+    bool ok =
+        sqlite3_prepare_v2(db, "SELECT text FROM events ORDER BY id", -1, &statement, nullptr) == SQLITE_OK;
     int step = SQLITE_DONE;
     while (ok && (step = sqlite3_step(statement)) == SQLITE_ROW) {
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
@@ -507,8 +515,7 @@ struct Tally
     bool operator==(const Tally&) const = default;
 };
 
-template<typename Read>
-Tally tally(const Corpus& corpus, Read read)
+template <typename Read> Tally tally(const Corpus& corpus, Read read)
 {
     Tally tally;
     for (std::size_t i = 0; i < corpus.texts.size(); ++i) {
@@ -519,7 +526,8 @@ Tally tally(const Corpus& corpus, Read read)
         tally.seqSum += envelope.seq;
         tally.envelopeBytes +=
             envelope.deviceId.size() + envelope.hlc.size() + envelope.type.size() + envelope.entityId.size();
-        tally.payloadValues += envelope.payload.is_object() ? countValues(envelope.payload) : envelope.payloadValues;
+        tally.payloadValues +=
+            envelope.payload.is_object() ? countValues(envelope.payload) : envelope.payloadValues;
     }
     return tally;
 }
@@ -528,22 +536,28 @@ bool readersAgree(const Corpus& corpus)
 {
     simdjson::dom::parser dom;
     simdjson::ondemand::parser onDemand;
-    if (dom.allocate(simdjson::SIMDJSON_PADDING, maxDepth) || onDemand.allocate(simdjson::SIMDJSON_PADDING, maxDepth))
+    if (dom.allocate(simdjson::SIMDJSON_PADDING, maxDepth) ||
+        onDemand.allocate(simdjson::SIMDJSON_PADDING, maxDepth))
         return false;
-    const Tally ours = tally(corpus, [&](std::size_t i, Envelope& e) { return readWithOurReader(corpus.texts[i], e); });
+    const Tally ours =
+        tally(corpus, [&](std::size_t i, Envelope& e) { return readWithOurReader(corpus.texts[i], e); });
     const Tally fromDom = tally(corpus, [&](std::size_t i, Envelope& e) {
         return readWithDom(dom, corpus.padded[i].data(), corpus.padded[i].size(), false, e);
     });
-    const Tally walked =
-        tally(corpus, [&](std::size_t i, Envelope& e) { return readWithOnDemand(onDemand, corpus.padded[i], true, e); });
-    Tally located =
-        tally(corpus, [&](std::size_t i, Envelope& e) { return readWithOnDemand(onDemand, corpus.padded[i], false, e); });
+    const Tally walked = tally(corpus, [&](std::size_t i, Envelope& e) {
+        return readWithOnDemand(onDemand, corpus.padded[i], true, e);
+    });
+    Tally located = tally(corpus, [&](std::size_t i, Envelope& e) {
+        return readWithOnDemand(onDemand, corpus.padded[i], false, e);
+    });
     located.payloadValues = ours.payloadValues; // it does not read the payload
     const bool agree = ours == fromDom && ours == walked && ours == located;
     if (!agree || ours.accepted != corpus.texts.size())
-        std::fprintf(stderr, "the readers disagree: accepted %zu / %zu / %zu / %zu of %zu, payload values %zu / %zu / %zu\n",
-                     ours.accepted, fromDom.accepted, walked.accepted, located.accepted, corpus.texts.size(),
-                     ours.payloadValues, fromDom.payloadValues, walked.payloadValues);
+        std::fprintf(
+            stderr,
+            "the readers disagree: accepted %zu / %zu / %zu / %zu of %zu, payload values %zu / %zu / %zu\n",
+            ours.accepted, fromDom.accepted, walked.accepted, located.accepted, corpus.texts.size(),
+            ours.payloadValues, fromDom.payloadValues, walked.payloadValues);
     return agree;
 }
 
@@ -552,10 +566,10 @@ bool readersAgree(const Corpus& corpus)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    const std::string path = argc > 1 ? argv[1]
-                                      : (std::filesystem::temp_directory_path() / "ht-scale" / "100000" /
-                                         "harrowtally.sqlite3")
-                                            .string();
+    const std::string path =
+        argc > 1 ? argv[1]
+                 : (std::filesystem::temp_directory_path() / "ht-scale" / "100000" / "harrowtally.sqlite3")
+                       .string();
     if (!std::filesystem::exists(path)) {
         std::fprintf(stderr,
                      "no generated log at %s; make it with:\n"
@@ -573,10 +587,10 @@ int main(int argc, char** argv)
     benchmark::AddCustomContext("events", std::to_string(corpus.texts.size()));
     benchmark::AddCustomContext("text bytes", std::to_string(corpus.bytes));
     benchmark::AddCustomContext("simdjson", std::to_string(simdjson::SIMDJSON_VERSION_MAJOR) + "." +
-                                               std::to_string(simdjson::SIMDJSON_VERSION_MINOR) + "." +
-                                               std::to_string(simdjson::SIMDJSON_VERSION_REVISION));
+                                                std::to_string(simdjson::SIMDJSON_VERSION_MINOR) + "." +
+                                                std::to_string(simdjson::SIMDJSON_VERSION_REVISION));
     benchmark::AddCustomContext("simdjson DOM kernel", simdjson::get_active_implementation()->name());
-    benchmark::AddCustomContext("simdjson On Demand kernel", simdjson::builtin_implementation()->name());
+    benchmark::AddCustomContext("simdjson On Demand kernel", HT_TEXT_OF(SIMDJSON_BUILTIN_IMPLEMENTATION));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
