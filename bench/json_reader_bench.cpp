@@ -49,6 +49,7 @@
 // last one wins). On Demand validates only UTF-8 and control bytes up front;
 // the rest only for what is read, and 3.0.1 does not hold its depth limit.
 
+#include "log/event.h"
 #include "log/json.h"
 
 #include <benchmark/benchmark.h>
@@ -459,18 +460,33 @@ void BM_SimdjsonOnDemandWalk(benchmark::State& state)
 }
 BENCHMARK(BM_SimdjsonOnDemandWalk)->Unit(benchmark::kMillisecond);
 
-// ---- d) ht::scanEventText, being written by the lead: enable once it has landed
-// (and adapt the call to its signature).
-//
-// void BM_ScanEventText(benchmark::State& state)
-// {
-//     for (auto _ : state) {
-//         for (const std::string& text : g_corpus->texts)
-//             benchmark::DoNotOptimize(ht::scanEventText(text));
-//     }
-//     setRates(state);
-// }
-// BENCHMARK(BM_ScanEventText)->Unit(benchmark::kMillisecond);
+// ---- d) the log's own reader since the compact events: one strict pass
+// (scanJson) that checks the whole text and locates the envelope, then the
+// event keeps the text and views into it; the payload is read at the fold.
+
+void BM_ScanJsonEnvelope(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (const std::string& text : g_corpus->texts) {
+            auto members = ht::envelopeMembers();
+            benchmark::DoNotOptimize(ht::scanJson(text, maxDepth, members));
+            benchmark::DoNotOptimize(members);
+        }
+    }
+    setRates(state);
+}
+BENCHMARK(BM_ScanJsonEnvelope)->Unit(benchmark::kMillisecond);
+
+// The scan plus the compact event made of it, as the log does at start.
+void BM_EventFromStoredText(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (const std::string& text : g_corpus->texts)
+            benchmark::DoNotOptimize(ht::eventFromStoredText(text, maxDepth));
+    }
+    setRates(state);
+}
+BENCHMARK(BM_EventFromStoredText)->Unit(benchmark::kMillisecond);
 
 // ---- setup
 

@@ -59,7 +59,7 @@ void fillStore(LogStore& store, const StoredLog& stored)
     EventWrite write;
     for (const Event& event : stored.events) {
         keys.push_back(event.identityKey());
-        write.events.push_back(StoredEvent{keys.back(), event.deviceId, event.seq, event.hlc, event.text});
+        write.events.push_back(StoredEvent{keys.back(), event.deviceId(), event.seq(), event.hlc(), event.text()});
     }
     write.heads = "{}";
     store.writeEvents(write);

@@ -2,7 +2,9 @@
 
 #include "log/clock.h"
 
+#include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace ht {
 
@@ -45,12 +47,6 @@ std::string padStart(std::string text, std::size_t width)
     return text;
 }
 
-const std::string* textField(const Json& object, std::string_view key)
-{
-    const Json* field = findField(object, key);
-    return field != nullptr && field->is_string() ? &field->get_ref<const std::string&>() : nullptr;
-}
-
 } // namespace
 
 std::string identityKey(std::string_view deviceId, double seq)
@@ -63,71 +59,140 @@ std::string identityKey(std::string_view deviceId, double seq)
 
 std::string Event::identityKey() const
 {
-    return ht::identityKey(deviceId, seq);
+    return ht::identityKey(deviceId(), m_seq);
 }
 
-namespace {
-
-// `owned` when the object is a parse of `text` that nobody else holds: its
-// fields are moved out rather than copied.
-std::optional<Event> eventFrom(const Json& object, std::string* text, bool owned = false)
+Event::Event(const Event& other)
+    : m_text(other.m_textSize > 0 ? std::make_unique_for_overwrite<char[]>(other.m_textSize) : nullptr),
+      m_textSize(other.m_textSize), m_deviceId(other.m_deviceId), m_hlc(other.m_hlc), m_type(other.m_type),
+      m_entityId(other.m_entityId), m_payload(other.m_payload), m_seq(other.m_seq),
+      m_decoded(other.m_decoded ? std::make_unique<Decoded>(*other.m_decoded) : nullptr)
 {
-    if (!object.is_object())
+    if (m_textSize > 0)
+        std::memcpy(m_text.get(), other.m_text.get(), m_textSize);
+}
+
+Event& Event::operator=(const Event& other)
+{
+    if (this != &other)
+        *this = Event(other);
+    return *this;
+}
+
+std::string_view Event::payloadText() const
+{
+    if (m_payload.size == 0)
+        return "{}";
+    return text().substr(m_payload.begin, m_payload.size);
+}
+
+Json Event::payload() const
+{
+    std::optional<Json> value = parseJson(payloadText());
+    return value ? std::move(*value) : Json::object();
+}
+
+std::array<JsonMemberSpan, envelopeMemberCount> envelopeMembers()
+{
+    return {JsonMemberSpan{"device_id"}, JsonMemberSpan{"seq"},       JsonMemberSpan{"hlc"},
+            JsonMemberSpan{"type"},      JsonMemberSpan{"entity_id"}, JsonMemberSpan{"payload"}};
+}
+
+std::optional<Event> eventFromScannedText(std::string_view text, std::span<const JsonMemberSpan> members)
+{
+    enum { DeviceId, Seq, Hlc, Type, EntityId, Payload };
+    const auto raw = [&](int index) -> std::string_view {
+        const JsonMemberSpan& member = members[static_cast<std::size_t>(index)];
+        return member.found ? text.substr(member.begin, member.end - member.begin) : std::string_view();
+    };
+    const auto isText = [&](int index) { return !raw(index).empty() && raw(index).front() == '"'; };
+    // Texts of events are far below 4 GiB; anything larger is no event of ours.
+    if (text.size() > UINT32_MAX)
         return std::nullopt;
-    const std::string* deviceId = textField(object, "device_id");
-    const std::string* type = textField(object, "type");
-    const std::string* hlc = textField(object, "hlc");
-    const Json* seq = findField(object, "seq");
-    if (deviceId == nullptr || deviceId->empty() || type == nullptr || type->empty() || hlc == nullptr)
+    if (!isText(DeviceId) || raw(DeviceId).size() <= 2 || !isText(Type) || raw(Type).size() <= 2 || !isText(Hlc))
         return std::nullopt;
-    if (seq == nullptr || !seq->is_number())
+    if (raw(Seq).empty() || jsonKind(raw(Seq)) != JsonKind::Number)
         return std::nullopt;
-    const double seqValue = seq->get<double>();
+    const double seq = jsonNumber(raw(Seq));
     // A seq past 2^53 - 1 cannot be counted on from: the device's next
     // number would equal it and two events would share one identity.
-    if (!std::isfinite(seqValue) || seqValue > static_cast<double>(maxSafeInteger))
+    if (!std::isfinite(seq) || seq > static_cast<double>(maxSafeInteger))
         return std::nullopt;
 
     Event event;
-    event.seq = seqValue;
-    event.text = text != nullptr ? std::move(*text) : writeJson(object);
-    const auto take = [owned](const std::string& from, std::string& to) {
-        to = owned ? std::move(const_cast<std::string&>(from)) : from;
+    event.m_seq = seq;
+    event.m_textSize = static_cast<std::uint32_t>(text.size());
+    event.m_text = std::make_unique_for_overwrite<char[]>(text.size());
+    std::memcpy(event.m_text.get(), text.data(), text.size());
+    const auto spanOf = [&](int index, Event::Span& span) {
+        const std::string_view value = raw(index);
+        span.begin = static_cast<std::uint32_t>(value.data() - text.data());
+        span.size = static_cast<std::uint32_t>(value.size());
     };
-    take(*deviceId, event.deviceId);
-    take(*hlc, event.hlc);
-    take(*type, event.type);
-    if (const std::string* entityId = textField(object, "entity_id"))
-        take(*entityId, event.entityId);
-    const Json* payload = findField(object, "payload");
-    if (payload != nullptr && payload->is_object())
-        event.payload = owned ? std::move(const_cast<Json&>(*payload)) : *payload;
-    else
-        event.payload = Json::object();
+    const auto textField = [&](int index, int slot, Event::Span& span) {
+        const std::string_view value = raw(index);
+        if (value.empty() || value.front() != '"')
+            return;
+        if (value.find('\\') == std::string_view::npos) {
+            span.begin = static_cast<std::uint32_t>(value.data() - text.data() + 1);
+            span.size = static_cast<std::uint32_t>(value.size() - 2);
+            return;
+        }
+        if (!event.m_decoded)
+            event.m_decoded = std::make_unique<Event::Decoded>();
+        event.m_decoded->fields[slot] = jsonText(value);
+        event.m_decoded->present |= static_cast<std::uint8_t>(1u << slot);
+    };
+    textField(DeviceId, 0, event.m_deviceId);
+    textField(Hlc, 1, event.m_hlc);
+    textField(Type, 2, event.m_type);
+    textField(EntityId, 3, event.m_entityId);
+    if (jsonKind(raw(Payload)) == JsonKind::Object && members[Payload].found)
+        spanOf(Payload, event.m_payload);
     return event;
 }
 
-} // namespace
-
 std::optional<Event> eventFromJson(const Json& object)
 {
-    return eventFrom(object, nullptr);
+    if (!object.is_object())
+        return std::nullopt;
+    const std::string text = writeJson(object);
+    auto members = envelopeMembers();
+    if (!scanJson(text, INT_MAX, members).valid)
+        return std::nullopt;
+    return eventFromScannedText(text, members);
 }
 
-std::optional<Event> eventFromStoredText(std::string text, int maxDepth)
+std::optional<Event> eventFromStoredText(std::string_view text, int maxDepth)
 {
-    const std::optional<Json> object = parseJson(text, maxDepth);
-    if (!object)
+    auto members = envelopeMembers();
+    const JsonScan scan = scanJson(text, maxDepth, members);
+    if (!scan.valid || !scan.object)
         return std::nullopt;
-    return eventFrom(*object, &text, true);
+    return eventFromScannedText(text, members);
+}
+
+std::optional<Event> eventFromLine(std::string_view line, int maxDepth)
+{
+    auto members = envelopeMembers();
+    std::string canonical;
+    const JsonScan scan = scanJson(line, maxDepth, members, &canonical);
+    if (!scan.valid || !scan.object)
+        return std::nullopt;
+    if (scan.repeatedKeys) {
+        // Only the full reader merges a repeated key.
+        const std::optional<Json> value = parseJson(line, maxDepth);
+        return value ? eventFromJson(*value) : std::nullopt;
+    }
+    return eventFromScannedText(canonical, members);
 }
 
 int compareEvents(const Event& a, const Event& b)
 {
     // std::string compares as unsigned bytes: code-unit order, no locale.
-    if (const int byStamp = a.hlc.compare(b.hlc); byStamp != 0)
+    if (const int byStamp = a.hlc().compare(b.hlc()); byStamp != 0)
         return byStamp;
-    return a.deviceId.compare(b.deviceId);
+    return a.deviceId().compare(b.deviceId());
 }
 
 HybridClock::HybridClock(std::string deviceId, const Clock& wallClock)

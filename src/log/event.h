@@ -2,7 +2,10 @@
 
 #include "log/json.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,22 +32,69 @@ struct EventDraft
     bool operator==(const EventDraft&) const = default;
 };
 
-// One immutable record of the log. The envelope fields are read out once;
-// `text` is the compact JSON of the whole record as it was made or read,
-// with every key (also unknown ones) in its original order, so the event is
-// written back unchanged.
-struct Event
+// One immutable record of the log: its compact JSON text, exactly as it was
+// made or read (every key, also unknown ones, in its original order, so the
+// event is written back unchanged), and where in that text its envelope
+// fields stand. A log keeps a million of these, so nothing is held twice:
+// the fields are views into the text and the payload is read from it when
+// the fold asks.
+class Event final
 {
-    std::string deviceId;
-    double seq = 0; // a JSON number; whole and >= 1 for events this system makes
-    std::string hlc;
-    std::string type;
-    std::string entityId; // empty when the record has none or it is not a text
-    Json payload;         // an object; empty when the record has none or it is not an object
-    std::string text;
+public:
+    Event() = default;
+    Event(const Event& other);
+    Event& operator=(const Event& other);
+    Event(Event&&) noexcept = default;
+    Event& operator=(Event&&) noexcept = default;
+    ~Event() = default;
+
+    std::string_view deviceId() const { return field(m_deviceId, 0); }
+    // A JSON number; whole and >= 1 for events this system makes.
+    double seq() const { return m_seq; }
+    std::string_view hlc() const { return field(m_hlc, 1); }
+    std::string_view type() const { return field(m_type, 2); }
+    // Empty when the record has none or it is not a text.
+    std::string_view entityId() const { return field(m_entityId, 3); }
+    // The payload object's text; "{}" when the record has none or it is not an object.
+    std::string_view payloadText() const;
+    // The payload as a value, read from the text on each call.
+    Json payload() const;
+    std::string_view text() const { return {m_text.get(), m_textSize}; }
 
     // device_id "/" seq, the event's identity on every device.
     std::string identityKey() const;
+
+private:
+    friend std::optional<Event> eventFromScannedText(std::string_view text, std::span<const JsonMemberSpan> members);
+
+    struct Span
+    {
+        std::uint32_t begin = 0;
+        std::uint32_t size = 0;
+    };
+    // Envelope texts written with escapes, read once.
+    struct Decoded
+    {
+        std::string fields[4];
+        std::uint8_t present = 0; // bit i: fields[i] stands for the text span
+    };
+
+    std::string_view field(Span span, int index) const
+    {
+        if (m_decoded && (m_decoded->present & (1u << index)) != 0)
+            return m_decoded->fields[index];
+        return {m_text.get() + span.begin, span.size};
+    }
+
+    std::unique_ptr<char[]> m_text;
+    std::uint32_t m_textSize = 0;
+    Span m_deviceId;
+    Span m_hlc;
+    Span m_type;
+    Span m_entityId;
+    Span m_payload;
+    double m_seq = 0;
+    std::unique_ptr<Decoded> m_decoded;
 };
 
 // Builds an event from a JSON object read from the store or an exchange file.
@@ -53,7 +103,15 @@ struct Event
 std::optional<Event> eventFromJson(const Json& object);
 // The same for one event's text as the log wrote it: the text is kept as it
 // is, not written again.
-std::optional<Event> eventFromStoredText(std::string text, int maxDepth = 256);
+std::optional<Event> eventFromStoredText(std::string_view text, int maxDepth = 256);
+// The same for a line of an exchange file: the text kept is the line as
+// writeJson writes what it holds.
+std::optional<Event> eventFromLine(std::string_view line, int maxDepth = 256);
+// The envelope members eventFromScannedText needs located in an event's text.
+inline constexpr std::size_t envelopeMemberCount = 6;
+std::array<JsonMemberSpan, envelopeMemberCount> envelopeMembers();
+// An event from text scanJson found valid with envelopeMembers located.
+std::optional<Event> eventFromScannedText(std::string_view text, std::span<const JsonMemberSpan> members);
 
 // The identity key for a device id and a seq: "dev-k2m9qa/17".
 std::string identityKey(std::string_view deviceId, double seq);

@@ -129,14 +129,14 @@ Json EventLog::headsMap() const
     return heads;
 }
 
-void EventLog::raiseHead(const std::string& deviceId, double seq)
+void EventLog::raiseHead(std::string_view deviceId, double seq)
 {
     if (const auto it = m_headIndex.find(deviceId); it != m_headIndex.end()) {
         double& head = m_heads[it->second].second;
         head = std::max(head, seq);
     } else {
-        m_headIndex.emplace(deviceId, m_heads.size());
-        m_heads.emplace_back(deviceId, std::max(0.0, seq));
+        m_headIndex.emplace(std::string(deviceId), m_heads.size());
+        m_heads.emplace_back(std::string(deviceId), std::max(0.0, seq));
     }
 }
 
@@ -145,7 +145,17 @@ void EventLog::load()
     // Both throw when the store cannot be read: starting empty over a log
     // that is there would let the next write build on a wrong picture.
     const std::optional<std::string> legacy = m_store.get(eventsKey);
-    StoredEvents stored = m_store.readEvents();
+    std::vector<Event> events;
+    std::vector<std::int64_t> unreadable;
+    std::int64_t rowCount = 0;
+    // Each row is read into its event straight from the database's buffer.
+    const StoredEvents stored = m_store.readEvents([&](std::int64_t rowId, std::string_view text) {
+        ++rowCount;
+        if (std::optional<Event> event = eventFromStoredText(text, lineMaxDepth))
+            events.push_back(std::move(*event));
+        else
+            unreadable.push_back(rowId);
+    });
 
     // The heads kept beside the events come first: they hold the numbers this
     // device used before a reset, and those of events that have gone missing.
@@ -155,18 +165,6 @@ void EventLog::load()
                 if (seq.is_number())
                     raiseHead(deviceId, seq.get<double>());
     }
-
-    std::vector<Event> events;
-    events.reserve(stored.rows.size());
-    std::vector<std::int64_t> unreadable;
-    for (auto& [rowId, text] : stored.rows) {
-        if (std::optional<Event> event = eventFromStoredText(std::move(text), lineMaxDepth))
-            events.push_back(std::move(*event));
-        else
-            unreadable.push_back(rowId);
-    }
-    const auto rowCount = static_cast<std::int64_t>(stored.rows.size());
-    stored.rows = {};
 
     std::string damage;
     if (stored.recordedCount && *stored.recordedCount > rowCount)
@@ -242,7 +240,7 @@ bool EventLog::persist()
     write.events.reserve(source.size());
     for (const Event& event : source) {
         keys.push_back(event.identityKey());
-        write.events.push_back(StoredEvent{keys.back(), event.deviceId, event.seq, event.hlc, event.text});
+        write.events.push_back(StoredEvent{keys.back(), event.deviceId(), event.seq(), event.hlc(), event.text()});
     }
     write.heads = writeJson(headsMap());
     write.dropLegacy = m_dropLegacy;
@@ -302,7 +300,7 @@ std::vector<Event> EventLog::append(const std::vector<EventDraft>& drafts)
         object["entity_id"] = draft.entityId;
         object["payload"] = draft.payload.is_null() ? Json::object() : draft.payload;
         std::optional<Event> event = eventFromJson(object);
-        m_identities.insert(event->deviceId, event->seq);
+        m_identities.insert(event->deviceId(), event->seq());
         created.push_back(*event);
         if (!m_rewriteAll)
             m_unsaved.push_back(*event);
@@ -323,10 +321,10 @@ std::size_t EventLog::take(std::vector<Event>& events, bool fromStore)
         m_events.reserve(std::max(firstNew + events.size(), m_events.capacity() * 2));
     std::size_t added = 0;
     for (Event& event : events) {
-        if (!m_identities.insert(event.deviceId, event.seq))
+        if (!m_identities.insert(event.deviceId(), event.seq()))
             continue;
-        m_hlc.observe(event.hlc);
-        raiseHead(event.deviceId, event.seq);
+        m_hlc.observe(event.hlc());
+        raiseHead(event.deviceId(), event.seq());
         if (!fromStore && !m_rewriteAll)
             m_unsaved.push_back(event);
         m_events.push_back(std::move(event));
@@ -340,7 +338,7 @@ std::size_t EventLog::ingest(std::vector<Event> events, IngestOptions options)
 {
     for (const Event& event : events) {
         // Only events made by eventFromJson carry the text the log writes.
-        if (event.text.empty())
+        if (event.text().empty())
             throw std::invalid_argument("event without its JSON text");
     }
     const std::size_t added = take(events, false);
@@ -387,10 +385,10 @@ std::string EventLog::exportJsonl() const
     text.push_back('\n');
     std::size_t size = text.size();
     for (const Event& event : m_events)
-        size += event.text.size() + 1;
+        size += event.text().size() + 1;
     text.reserve(size);
     for (const Event& event : m_events) {
-        text += event.text;
+        text += event.text();
         text.push_back('\n');
     }
     return text;
@@ -400,6 +398,7 @@ ImportResult EventLog::importJsonl(std::string_view text)
 {
     ImportResult result;
     std::vector<Event> accepted;
+    std::string canonical;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
@@ -410,18 +409,31 @@ ImportResult EventLog::importJsonl(std::string_view text)
         if (line.empty())
             continue;
 
-        const std::optional<Json> value = parseJson(line, lineMaxDepth);
-        if (!value) {
+        // Most lines are read in one pass over their text; the rare one with
+        // a repeated key goes through the full reader, which merges it.
+        std::array<JsonMemberSpan, envelopeMemberCount + 1> members;
+        const auto envelope = envelopeMembers();
+        std::copy(envelope.begin(), envelope.end(), members.begin());
+        members.back().name = "_meta";
+        canonical.clear();
+        const JsonScan scan = scanJson(line, lineMaxDepth, members, &canonical);
+        if (!scan.valid) {
             ++result.skipped;
             continue;
         }
-        if (value->is_object() && fieldTruthy(*value, "_meta"))
-            continue;
-        const Json* seq = findField(*value, "seq");
         std::optional<Event> event;
-        if (fieldTruthy(*value, "device_id") && seq != nullptr && seq->is_number() &&
-            fieldTruthy(*value, "type"))
+        if (scan.repeatedKeys) {
+            const std::optional<Json> value = parseJson(line, lineMaxDepth);
+            if (value->is_object() && fieldTruthy(*value, "_meta"))
+                continue;
             event = eventFromJson(*value);
+        } else {
+            const JsonMemberSpan& meta = members.back();
+            if (scan.object && meta.found && jsonTruthy(std::string_view(canonical).substr(meta.begin, meta.end - meta.begin)))
+                continue;
+            if (scan.object)
+                event = eventFromScannedText(canonical, std::span(members).first(envelopeMemberCount));
+        }
         if (event)
             accepted.push_back(std::move(*event));
         else

@@ -93,7 +93,7 @@ private:
     void loadLegacy(const std::string& text);
     std::size_t take(std::vector<Event>& events, bool fromStore);
     void sortEvents(std::size_t firstNew);
-    void raiseHead(const std::string& deviceId, double seq);
+    void raiseHead(std::string_view deviceId, double seq);
 
     LogStore& m_store;
     const Clock& m_clock;
@@ -101,7 +101,7 @@ private:
     HybridClock m_hlc;
     std::vector<Event> m_events;
     std::vector<std::pair<std::string, double>> m_heads;
-    std::unordered_map<std::string, std::size_t> m_headIndex;
+    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> m_headIndex;
     IdentitySet m_identities;
     // What the store lacks: the events made or taken in since the last
     // successful write, or (m_rewriteAll) every event.

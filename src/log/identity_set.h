@@ -12,6 +12,13 @@
 
 namespace ht {
 
+// A hash that looks text keys up without making a string of them.
+struct TextHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 // The identity keys (device id, seq) of the events of a log. A device numbers
 // its events 1, 2, 3..., so its seqs are kept as bits; only odd ones (not
 // whole, or far beyond what the device has used) go to a hash set. No text
@@ -62,12 +69,6 @@ private:
         std::unordered_set<double> sparse;
     };
 
-    struct Hash
-    {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-
     Device& deviceOf(std::string_view deviceId)
     {
         if (const auto it = m_index.find(deviceId); it != m_index.end())
@@ -76,7 +77,7 @@ private:
         return m_devices.emplace_back();
     }
 
-    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> m_index;
+    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> m_index;
     std::vector<Device> m_devices;
 };
 

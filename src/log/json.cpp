@@ -5,8 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
+#include <forward_list>
+#include <algorithm>
 
 namespace ht {
 
@@ -60,10 +64,60 @@ Utf8Step utf8Step(std::string_view text, std::size_t pos)
     return {needed + 1, true};
 }
 
+// Eight bytes at a time: a log is almost all ASCII, and these checks run
+// over every byte of it at start.
+std::uint64_t loadWord(const char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+constexpr std::uint64_t repeatByte(unsigned char b)
+{
+    return 0x0101010101010101ull * b;
+}
+
+// A set high bit in each byte of the word that is below n (n <= 128).
+constexpr std::uint64_t bytesBelow(std::uint64_t word, unsigned char n)
+{
+    return (word - repeatByte(n)) & ~word & repeatByte(0x80);
+}
+
+constexpr std::uint64_t bytesEqual(std::uint64_t word, unsigned char b)
+{
+    return bytesBelow(word ^ repeatByte(b), 1);
+}
+
+// How many bytes from pos hold no quote, backslash or control character.
+std::size_t plainRun(std::string_view text, std::size_t pos)
+{
+    std::size_t end = pos;
+    while (end + 8 <= text.size()) {
+        const std::uint64_t word = loadWord(text.data() + end);
+        // A byte of 0x80 or above is never one of them, but bytesBelow
+        // counts it; such words go byte by byte.
+        if ((bytesBelow(word, 0x20) | bytesEqual(word, '"') | bytesEqual(word, '\\')) != 0)
+            break;
+        end += 8;
+    }
+    while (end < text.size()) {
+        const auto b = static_cast<unsigned char>(text[end]);
+        if (b < 0x20 || b == '"' || b == '\\')
+            break;
+        ++end;
+    }
+    return end - pos;
+}
+
 bool isValidUtf8(std::string_view text)
 {
     std::size_t pos = 0;
     while (pos < text.size()) {
+        if (pos + 8 <= text.size() && (loadWord(text.data() + pos) & repeatByte(0x80)) == 0) {
+            pos += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(text[pos]) < 0x80) {
             ++pos;
             continue;
@@ -76,25 +130,37 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
-// A strict JSON reader (RFC 8259). Strings are copied in runs rather than
-// byte by byte, so a line holding a text of a hundred megabytes reads in
-// about the time it takes to copy; objects with many keys are filled without
-// a linear search per key; nesting is bounded, as the writers and copies
-// after the reader recurse.
-class Parser final
+// The tokens of JSON text (RFC 8259), shared by the reader that builds
+// values and the scanner that only checks them. Strings are copied in runs
+// rather than byte by byte, so a line holding a text of a hundred megabytes
+// reads in about the time it takes to copy.
+class Lexer
 {
 public:
-    Parser(std::string_view text, int maxDepth) : m_text(text), m_maxDepth(maxDepth) {}
+    explicit Lexer(std::string_view text) : m_text(text) {}
 
-    bool parse(Json& out)
+    struct Number
     {
-        if (!value(out, 0))
-            return false;
-        skipSpace();
-        return m_pos == m_text.size();
-    }
+        enum Kind { Signed, Unsigned, Double } kind = Double;
+        std::int64_t signedValue = 0;
+        std::uint64_t unsignedValue = 0;
+        double doubleValue = 0;
 
-private:
+        double asDouble() const
+        {
+            switch (kind) {
+            case Signed:
+                return static_cast<double>(signedValue);
+            case Unsigned:
+                return static_cast<double>(unsignedValue);
+            case Double:
+                break;
+            }
+            return doubleValue;
+        }
+    };
+
+protected:
     bool atEnd() const { return m_pos >= m_text.size(); }
     char peek() const { return m_text[m_pos]; }
 
@@ -116,6 +182,229 @@ private:
         return true;
     }
 
+    static int hexValue(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    bool hex4(std::uint32_t& out)
+    {
+        if (m_text.size() - m_pos < 4)
+            return false;
+        out = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexValue(m_text[m_pos++]);
+            if (digit < 0)
+                return false;
+            out = out * 16 + static_cast<std::uint32_t>(digit);
+        }
+        return true;
+    }
+
+    // The text is known to be valid UTF-8, so only quotes, escapes and
+    // control characters need a look.
+    bool string(std::string& out)
+    {
+        ++m_pos; // "
+        while (true) {
+            const std::size_t plain = m_pos + plainRun(m_text, m_pos);
+            out.append(m_text.substr(m_pos, plain - m_pos));
+            m_pos = plain;
+            if (atEnd())
+                return false;
+            const char c = m_text[m_pos++];
+            if (c == '"')
+                return true;
+            if (c != '\\' || atEnd())
+                return false; // a raw control character, NUL included
+            switch (m_text[m_pos++]) {
+            case '"':
+                out.push_back('"');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '/':
+                out.push_back('/');
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'u': {
+                std::uint32_t unit = 0;
+                if (!hex4(unit))
+                    return false;
+                if (unit >= 0xDC00 && unit <= 0xDFFF)
+                    return false; // a lone low surrogate has no UTF-8 form
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    std::uint32_t low = 0;
+                    if (!literal("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF)
+                        return false;
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                }
+                appendUtf8(out, static_cast<char32_t>(unit));
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+    }
+
+    // A string token as a view: into the text when it holds no escape (the
+    // usual case, no copy), else into scratch, decoded.
+    bool stringView(std::string_view& out, std::string& scratch)
+    {
+        const std::size_t begin = m_pos + 1;
+        const std::size_t plain = begin + plainRun(m_text, begin);
+        if (plain < m_text.size() && m_text[plain] == '"') {
+            out = m_text.substr(begin, plain - begin);
+            m_pos = plain + 1;
+            return true;
+        }
+        scratch.clear();
+        if (!string(scratch))
+            return false;
+        out = scratch;
+        return true;
+    }
+
+    bool digits()
+    {
+        const std::size_t start = m_pos;
+        while (!atEnd() && peek() >= '0' && peek() <= '9')
+            ++m_pos;
+        return m_pos > start;
+    }
+
+    // A number token: whole ones that fit are kept as integers, as the usual
+    // JSON libraries do.
+    bool number(Number& out)
+    {
+        const std::size_t start = m_pos;
+        const bool negative = !atEnd() && peek() == '-';
+        if (negative)
+            ++m_pos;
+        const std::size_t intStart = m_pos;
+        if (atEnd())
+            return false;
+        if (peek() == '0')
+            ++m_pos;
+        else if (!digits())
+            return false;
+        const std::size_t intEnd = m_pos;
+        std::size_t fracStart = m_pos;
+        std::size_t fracEnd = m_pos;
+        bool whole = true;
+        if (!atEnd() && peek() == '.') {
+            ++m_pos;
+            fracStart = m_pos;
+            if (!digits())
+                return false;
+            fracEnd = m_pos;
+            whole = false;
+        }
+        long long exponent = 0;
+        if (!atEnd() && (peek() == 'e' || peek() == 'E')) {
+            ++m_pos;
+            bool negativeExponent = false;
+            if (!atEnd() && (peek() == '+' || peek() == '-'))
+                negativeExponent = m_text[m_pos++] == '-';
+            const std::size_t expStart = m_pos;
+            if (!digits())
+                return false;
+            for (std::size_t i = expStart; i < m_pos && exponent < 1000000000; ++i)
+                exponent = exponent * 10 + (m_text[i] - '0');
+            if (negativeExponent)
+                exponent = -exponent;
+            whole = false;
+        }
+        const char* first = m_text.data() + start;
+        const char* last = m_text.data() + m_pos;
+        if (whole) {
+            // Whole numbers are held as integers while they fit, as the
+            // usual JSON libraries do; the writer turns them into doubles.
+            if (negative) {
+                std::int64_t integer = 0;
+                if (std::from_chars(first, last, integer).ec == std::errc()) {
+                    out = {Number::Signed, integer, 0, 0};
+                    return true;
+                }
+            } else {
+                std::uint64_t integer = 0;
+                if (std::from_chars(first, last, integer).ec == std::errc()) {
+                    out = {Number::Unsigned, 0, integer, 0};
+                    return true;
+                }
+            }
+        }
+        double number = 0;
+        const auto result = std::from_chars(first, last, number);
+        if (result.ec == std::errc()) {
+            out = {Number::Double, 0, 0, number};
+            return true;
+        }
+        if (result.ec != std::errc::result_out_of_range)
+            return false;
+        // Out of range: too small reads as zero, as JavaScript has it; too
+        // large has no double and the text is refused.
+        long long magnitude = exponent;
+        std::size_t firstDigit = intStart;
+        while (firstDigit < intEnd && m_text[firstDigit] == '0')
+            ++firstDigit;
+        if (firstDigit < intEnd) {
+            magnitude += static_cast<long long>(intEnd - firstDigit) - 1;
+        } else {
+            std::size_t firstFraction = fracStart;
+            while (firstFraction < fracEnd && m_text[firstFraction] == '0')
+                ++firstFraction;
+            magnitude -= static_cast<long long>(firstFraction - fracStart) + 1;
+        }
+        if (magnitude > 0)
+            return false;
+        out = {Number::Double, 0, 0, negative ? -0.0 : 0.0};
+        return true;
+    }
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+// A strict JSON reader. Objects with many keys are filled without a linear
+// search per key; nesting is bounded, as the writers and copies after the
+// reader recurse.
+class Parser final : Lexer
+{
+public:
+    Parser(std::string_view text, int maxDepth) : Lexer(text), m_maxDepth(maxDepth) {}
+
+    bool parse(Json& out)
+    {
+        if (!value(out, 0))
+            return false;
+        skipSpace();
+        return m_pos == m_text.size();
+    }
+
+private:
     bool value(Json& out, int depth)
     {
         skipSpace();
@@ -233,196 +522,25 @@ private:
         }
     }
 
-    static int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    bool hex4(std::uint32_t& out)
-    {
-        if (m_text.size() - m_pos < 4)
-            return false;
-        out = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int digit = hexValue(m_text[m_pos++]);
-            if (digit < 0)
-                return false;
-            out = out * 16 + static_cast<std::uint32_t>(digit);
-        }
-        return true;
-    }
-
-    // The text is known to be valid UTF-8, so only quotes, escapes and
-    // control characters need a look.
-    bool string(std::string& out)
-    {
-        ++m_pos; // "
-        while (true) {
-            std::size_t plain = m_pos;
-            while (plain < m_text.size()) {
-                const auto b = static_cast<unsigned char>(m_text[plain]);
-                if (b < 0x20 || b == '"' || b == '\\')
-                    break;
-                ++plain;
-            }
-            out.append(m_text.substr(m_pos, plain - m_pos));
-            m_pos = plain;
-            if (atEnd())
-                return false;
-            const char c = m_text[m_pos++];
-            if (c == '"')
-                return true;
-            if (c != '\\' || atEnd())
-                return false; // a raw control character, NUL included
-            switch (m_text[m_pos++]) {
-            case '"':
-                out.push_back('"');
-                break;
-            case '\\':
-                out.push_back('\\');
-                break;
-            case '/':
-                out.push_back('/');
-                break;
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'u': {
-                std::uint32_t unit = 0;
-                if (!hex4(unit))
-                    return false;
-                if (unit >= 0xDC00 && unit <= 0xDFFF)
-                    return false; // a lone low surrogate has no UTF-8 form
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    std::uint32_t low = 0;
-                    if (!literal("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF)
-                        return false;
-                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                }
-                appendUtf8(out, static_cast<char32_t>(unit));
-                break;
-            }
-            default:
-                return false;
-            }
-        }
-    }
-
-    bool digits()
-    {
-        const std::size_t start = m_pos;
-        while (!atEnd() && peek() >= '0' && peek() <= '9')
-            ++m_pos;
-        return m_pos > start;
-    }
-
     bool number(Json& out)
     {
-        const std::size_t start = m_pos;
-        const bool negative = !atEnd() && peek() == '-';
-        if (negative)
-            ++m_pos;
-        const std::size_t intStart = m_pos;
-        if (atEnd())
+        Number number;
+        if (!Lexer::number(number))
             return false;
-        if (peek() == '0')
-            ++m_pos;
-        else if (!digits())
-            return false;
-        const std::size_t intEnd = m_pos;
-        std::size_t fracStart = m_pos;
-        std::size_t fracEnd = m_pos;
-        bool whole = true;
-        if (!atEnd() && peek() == '.') {
-            ++m_pos;
-            fracStart = m_pos;
-            if (!digits())
-                return false;
-            fracEnd = m_pos;
-            whole = false;
+        switch (number.kind) {
+        case Number::Signed:
+            out = number.signedValue;
+            break;
+        case Number::Unsigned:
+            out = number.unsignedValue;
+            break;
+        case Number::Double:
+            out = number.doubleValue;
+            break;
         }
-        long long exponent = 0;
-        if (!atEnd() && (peek() == 'e' || peek() == 'E')) {
-            ++m_pos;
-            bool negativeExponent = false;
-            if (!atEnd() && (peek() == '+' || peek() == '-'))
-                negativeExponent = m_text[m_pos++] == '-';
-            const std::size_t expStart = m_pos;
-            if (!digits())
-                return false;
-            for (std::size_t i = expStart; i < m_pos && exponent < 1000000000; ++i)
-                exponent = exponent * 10 + (m_text[i] - '0');
-            if (negativeExponent)
-                exponent = -exponent;
-            whole = false;
-        }
-        const char* first = m_text.data() + start;
-        const char* last = m_text.data() + m_pos;
-        if (whole) {
-            // Whole numbers are held as integers while they fit, as the
-            // usual JSON libraries do; the writer turns them into doubles.
-            if (negative) {
-                std::int64_t integer = 0;
-                if (std::from_chars(first, last, integer).ec == std::errc()) {
-                    out = integer;
-                    return true;
-                }
-            } else {
-                std::uint64_t integer = 0;
-                if (std::from_chars(first, last, integer).ec == std::errc()) {
-                    out = integer;
-                    return true;
-                }
-            }
-        }
-        double number = 0;
-        const auto result = std::from_chars(first, last, number);
-        if (result.ec == std::errc()) {
-            out = number;
-            return true;
-        }
-        if (result.ec != std::errc::result_out_of_range)
-            return false;
-        // Out of range: too small reads as zero, as JavaScript has it; too
-        // large has no double and the text is refused.
-        long long magnitude = exponent;
-        std::size_t firstDigit = intStart;
-        while (firstDigit < intEnd && m_text[firstDigit] == '0')
-            ++firstDigit;
-        if (firstDigit < intEnd) {
-            magnitude += static_cast<long long>(intEnd - firstDigit) - 1;
-        } else {
-            std::size_t firstFraction = fracStart;
-            while (firstFraction < fracEnd && m_text[firstFraction] == '0')
-                ++firstFraction;
-            magnitude -= static_cast<long long>(firstFraction - fracStart) + 1;
-        }
-        if (magnitude > 0)
-            return false;
-        out = negative ? -0.0 : 0.0;
         return true;
     }
 
-    std::string_view m_text;
-    std::size_t m_pos = 0;
     int m_maxDepth;
 };
 
@@ -663,6 +781,387 @@ bool fieldTruthy(const Json& object, std::string_view key)
 {
     const Json* field = findField(object, key);
     return field != nullptr && isTruthy(*field);
+}
+
+} // namespace ht
+
+namespace ht {
+
+namespace {
+
+// Checks text exactly as Parser reads it without building a value. On the
+// way it can write the text as writeJson would write what Parser reads, and
+// it notes where the members of the outer object stand.
+class Scanner final : Lexer
+{
+public:
+    Scanner(std::string_view text, int maxDepth, std::span<JsonMemberSpan> members, std::string* canonical)
+        : Lexer(text), m_maxDepth(maxDepth), m_members(members), m_out(canonical)
+    {
+    }
+
+    JsonScan scan()
+    {
+        JsonScan result;
+        skipSpace();
+        result.object = !atEnd() && peek() == '{';
+        result.valid = value(0);
+        skipSpace();
+        result.valid = result.valid && m_pos == m_text.size();
+        result.repeatedKeys = m_repeatedKeys;
+        return result;
+    }
+
+private:
+    std::size_t here() const { return m_out != nullptr ? m_out->size() : m_pos; }
+    void put(char c)
+    {
+        if (m_out != nullptr)
+            m_out->push_back(c);
+    }
+    void put(std::string_view text)
+    {
+        if (m_out != nullptr)
+            m_out->append(text);
+    }
+
+    bool value(int depth)
+    {
+        skipSpace();
+        if (atEnd())
+            return false;
+        switch (peek()) {
+        case '{':
+            return object(depth + 1);
+        case '[':
+            return array(depth + 1);
+        case '"': {
+            std::string_view text;
+            if (!stringView(text, m_string))
+                return false;
+            if (m_out != nullptr)
+                writeString(text, *m_out);
+            return true;
+        }
+        case 't':
+            put("true");
+            return literal("true");
+        case 'f':
+            put("false");
+            return literal("false");
+        case 'n':
+            put("null");
+            return literal("null");
+        default: {
+            Number number;
+            if (!Lexer::number(number))
+                return false;
+            if (m_out != nullptr)
+                m_out->append(formatNumber(number.asDouble()));
+            return true;
+        }
+        }
+    }
+
+    bool array(int depth)
+    {
+        if (depth > m_maxDepth)
+            return false;
+        ++m_pos; // [
+        put('[');
+        skipSpace();
+        if (!atEnd() && peek() == ']') {
+            ++m_pos;
+            put(']');
+            return true;
+        }
+        while (true) {
+            if (!value(depth))
+                return false;
+            skipSpace();
+            if (atEnd())
+                return false;
+            const char c = m_text[m_pos++];
+            put(c);
+            if (c == ']')
+                return true;
+            if (c != ',')
+                return false;
+        }
+    }
+
+    bool object(int depth)
+    {
+        if (depth > m_maxDepth)
+            return false;
+        ++m_pos; // {
+        put('{');
+        // The names seen, to find a repeated one: the written form would
+        // have to merge it, which only the full reader does. Kept on one
+        // stack for all objects, so a small object costs no allocation.
+        const std::size_t firstName = m_names.size();
+        std::unordered_set<std::string_view> nameSet;
+        const auto leave = [&] { m_names.resize(firstName); };
+        skipSpace();
+        if (!atEnd() && peek() == '}') {
+            ++m_pos;
+            put('}');
+            return true;
+        }
+        while (true) {
+            skipSpace();
+            if (atEnd() || peek() != '"')
+                return false;
+            std::string_view name;
+            if (!stringView(name, m_nameScratch))
+                return false;
+            if (m_out != nullptr)
+                writeString(name, *m_out);
+            // The name is looked at now: scanning the value may reuse its buffer.
+            JsonMemberSpan* member = nullptr;
+            if (depth == 1)
+                for (JsonMemberSpan& candidate : m_members)
+                    if (candidate.name == name)
+                        member = &candidate;
+            if (m_out != nullptr && !m_repeatedKeys) {
+                const auto first = m_names.begin() + static_cast<std::ptrdiff_t>(firstName);
+                if (m_names.size() - firstName < 16) {
+                    m_repeatedKeys = std::find(first, m_names.end(), name) != m_names.end();
+                    m_names.emplace_back(name);
+                } else {
+                    // The set views names in a list, where they stay put
+                    // while nested objects use the stack.
+                    if (nameSet.empty())
+                        for (auto it = first; it != m_names.end(); ++it)
+                            nameSet.insert(m_extraNames.emplace_front(*it));
+                    m_repeatedKeys = nameSet.contains(name);
+                    nameSet.insert(m_extraNames.emplace_front(name));
+                }
+            }
+            skipSpace();
+            if (atEnd() || m_text[m_pos++] != ':')
+                return false;
+            put(':');
+            skipSpace();
+            const std::size_t begin = here();
+            if (!value(depth))
+                return false;
+            if (member != nullptr) {
+                member->found = true;
+                member->begin = begin;
+                member->end = here();
+            }
+            skipSpace();
+            if (atEnd())
+                return false;
+            const char c = m_text[m_pos++];
+            put(c);
+            if (c == '}') {
+                leave();
+                return true;
+            }
+            if (c != ',')
+                return false;
+        }
+    }
+
+    int m_maxDepth;
+    std::span<JsonMemberSpan> m_members;
+    std::string* m_out;
+    std::string m_string;
+    std::vector<std::string> m_names;
+    std::string m_nameScratch;
+    std::forward_list<std::string> m_extraNames; // of large objects; a list keeps views valid
+    bool m_repeatedKeys = false;
+};
+
+// The end of the value that starts at pos in text already found valid.
+std::size_t skipValue(std::string_view text, std::size_t pos)
+{
+    const char first = text[pos];
+    if (first == '"') {
+        ++pos;
+        while (text[pos] != '"')
+            pos += text[pos] == '\\' ? 2 : 1;
+        return pos + 1;
+    }
+    if (first == '{' || first == '[') {
+        int depth = 0;
+        while (true) {
+            const char c = text[pos];
+            if (c == '"') {
+                pos = skipValue(text, pos);
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return pos + 1;
+            ++pos;
+        }
+    }
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c == ',' || c == '}' || c == ']' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            break;
+        ++pos;
+    }
+    return pos;
+}
+
+std::size_t skipSpaceAt(std::string_view text, std::size_t pos)
+{
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
+        ++pos;
+    return pos;
+}
+
+// Reads one token of text already found valid.
+class TokenReader final : Lexer
+{
+public:
+    using Lexer::Lexer;
+    bool readString(std::string& out) { return string(out); }
+    double readNumber()
+    {
+        Number number;
+        return Lexer::number(number) ? number.asDouble() : 0;
+    }
+};
+
+} // namespace
+
+JsonScan scanJson(std::string_view text, int maxDepth, std::span<JsonMemberSpan> members, std::string* canonical)
+{
+    if (!isValidUtf8(text))
+        return {};
+    try {
+        return Scanner(text, maxDepth, members, canonical).scan();
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+std::string_view jsonPlainText(std::string_view raw)
+{
+    if (raw.size() < 2 || raw.front() != '"' || raw.substr(1, raw.size() - 2).find('\\') != std::string_view::npos)
+        return {};
+    return raw.substr(1, raw.size() - 2);
+}
+
+std::string jsonText(std::string_view raw)
+{
+    std::string out;
+    if (!raw.empty() && raw.front() == '"')
+        TokenReader(raw).readString(out);
+    return out;
+}
+
+double jsonNumber(std::string_view raw)
+{
+    return TokenReader(raw).readNumber();
+}
+
+JsonKind jsonKind(std::string_view raw)
+{
+    if (raw.empty())
+        return JsonKind::Null;
+    switch (raw.front()) {
+    case '"':
+        return JsonKind::Text;
+    case '{':
+        return JsonKind::Object;
+    case '[':
+        return JsonKind::Array;
+    case 't':
+    case 'f':
+        return JsonKind::Boolean;
+    case 'n':
+        return JsonKind::Null;
+    default:
+        return JsonKind::Number;
+    }
+}
+
+bool jsonTruthy(std::string_view raw)
+{
+    switch (jsonKind(raw)) {
+    case JsonKind::Null:
+        return false;
+    case JsonKind::Boolean:
+        return raw.front() == 't';
+    case JsonKind::Number: {
+        const double number = jsonNumber(raw);
+        return number != 0 && !std::isnan(number);
+    }
+    case JsonKind::Text:
+        return raw.size() > 2;
+    case JsonKind::Array:
+    case JsonKind::Object:
+        return true;
+    }
+    return false;
+}
+
+void jsonMembers(std::string_view object, std::vector<JsonMember>& out)
+{
+    out.clear();
+    std::size_t pos = skipSpaceAt(object, 0);
+    if (pos >= object.size() || object[pos] != '{')
+        return;
+    pos = skipSpaceAt(object, pos + 1);
+    std::unordered_map<std::string, std::size_t> index; // once there are many
+    while (pos < object.size() && object[pos] == '"') {
+        const std::size_t nameEnd = skipValue(object, pos);
+        const std::string_view rawName = object.substr(pos, nameEnd - pos);
+        pos = skipSpaceAt(object, nameEnd);
+        pos = skipSpaceAt(object, pos + 1); // :
+        const std::size_t valueEnd = skipValue(object, pos);
+        const std::string_view value = object.substr(pos, valueEnd - pos);
+        pos = skipSpaceAt(object, valueEnd);
+        if (pos < object.size() && object[pos] == ',')
+            pos = skipSpaceAt(object, pos + 1);
+
+        std::string name;
+        if (const std::string_view plain = jsonPlainText(rawName); !plain.empty() || rawName == "\"\"")
+            name.assign(plain);
+        else
+            name = jsonText(rawName);
+        // A repeated name keeps its first place and takes the last value.
+        JsonMember* existing = nullptr;
+        if (out.size() < 16 && index.empty()) {
+            for (JsonMember& member : out)
+                if (member.name == name)
+                    existing = &member;
+        } else {
+            if (index.empty())
+                for (std::size_t i = 0; i < out.size(); ++i)
+                    index.emplace(out[i].name, i);
+            const auto [it, fresh] = index.emplace(name, out.size());
+            if (!fresh)
+                existing = &out[it->second];
+        }
+        if (existing != nullptr)
+            existing->value = value;
+        else
+            out.push_back({std::move(name), value});
+    }
+}
+
+void jsonElements(std::string_view array, std::vector<std::string_view>& out)
+{
+    out.clear();
+    std::size_t pos = skipSpaceAt(array, 0);
+    if (pos >= array.size() || array[pos] != '[')
+        return;
+    pos = skipSpaceAt(array, pos + 1);
+    while (pos < array.size() && array[pos] != ']') {
+        const std::size_t end = skipValue(array, pos);
+        out.push_back(array.substr(pos, end - pos));
+        pos = skipSpaceAt(array, end);
+        if (pos < array.size() && array[pos] == ',')
+            pos = skipSpaceAt(array, pos + 1);
+    }
 }
 
 } // namespace ht

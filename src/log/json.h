@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -39,5 +41,51 @@ bool fieldTruthy(const Json& object, std::string_view key);
 // The field of an object, or nullptr when the value is not an object or
 // lacks the field.
 const Json* findField(const Json& object, std::string_view key);
+
+// Where a member of an object's text stands: `begin` to `end` is its value.
+struct JsonMemberSpan
+{
+    std::string_view name;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool found = false;
+};
+
+struct JsonScan
+{
+    bool valid = false;        // parseJson would read the text
+    bool object = false;       // ... and it is an object
+    bool repeatedKeys = false; // some object in it names a member twice
+};
+
+// Checks text as strictly as parseJson reads it, without building a value,
+// so that a large log is checked at the speed of a copy. The outer object's
+// members named in `members` are located (a repeated one at its last value).
+// With `canonical`, the text is also written there as writeJson would write
+// what parseJson reads (unless it has repeated keys, which that merges), and
+// the member positions refer to that text.
+JsonScan scanJson(std::string_view text, int maxDepth, std::span<JsonMemberSpan> members,
+                  std::string* canonical = nullptr);
+
+// Readers of one value's text out of JSON that parseJson accepts.
+enum class JsonKind { Null, Boolean, Number, Text, Array, Object };
+JsonKind jsonKind(std::string_view raw);
+// The text between the quotes when it holds no escape, else empty.
+std::string_view jsonPlainText(std::string_view raw);
+// A text value with its escapes read; empty for anything else.
+std::string jsonText(std::string_view raw);
+double jsonNumber(std::string_view raw);
+// JavaScript truthiness, as isTruthy.
+bool jsonTruthy(std::string_view raw);
+
+struct JsonMember
+{
+    std::string name;
+    std::string_view value;
+};
+// The members of an object's text, a repeated name keeping its first place
+// and its last value, as parseJson reads them.
+void jsonMembers(std::string_view object, std::vector<JsonMember>& out);
+void jsonElements(std::string_view array, std::vector<std::string_view>& out);
 
 } // namespace ht

@@ -34,9 +34,11 @@ bool MemoryStore::set(std::string_view key, std::string_view value)
     return true;
 }
 
-StoredEvents MemoryStore::readEvents()
+StoredEvents MemoryStore::readEvents(const RowVisitor& visit)
 {
-    return StoredEvents{m_rows, m_heads, m_count};
+    for (const auto& [rowId, text] : m_rows)
+        visit(rowId, text);
+    return StoredEvents{{}, m_heads, m_count};
 }
 
 bool MemoryStore::writeEvents(const EventWrite& write)
@@ -341,23 +343,12 @@ bool SqliteStore::set(std::string_view key, std::string_view value)
     return true;
 }
 
-StoredEvents SqliteStore::readEvents()
+StoredEvents SqliteStore::readEvents(const RowVisitor& visit)
 {
     const auto fail = [&] {
         throw std::runtime_error("cannot read the store: " + std::string(sqlite3_errmsg(m_db)));
     };
     StoredEvents stored;
-    {
-        const Statement select(m_db, "SELECT id, text FROM events ORDER BY id");
-        if (select.get() == nullptr)
-            fail();
-        int step = SQLITE_ROW;
-        while ((step = sqlite3_step(select.get())) == SQLITE_ROW)
-            stored.rows.emplace_back(sqlite3_column_int64(select.get(), 0),
-                                     std::string(columnText(select.get(), 1)));
-        if (step != SQLITE_DONE)
-            fail();
-    }
     const Statement meta(m_db, "SELECT name, value FROM log_meta");
     if (meta.get() == nullptr)
         fail();
@@ -369,6 +360,13 @@ StoredEvents SqliteStore::readEvents()
         else if (name == headsName)
             stored.heads = std::string(columnText(meta.get(), 1));
     }
+    if (step != SQLITE_DONE)
+        fail();
+    const Statement select(m_db, "SELECT id, text FROM events ORDER BY id");
+    if (select.get() == nullptr)
+        fail();
+    while ((step = sqlite3_step(select.get())) == SQLITE_ROW)
+        visit(sqlite3_column_int64(select.get(), 0), columnText(select.get(), 1));
     if (step != SQLITE_DONE)
         fail();
     return stored;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,7 +54,8 @@ struct EventWrite
 
 struct StoredEvents
 {
-    // Row id and text of every stored event, in the order they were written.
+    // Row id and text of every stored event, in the order they were written
+    // (left empty when a visitor took them).
     std::vector<std::pair<std::int64_t, std::string>> rows;
     std::optional<std::string> heads;
     // How many events the writes left stored, kept in their transactions;
@@ -66,8 +68,20 @@ struct StoredEvents
 class LogStore : public KeyValueStore
 {
 public:
-    // Throws std::runtime_error when the events cannot be read.
-    virtual StoredEvents readEvents() = 0;
+    // Hands each stored event's row id and text to `visit`, in the order
+    // they were written, without keeping them; the text lives until visit
+    // returns. Throws std::runtime_error when the events cannot be read.
+    using RowVisitor = std::function<void(std::int64_t rowId, std::string_view text)>;
+    virtual StoredEvents readEvents(const RowVisitor& visit) = 0;
+    // The same, keeping the rows.
+    StoredEvents readEvents()
+    {
+        std::vector<std::pair<std::int64_t, std::string>> rows;
+        StoredEvents stored =
+            readEvents([&rows](std::int64_t rowId, std::string_view text) { rows.emplace_back(rowId, text); });
+        stored.rows = std::move(rows);
+        return stored;
+    }
     // On failure returns false, keeps what was stored and leaves the reason in lastError().
     virtual bool writeEvents(const EventWrite& write) = 0;
     // Moves rows that cannot be read out of the log into a table of their
@@ -82,7 +96,8 @@ public:
     std::optional<std::string> get(std::string_view key) override;
     bool set(std::string_view key, std::string_view value) override;
     std::string lastError() const override { return m_error; }
-    StoredEvents readEvents() override;
+    using LogStore::readEvents;
+    StoredEvents readEvents(const RowVisitor& visit) override;
     bool writeEvents(const EventWrite& write) override;
     bool setAside(const std::vector<std::int64_t>& rowIds) override;
 
@@ -132,7 +147,8 @@ public:
     std::optional<std::string> get(std::string_view key) override;
     bool set(std::string_view key, std::string_view value) override;
     std::string lastError() const override { return m_error; }
-    StoredEvents readEvents() override;
+    using LogStore::readEvents;
+    StoredEvents readEvents(const RowVisitor& visit) override;
     bool writeEvents(const EventWrite& write) override;
     bool setAside(const std::vector<std::int64_t>& rowIds) override;
 

@@ -73,75 +73,83 @@ Kind kindOf(std::string_view type)
     return Kind::Unknown;
 }
 
-const Json emptyObject = Json::object();
-
-// Payloads are tiny, so a walk over the keys beats any index.
-const Json* field(const Json& payload, std::string_view key)
+// A payload object's members, read from the event's text. The fold reads
+// every event of a long log, so the members are views into the text and
+// the list is kept between events.
+class Payload final
 {
-    for (const auto& entry : payload.get_ref<const Json::object_t&>())
-        if (entry.first == key)
-            return &entry.second;
-    return nullptr;
-}
+public:
+    explicit Payload(std::string_view objectText) : m_members(buffer()) { jsonMembers(objectText, m_members); }
+    Payload(const Payload&) = delete;
+    Payload& operator=(const Payload&) = delete;
 
-const std::string* textField(const Json& payload, std::string_view key)
-{
-    const Json* v = field(payload, key);
-    return v && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
-}
+    const std::vector<JsonMember>& members() const { return m_members; }
 
-std::string textOrEmpty(const Json& payload, std::string_view key)
-{
-    const std::string* t = textField(payload, key);
-    return t ? *t : std::string();
-}
+    // Payloads are tiny, so a walk over the keys beats any index.
+    std::optional<std::string_view> field(std::string_view key) const
+    {
+        for (const JsonMember& member : m_members)
+            if (member.name == key)
+                return member.value;
+        return std::nullopt;
+    }
 
-std::optional<std::string> optionalText(const Json& payload, std::string_view key)
-{
-    const std::string* t = textField(payload, key);
-    return t ? std::optional<std::string>(*t) : std::nullopt;
-}
+    std::optional<std::string> text(std::string_view key) const
+    {
+        const auto raw = field(key);
+        return raw && jsonKind(*raw) == JsonKind::Text ? std::optional<std::string>(textOf(*raw)) : std::nullopt;
+    }
 
-std::optional<double> optionalNumber(const Json& payload, std::string_view key)
-{
-    const Json* v = field(payload, key);
-    return v && v->is_number() ? std::optional<double>(v->get<double>()) : std::nullopt;
-}
+    std::string textOrEmpty(std::string_view key) const { return text(key).value_or(std::string()); }
 
-bool truthyField(const Json& payload, std::string_view key)
-{
-    const Json* v = field(payload, key);
-    return v && isTruthy(*v);
-}
+    std::optional<double> number(std::string_view key) const
+    {
+        const auto raw = field(key);
+        return raw && jsonKind(*raw) == JsonKind::Number ? std::optional<double>(jsonNumber(*raw)) : std::nullopt;
+    }
+
+    bool truthy(std::string_view key) const
+    {
+        const auto raw = field(key);
+        return raw && jsonTruthy(*raw);
+    }
+
+    static std::string textOf(std::string_view raw)
+    {
+        const std::string_view plain = jsonPlainText(raw);
+        return plain.empty() && raw.size() > 2 ? jsonText(raw) : std::string(plain);
+    }
+
+private:
+    static std::vector<JsonMember>& buffer()
+    {
+        thread_local std::vector<JsonMember> members;
+        return members;
+    }
+
+    std::vector<JsonMember>& m_members;
+};
 
 // Whole-number entries only; anything else in the list is dropped.
-std::vector<int> thirdsFrom(const Json& list)
+std::vector<int> thirdsFrom(std::string_view list)
 {
     std::vector<int> out;
-    if (!list.is_array())
+    if (jsonKind(list) != JsonKind::Array)
         return out;
-    out.reserve(list.size());
-    for (const Json& item : list) {
-        if (item.is_number_integer()) {
-            if (item.is_number_unsigned()) {
-                const auto u = item.get<std::uint64_t>();
-                if (u <= static_cast<std::uint64_t>(INT_MAX))
-                    out.push_back(static_cast<int>(u));
-            } else {
-                const auto i = item.get<std::int64_t>();
-                if (i >= INT_MIN && i <= INT_MAX)
-                    out.push_back(static_cast<int>(i));
-            }
-        } else if (item.is_number_float()) {
-            const double d = item.get<double>();
-            if (std::isfinite(d) && d == std::floor(d) && d >= INT_MIN && d <= INT_MAX)
-                out.push_back(static_cast<int>(d));
-        }
+    thread_local std::vector<std::string_view> elements;
+    jsonElements(list, elements);
+    out.reserve(elements.size());
+    for (const std::string_view item : elements) {
+        if (jsonKind(item) != JsonKind::Number)
+            continue;
+        const double d = jsonNumber(item);
+        if (std::isfinite(d) && d == std::floor(d) && d >= INT_MIN && d <= INT_MAX)
+            out.push_back(static_cast<int>(d));
     }
     return out;
 }
 
-void applyNormalDay(NormalDay& day, const Json& payload)
+void applyNormalDay(NormalDay& day, const Payload& payload)
 {
     struct Slot
     {
@@ -153,71 +161,63 @@ void applyNormalDay(NormalDay& day, const Json& payload)
         {"teaEnd", &NormalDay::teaEnd},     {"lunchStart", &NormalDay::lunchStart},
         {"lunchEnd", &NormalDay::lunchEnd}, {"end", &NormalDay::end},
     };
-    for (const auto& entry : payload.get_ref<const Json::object_t&>()) {
-        if (!entry.second.is_string())
+    for (const JsonMember& entry : payload.members()) {
+        if (jsonKind(entry.value) != JsonKind::Text)
             continue;
         for (const auto& slot : slots)
-            if (slot.key == entry.first)
-                day.*slot.member = entry.second.get_ref<const std::string&>();
+            if (slot.key == entry.name)
+                day.*slot.member = Payload::textOf(entry.value);
     }
 }
 
-void addNode(FarmState& state, std::string_view id, const char* kind, const Json& payload)
+void addNode(FarmState& state, std::string_view id, const char* kind, const Payload& payload)
 {
     if (!state.nodes.contains(id))
         state.nodeOrder.emplace_back(id);
     Node& node = state.nodes.set(std::string(id), Node{});
     node.id = id;
     node.kind = kind;
-    node.parentId = optionalText(payload, "parentId");
-    node.name = textOrEmpty(payload, "name");
+    node.parentId = payload.text("parentId");
+    node.name = payload.textOrEmpty("name");
 }
 
-void planAllocation(FarmState& state, std::string_view id, const Json& payload)
+void planAllocation(FarmState& state, std::string_view id, const Payload& payload)
 {
-    const std::string* date = nullptr;
-    const std::string* workerId = nullptr;
-    const std::string* nodeId = nullptr;
-    const Json* thirds = nullptr;
-    for (const auto& entry : payload.get_ref<const Json::object_t&>()) {
-        const std::string& key = entry.first;
-        const Json& value = entry.second;
+    std::optional<std::string> date;
+    std::optional<std::string> workerId;
+    std::optional<std::string> nodeId;
+    std::optional<std::string_view> thirds;
+    for (const JsonMember& entry : payload.members()) {
+        const std::string& key = entry.name;
+        const JsonKind kind = jsonKind(entry.value);
         if (key == "thirds") {
-            thirds = value.is_null() ? nullptr : &value;
-        } else if (value.is_string()) {
+            thirds = kind == JsonKind::Null ? std::nullopt : std::optional<std::string_view>(entry.value);
+        } else if (kind == JsonKind::Text) {
             if (key == "date")
-                date = &value.get_ref<const std::string&>();
+                date = Payload::textOf(entry.value);
             else if (key == "workerId")
-                workerId = &value.get_ref<const std::string&>();
+                workerId = Payload::textOf(entry.value);
             else if (key == "nodeId")
-                nodeId = &value.get_ref<const std::string&>();
+                nodeId = Payload::textOf(entry.value);
         }
     }
 
-    if (Allocation* existing = state.allocations.find(id)) {
-        if (date)
-            existing->date = *date;
-        if (workerId)
-            existing->workerId = *workerId;
-        if (nodeId)
-            existing->nodeId = *nodeId;
-        if (thirds)
-            existing->thirds = thirdsFrom(*thirds);
-        return;
+    Allocation* target = state.allocations.find(id);
+    if (target == nullptr) {
+        target = &state.allocations.set(std::string(id), Allocation{});
+        target->id = id;
     }
-    Allocation& fresh = state.allocations.set(std::string(id), Allocation{});
-    fresh.id = id;
     if (date)
-        fresh.date = *date;
+        target->date = std::move(*date);
     if (workerId)
-        fresh.workerId = *workerId;
+        target->workerId = std::move(*workerId);
     if (nodeId)
-        fresh.nodeId = *nodeId;
+        target->nodeId = std::move(*nodeId);
     if (thirds)
-        fresh.thirds = thirdsFrom(*thirds);
+        target->thirds = thirdsFrom(*thirds);
 }
 
-void moveWorker(FarmState& state, std::string_view id, const Json& payload)
+void moveWorker(FarmState& state, std::string_view id, const Payload& payload)
 {
     auto& order = state.workerOrder;
     auto at = std::find(order.begin(), order.end(), id);
@@ -226,22 +226,22 @@ void moveWorker(FarmState& state, std::string_view id, const Json& payload)
     std::string moved = std::move(*at);
     order.erase(at);
     auto before = order.end();
-    if (const std::string* beforeId = textField(payload, "beforeId"); beforeId && !beforeId->empty())
+    if (const std::optional<std::string> beforeId = payload.text("beforeId"); beforeId && !beforeId->empty())
         before = std::find(order.begin(), order.end(), *beforeId);
     order.insert(before, std::move(moved));
 }
 
-void markAttendance(FarmState& state, std::string_view rowKey, const Json& payload)
+void markAttendance(FarmState& state, std::string_view rowKey, const Payload& payload)
 {
-    const std::string* kind = textField(payload, "kind");
+    std::optional<std::string> kind = payload.text("kind");
     if (!kind) {
         state.attendance.erase(rowKey);
         return;
     }
     AttendanceMark mark;
-    mark.kind = *kind;
-    mark.hours = optionalNumber(payload, "hours");
-    mark.note = optionalText(payload, "note");
+    mark.kind = std::move(*kind);
+    mark.hours = payload.number("hours");
+    mark.note = payload.text("note");
     if (AttendanceMark* existing = state.attendance.find(rowKey))
         *existing = std::move(mark);
     else
@@ -257,12 +257,13 @@ FarmState emptyFarmState()
     return state;
 }
 
-void applyEvent(FarmState& state, std::string_view type, std::string_view entityId, const Json& rawPayload)
+void applyEventText(FarmState& state, std::string_view type, std::string_view entityId, std::string_view payloadText)
 {
     const Kind kind = kindOf(type);
     if (kind == Kind::Unknown)
         return;
-    const Json& payload = rawPayload.is_object() ? rawPayload : emptyObject;
+    // Anything but an object reads as an empty one.
+    const Payload payload(jsonKind(payloadText) == JsonKind::Object ? payloadText : std::string_view("{}"));
 
     switch (kind) {
     case Kind::Unknown:
@@ -271,28 +272,28 @@ void applyEvent(FarmState& state, std::string_view type, std::string_view entity
         applyNormalDay(state.normalDay, payload);
         return;
     case Kind::SettingsDefaultArea:
-        state.defaultAreaId = optionalText(payload, "areaId");
+        state.defaultAreaId = payload.text("areaId");
         return;
     case Kind::WorkerAdded: {
         if (!state.workers.contains(entityId))
             state.workerOrder.emplace_back(entityId);
         Worker& worker = state.workers.set(std::string(entityId), Worker{});
         worker.id = entityId;
-        worker.name = textOrEmpty(payload, "name");
-        worker.dayHours = optionalNumber(payload, "dayHours");
+        worker.name = payload.textOrEmpty("name");
+        worker.dayHours = payload.number("dayHours");
         return;
     }
     case Kind::WorkerRenamed:
         if (Worker* w = state.workers.find(entityId))
-            w->name = textOrEmpty(payload, "name");
+            w->name = payload.textOrEmpty("name");
         return;
     case Kind::WorkerArchived:
         if (Worker* w = state.workers.find(entityId))
-            w->archived = truthyField(payload, "archived");
+            w->archived = payload.truthy("archived");
         return;
     case Kind::WorkerDayHours:
         if (Worker* w = state.workers.find(entityId))
-            w->dayHours = optionalNumber(payload, "hours");
+            w->dayHours = payload.number("hours");
         return;
     case Kind::WorkerMoved:
         moveWorker(state, entityId, payload);
@@ -305,17 +306,17 @@ void applyEvent(FarmState& state, std::string_view type, std::string_view entity
         return;
     case Kind::NodeRenamed:
         if (Node* n = state.nodes.find(entityId))
-            n->name = textOrEmpty(payload, "name");
+            n->name = payload.textOrEmpty("name");
         return;
     case Kind::NodeArchived:
         if (Node* n = state.nodes.find(entityId))
-            n->archived = truthyField(payload, "archived");
+            n->archived = payload.truthy("archived");
         return;
     case Kind::TaskState:
         // A node always has a state, so a missing or non-text one leaves it.
         if (Node* n = state.nodes.find(entityId))
-            if (const std::string* s = textField(payload, "state"))
-                n->state = *s;
+            if (std::optional<std::string> s = payload.text("state"))
+                n->state = std::move(*s);
         return;
     case Kind::AllocPlanned:
         planAllocation(state, entityId, payload);
@@ -325,11 +326,11 @@ void applyEvent(FarmState& state, std::string_view type, std::string_view entity
         return;
     case Kind::AllocActual:
         if (Allocation* a = state.allocations.find(entityId))
-            a->actual = optionalNumber(payload, "hours");
+            a->actual = payload.number("hours");
         return;
     case Kind::AllocDisposition:
         if (Allocation* a = state.allocations.find(entityId))
-            a->disposition = optionalText(payload, "disposition");
+            a->disposition = payload.text("disposition");
         return;
     case Kind::AttendanceMarked:
         markAttendance(state, entityId, payload);
@@ -344,6 +345,16 @@ void applyEvent(FarmState& state, std::string_view type, std::string_view entity
     }
 }
 
+void applyEvent(FarmState& state, std::string_view type, std::string_view entityId, const Json& payload)
+{
+    applyEventText(state, type, entityId, payload.is_object() ? writeJson(payload) : std::string("{}"));
+}
+
+void applyEvent(FarmState& state, const Event& event)
+{
+    applyEventText(state, event.type(), event.entityId(), event.payloadText());
+}
+
 FarmState foldEvents(const std::vector<Event>& events)
 {
     FarmState state = emptyFarmState();
@@ -352,10 +363,10 @@ FarmState foldEvents(const std::vector<Event>& events)
     // touched.
     std::size_t planned = 0;
     for (const Event& e : events)
-        planned += e.type == "alloc.planned";
+        planned += e.type() == "alloc.planned";
     state.allocations.reserve(planned);
     for (const Event& e : events)
-        applyEvent(state, e.type, e.entityId, e.payload);
+        applyEvent(state, e);
     return state;
 }
 

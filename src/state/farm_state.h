@@ -10,7 +10,7 @@
 
 namespace ht {
 
-struct Event;
+class Event;
 struct EventDraft;
 
 struct NormalDay
@@ -90,6 +90,9 @@ FarmState emptyFarmState();
 FarmState foldEvents(const std::vector<Event>& events);
 
 // Applies one event's effect; foldEvents is this over every event.
+void applyEvent(FarmState& state, const Event& event);
+// The same for an effect given by its parts; the payload is an object's JSON text.
+void applyEventText(FarmState& state, std::string_view type, std::string_view entityId, std::string_view payloadText);
 void applyEvent(FarmState& state, std::string_view type, std::string_view entityId, const Json& payload);
 
 } // namespace ht

@@ -297,7 +297,7 @@ void Store::refold()
     if (m_foldedCount > 0 && foldedPrefixUnchanged(events)) {
         auto next = std::make_shared<FarmState>(*m_state);
         for (std::size_t i = m_foldedCount; i < events.size(); ++i)
-            applyEvent(*next, events[i].type, events[i].entityId, events[i].payload);
+            applyEvent(*next, events[i]);
         m_state = std::move(next);
     } else {
         m_state = std::make_shared<const FarmState>(foldEvents(events));

@@ -262,10 +262,10 @@ TEST(DemoSeed, SeedIsOneAppend)
     const std::vector<Event> events = log.all();
     ASSERT_GT(events.size(), 1000u);
     for (std::size_t i = 0; i < events.size(); ++i) {
-        ASSERT_EQ(events[i].seq, static_cast<double>(i + 1));
+        ASSERT_EQ(events[i].seq(), static_cast<double>(i + 1));
     }
-    EXPECT_EQ(events.front().type, "settings.normal_day");
-    EXPECT_EQ(events.back().type, "alloc.planned");
+    EXPECT_EQ(events.front().type(), "settings.normal_day");
+    EXPECT_EQ(events.back().type(), "alloc.planned");
 
     // A log that holds events is left alone.
     seedIfEmpty(log, clock);

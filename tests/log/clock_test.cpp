@@ -126,8 +126,8 @@ TEST(EventOrder, StampThenDeviceInCodeUnitOrder)
     for (const Case& c : cases) {
         const int forward = compareEvents(c.a, c.b);
         const int backward = compareEvents(c.b, c.a);
-        EXPECT_EQ((forward > 0) - (forward < 0), c.sign) << c.a.hlc << " vs " << c.b.hlc;
-        EXPECT_EQ((backward > 0) - (backward < 0), -c.sign) << c.a.hlc << " vs " << c.b.hlc;
+        EXPECT_EQ((forward > 0) - (forward < 0), c.sign) << c.a.hlc() << " vs " << c.b.hlc();
+        EXPECT_EQ((backward > 0) - (backward < 0), -c.sign) << c.a.hlc() << " vs " << c.b.hlc();
     }
 }
 
@@ -150,10 +150,10 @@ TEST(EventRecord, ReadFromJsonOnlyWithItsEnvelope)
     const Event event = test::eventFrom(
         R"({"device_id":"dev-k2m9qa","seq":17,"hlc":"h","type":"alloc.planned","extra":[1],"payload":{"b":1,"a":2}})");
     EXPECT_EQ(event.identityKey(), "dev-k2m9qa/17");
-    EXPECT_EQ(event.entityId, "");
-    EXPECT_EQ(writeJson(event.payload), R"({"b":1,"a":2})");
+    EXPECT_EQ(event.entityId(), "");
+    EXPECT_EQ(writeJson(event.payload()), R"({"b":1,"a":2})");
     EXPECT_EQ(
-        event.text,
+        event.text(),
         R"({"device_id":"dev-k2m9qa","seq":17,"hlc":"h","type":"alloc.planned","extra":[1],"payload":{"b":1,"a":2}})");
     EXPECT_EQ(identityKey("dev-a", 2.5), "dev-a/2.5");
 
@@ -170,11 +170,46 @@ TEST(EventRecord, ReadFromJsonOnlyWithItsEnvelope)
         R"({"device_id":"d","seq":1,"hlc":"h","type":true})",
         R"({"device_id":"d","seq":9007199254740992,"hlc":"h","type":"t"})",
     };
-    for (const char* text : refused)
+    for (const char* text : refused) {
         EXPECT_FALSE(eventFromJson(*parseJson(text)).has_value()) << text;
+        EXPECT_FALSE(eventFromStoredText(text).has_value()) << text;
+        EXPECT_FALSE(eventFromLine(text).has_value()) << text;
+    }
     Json nonFinite = *parseJson(R"({"device_id":"d","seq":1,"hlc":"h","type":"t"})");
     nonFinite["seq"] = std::numeric_limits<double>::infinity();
     EXPECT_FALSE(eventFromJson(nonFinite).has_value());
+}
+
+TEST(EventRecord, EnvelopeTextsWithEscapesAndRepeatedNames)
+{
+    // The envelope is read as the full reader reads it; the stored text stays
+    // as it was, a line of a file is kept in the written form.
+    const std::string text =
+        R"({"device_id":"dev-\u0061", "seq":2,"hlc":"h\"1","type":"x","type":"t\/u","entity_id":"e\\1",)"
+        R"("payload":{"k":"v"}})";
+    const std::optional<Event> stored = eventFromStoredText(text);
+    ASSERT_TRUE(stored.has_value());
+    const Event copy = *stored; // a copy keeps the decoded texts
+    for (const Event* event : {&*stored, &copy}) {
+        EXPECT_EQ(event->deviceId(), "dev-a");
+        EXPECT_EQ(event->hlc(), "h\"1");
+        EXPECT_EQ(event->type(), "t/u");
+        EXPECT_EQ(event->entityId(), "e\\1");
+        EXPECT_EQ(event->payloadText(), R"({"k":"v"})");
+        EXPECT_EQ(event->text(), text);
+    }
+
+    const std::optional<Event> line = eventFromLine(text);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->text(), writeJson(*parseJson(text)));
+    EXPECT_EQ(line->type(), "t/u");
+    EXPECT_EQ(line->identityKey(), "dev-a/2");
+
+    // A payload that is not an object reads as an empty one.
+    const std::optional<Event> listPayload =
+        eventFromStoredText(R"({"device_id":"d","seq":1,"hlc":"h","type":"t","payload":[1]})");
+    ASSERT_TRUE(listPayload.has_value());
+    EXPECT_EQ(listPayload->payloadText(), "{}");
 }
 
 } // namespace

@@ -61,15 +61,15 @@ TEST_F(EventLogTest, AppendNumbersStampsWritesOnceAndNotifiesOnce)
         {EventDraft("worker.added", "wrk-1", Json{{"name", "Ann"}, {"dayHours", 7.5}}), withVersion});
 
     ASSERT_EQ(created.size(), 2u);
-    EXPECT_EQ(created[0].text,
+    EXPECT_EQ(created[0].text(),
               R"({"device_id":"dev-037aei","seq":1,"hlc":"0ms48xxc0-0000-dev-037aei",)"
               R"("type":"worker.added","v":1,"entity_id":"wrk-1","payload":{"name":"Ann","dayHours":7.5}})");
-    EXPECT_EQ(created[1].text,
+    EXPECT_EQ(created[1].text(),
               R"({"device_id":"dev-037aei","seq":2,"hlc":"0ms48xxc0-0001-dev-037aei",)"
               R"("type":"worker.renamed","v":2,"entity_id":"wrk-1","payload":{"name":"Ana"}})");
     EXPECT_EQ(store.writes() - writesBefore, 1);
     EXPECT_EQ(notified, 1);
-    EXPECT_EQ(stored(), "[" + created[0].text + "," + created[1].text + "]");
+    EXPECT_EQ(stored(), "[" + std::string(created[0].text()) + "," + std::string(created[1].text()) + "]");
     EXPECT_EQ(writeJson(log->headsMap()), R"({"dev-037aei":2})");
 
     // No drafts: still sorted, written and announced.
@@ -80,7 +80,7 @@ TEST_F(EventLogTest, AppendNumbersStampsWritesOnceAndNotifiesOnce)
     // A draft without a type could not be read back; it is refused before anything changes.
     EXPECT_THROW(log->append({EventDraft("a.b", "x"), EventDraft("", "x")}), std::invalid_argument);
     EXPECT_EQ(log->all().size(), 2u);
-    EXPECT_EQ(log->append({EventDraft("a.b", "x")}).front().seq, 3);
+    EXPECT_EQ(log->append({EventDraft("a.b", "x")}).front().seq(), 3);
 }
 
 TEST_F(EventLogTest, RestartGivesTheSameOrderHeadsAndAClockPastTheNewestStamp)
@@ -103,8 +103,8 @@ TEST_F(EventLogTest, RestartGivesTheSameOrderHeadsAndAClockPastTheNewestStamp)
     EXPECT_EQ(restarted->clock().counter(), 3);
 
     const Event next = restarted->append({EventDraft("a.b", "3")}).front();
-    EXPECT_EQ(next.hlc, "0zzzzzzzz-0004-dev-037aei");
-    EXPECT_EQ(next.seq, 3);
+    EXPECT_EQ(next.hlc(), "0zzzzzzzz-0004-dev-037aei");
+    EXPECT_EQ(next.seq(), 3);
     EXPECT_EQ(restarted->all().back().identityKey(), next.identityKey());
     // Events are written back as they were read.
     EXPECT_EQ(stored().substr(0, text.size() - 1), text.substr(0, text.size() - 1));
@@ -118,7 +118,7 @@ TEST_F(EventLogTest, LoadSortsAndKeepsTheFirstOfStoredDuplicates)
               R"({"device_id":"dev-b","seq":1,"hlc":"0000000000-0000-dev-b","type":"t","note":"second"}])");
     auto log = open();
     ASSERT_EQ(identities(log->all()), (std::vector<std::string>{"dev-a/1", "dev-b/1"}));
-    EXPECT_NE(log->all()[1].text.find("first"), std::string::npos);
+    EXPECT_NE(log->all()[1].text().find("first"), std::string::npos);
     EXPECT_EQ(writeJson(log->headsMap()), R"({"dev-b":1,"dev-a":1})");
 }
 
@@ -177,7 +177,7 @@ TEST_F(EventLogTest, IngestDropsDuplicatesWithinTheListAndAgainstTheLog)
     };
     EXPECT_EQ(log->ingest(batch), 3u);
     EXPECT_EQ(identities(log->all()), (std::vector<std::string>{"dev-b/2", "dev-c/7", "dev-b/1"}));
-    EXPECT_EQ(log->all().back().type, "x.y");
+    EXPECT_EQ(log->all().back().type(), "x.y");
     EXPECT_EQ(writeJson(log->headsMap()), R"({"dev-b":2,"dev-c":7})");
     EXPECT_EQ(notified, 1);
 
@@ -198,7 +198,7 @@ TEST_F(EventLogTest, OwnEventsFromElsewhereMoveTheNumberingOn)
     auto log = open();
     log->append({EventDraft("a.b", "1")});
     log->ingest({eventOf(log->deviceId(), 9, "0000000001-0000-" + log->deviceId())});
-    EXPECT_EQ(log->append({EventDraft("a.b", "2")}).front().seq, 10);
+    EXPECT_EQ(log->append({EventDraft("a.b", "2")}).front().seq(), 10);
     EXPECT_EQ(writeJson(log->headsMap()), R"({"dev-037aei":10})");
 }
 
@@ -262,7 +262,7 @@ TEST_F(EventLogTest, ResetEmptiesTheLogButNeverReusesAnIdentity)
     log->ingest({eventOf("dev-other1", 4, "0000000001-0000-dev-other1")});
     const std::int64_t millis = log->clock().millis();
     const std::int64_t counter = log->clock().counter();
-    const std::string lastStamp = log->all().back().hlc;
+    const std::string lastStamp(log->all().back().hlc());
     int notified = 0;
     log->subscribe([&] { ++notified; });
 
@@ -276,7 +276,7 @@ TEST_F(EventLogTest, ResetEmptiesTheLogButNeverReusesAnIdentity)
 
     const Event next = log->append({EventDraft("a.b", "3")}).front();
     EXPECT_EQ(next.identityKey(), "dev-037aei/3");
-    EXPECT_GT(next.hlc, lastStamp);
+    EXPECT_GT(next.hlc(), lastStamp);
     EXPECT_EQ(log->deviceId(), "dev-037aei");
 }
 

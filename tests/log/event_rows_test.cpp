@@ -82,7 +82,7 @@ TEST_F(EventRowsTest, LandedLogMovesIntoRowsOnceAndReadsBackTheSame)
     SqliteStore store(path());
     EventLog log(store, wall, random);
     EXPECT_EQ(identities(log.all()), before);
-    EXPECT_EQ(log.append({EventDraft("a.b", "x")}).front().seq, 51);
+    EXPECT_EQ(log.append({EventDraft("a.b", "x")}).front().seq(), 51);
     // Written back exactly as the landed version wrote them.
     std::string exported = log.exportJsonl();
     EXPECT_NE(exported.find(landed.substr(1, landed.find("}},") + 1)), std::string::npos);
@@ -156,7 +156,7 @@ TEST_F(EventRowsTest, AnUnreadableRowIsSetAsideAndTheRestIsKept)
     EXPECT_EQ(store.asideTexts(), std::vector<std::string>{broken});
     ASSERT_TRUE(log.storeDamage().has_value());
     // Its number is not handed out again.
-    EXPECT_EQ(log.append({EventDraft("a.b", "4")}).front().seq, 4);
+    EXPECT_EQ(log.append({EventDraft("a.b", "4")}).front().seq(), 4);
 
     // When no row can be read the log as a whole is unreadable.
     MemoryStore lost;
@@ -192,7 +192,7 @@ TEST_F(EventRowsTest, ADeletedRowIsReportedAndItsNumberNotReused)
     ASSERT_TRUE(log.storeDamage().has_value());
     EXPECT_EQ(log.all().size(), 2u);
     // The lost event's identity stays taken: the export made before still merges in full.
-    EXPECT_EQ(log.append({EventDraft("a.b", "4")}).front().seq, 4);
+    EXPECT_EQ(log.append({EventDraft("a.b", "4")}).front().seq(), 4);
 
     // Still said at the next start: the damage is never written over silently.
     SqliteStore again(path());
@@ -218,7 +218,7 @@ TEST_F(EventRowsTest, ResetKeepsThisDevicesNumbersAcrossARestart)
     SqliteStore store(path());
     EventLog log(store, wall, random);
     EXPECT_TRUE(log.all().empty());
-    EXPECT_EQ(log.append({EventDraft("a.b", "4")}).front().seq, 4);
+    EXPECT_EQ(log.append({EventDraft("a.b", "4")}).front().seq(), 4);
     EXPECT_EQ(log.importJsonl(exported).added, 3u);
     EXPECT_EQ(log.all().size(), 4u);
 }
@@ -273,7 +273,7 @@ TEST_F(EventRowsTest, AStalePictureCannotOverwriteAnotherWritersEvents)
     SqliteStore store(path());
     EventLog restarted(store, wall, random);
     ASSERT_EQ(restarted.all().size(), 1u);
-    EXPECT_EQ(restarted.all().front().entityId, "mine");
+    EXPECT_EQ(restarted.all().front().entityId(), "mine");
 }
 
 } // namespace

@@ -47,7 +47,7 @@ TEST(Exchange, ExportWritesTheHeaderThenEveryEventOnItsOwnLine)
               R"({"_meta":true,"format":"harrowtally.eventlog","version":1,)"
               R"("exported_at":"2026-01-01T00:00:00.007Z","heads":{"dev-000000":2}})"
               "\n" +
-                  events[0].text + "\n" + events[1].text + "\n");
+                  std::string(events[0].text()) + "\n" + std::string(events[1].text()) + "\n");
 }
 
 TEST(Exchange, FileNameAndMomentUseTheUtcDate)
@@ -110,10 +110,10 @@ TEST(Exchange, MergesAnotherDevicesFileWithEitherLineEnding)
                   (std::vector<std::string>{"dev-iiiiii/1", "dev-000000/1", "dev-000000/2", "dev-000000/3"}));
         EXPECT_EQ(writeJson(b.log.headsMap()), R"({"dev-iiiiii":1,"dev-000000":3})");
         // Taken in as they were made, byte for byte.
-        EXPECT_EQ(b.log.all()[3].text, a.log.all()[2].text);
+        EXPECT_EQ(b.log.all()[3].text(), a.log.all()[2].text());
 
         const Event next = b.log.append({EventDraft("b.second", "2")}).front();
-        EXPECT_EQ(next.seq, 2);
+        EXPECT_EQ(next.seq(), 2);
         EXPECT_EQ(b.log.all().back().identityKey(), next.identityKey());
     }
 }
@@ -225,7 +225,7 @@ TEST(Exchange, OneHundredMegabyteLine)
         R"({"device_id":"dev-x","seq":1,"hlc":"0000000001-0000-dev-x","type":"t","payload":{"note":")" +
         note + "\"}}\n");
     EXPECT_EQ(big.added, 1u);
-    EXPECT_EQ(device.log.all().front().payload["note"].get_ref<const std::string&>().size(), note.size());
+    EXPECT_EQ(device.log.all().front().payload()["note"].get_ref<const std::string&>().size(), note.size());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 

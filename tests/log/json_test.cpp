@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -164,19 +166,38 @@ TEST(JsonReader, RefusesWhatIsNotSoundJson)
         "[1 2]",
         "tru",
     };
-    for (const std::string& text : cases)
+    for (const std::string& text : cases) {
         EXPECT_FALSE(parseJson(text).has_value()) << text.substr(0, 40);
+        // The scanner that checks the stored log must refuse exactly the same.
+        std::string canonical;
+        EXPECT_FALSE(scanJson(text, 256, {}, &canonical).valid) << text.substr(0, 40);
+    }
 }
 
 TEST(JsonReader, ReadsAtTheDepthLimitAndBracketsInsideTexts)
 {
     const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-    EXPECT_TRUE(parseJson(nested(256)).has_value());
-    EXPECT_FALSE(parseJson(nested(257)).has_value());
-    EXPECT_TRUE(parseJson(nested(3), 3).has_value());
-    EXPECT_FALSE(parseJson(nested(4), 3).has_value());
-    // Brackets and escaped quotes inside a text do not count as nesting.
-    EXPECT_TRUE(parseJson(R"(["[[[[\"[[[[", {"k":"{{{{"}])", 2).has_value());
+    const auto nestedObjects = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "{\"a\":";
+        return text + "1" + std::string(depth, '}');
+    };
+    using Reader = std::function<bool(const std::string&, int)>;
+    const Reader readers[] = {
+        [](const std::string& text, int depth) { return parseJson(text, depth).has_value(); },
+        [](const std::string& text, int depth) { return scanJson(text, depth, {}).valid; },
+    };
+    for (const Reader& reads : readers) {
+        EXPECT_TRUE(reads(nested(256), 256));
+        EXPECT_FALSE(reads(nested(257), 256));
+        EXPECT_TRUE(reads(nested(3), 3));
+        EXPECT_FALSE(reads(nested(4), 3));
+        EXPECT_TRUE(reads(nestedObjects(3), 3));
+        EXPECT_FALSE(reads(nestedObjects(4), 3));
+        // Brackets and escaped quotes inside a text do not count as nesting.
+        EXPECT_TRUE(reads(R"(["[[[[\"[[[[", {"k":"{{{{"}])", 2));
+    }
 
     const std::optional<Json> withNul = parseJson(R"({"a":"x\u0000y"})");
     ASSERT_TRUE(withNul.has_value());
@@ -202,6 +223,15 @@ TEST(JsonReader, ReadsValuesAsJavaScriptDoes)
         const std::optional<Json> value = parseJson(c.text);
         ASSERT_TRUE(value.has_value()) << c.text;
         EXPECT_EQ(writeJson(*value), c.written) << c.text;
+        // The scanner writes the same, or says it cannot: only the full
+        // reader merges a repeated key.
+        std::string canonical;
+        const JsonScan scan = scanJson(c.text, 256, {}, &canonical);
+        EXPECT_TRUE(scan.valid) << c.text;
+        if (!scan.repeatedKeys) {
+            EXPECT_EQ(canonical, c.written) << c.text;
+        }
+        EXPECT_EQ(scan.repeatedKeys, std::string_view(c.text).starts_with(R"({"b":1)")) << c.text;
     }
 
     // Many keys, one repeated far apart: last value, first place, and no quadratic slowdown.
@@ -232,11 +262,63 @@ TEST(JsonTruthiness, FollowsJavaScript)
         EXPECT_EQ(isTruthy(*parseJson(c.json)), c.truthy) << c.json;
         const Json object = *parseJson(std::string(R"({"f":)") + c.json + "}");
         EXPECT_EQ(fieldTruthy(object, "f"), c.truthy) << c.json;
+        EXPECT_EQ(jsonTruthy(c.json), c.truthy) << c.json;
     }
     EXPECT_FALSE(isTruthy(Json(std::nan(""))));
     EXPECT_FALSE(fieldTruthy(*parseJson(R"({"f":1})"), "g"));
     EXPECT_FALSE(fieldTruthy(*parseJson("[1]"), "f"));
     EXPECT_EQ(findField(*parseJson("\"f\""), "f"), nullptr);
+}
+
+TEST(JsonMembers, ReadAnObjectsTextAsTheFullReaderDoes)
+{
+    // Spaces, an escaped name, a nested value holding brackets and quotes,
+    // and a repeated name: first place, last value.
+    const std::string text = R"( { "b" : 1 , "\u0061" : {"x":"}]\"{"} , "c":[1,[2]], "b":"two" } )";
+    std::vector<JsonMember> members;
+    jsonMembers(text, members);
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].name, "b");
+    EXPECT_EQ(jsonText(members[0].value), "two");
+    EXPECT_EQ(members[1].name, "a");
+    EXPECT_EQ(members[1].value, R"({"x":"}]\"{"})");
+    EXPECT_EQ(members[2].name, "c");
+    std::vector<std::string_view> elements;
+    jsonElements(members[2].value, elements);
+    EXPECT_EQ(elements, (std::vector<std::string_view>{"1", "[2]"}));
+
+    // The same picture as the full reader's, member by member.
+    const Json value = *parseJson(text);
+    std::size_t i = 0;
+    for (const auto& [name, member] : value.items()) {
+        EXPECT_EQ(members[i].name, name);
+        EXPECT_EQ(*parseJson(members[i].value), member) << name;
+        ++i;
+    }
+
+    EXPECT_EQ(jsonNumber("-1e-400"), 0);
+    EXPECT_EQ(jsonNumber("18446744073709551616"), 18446744073709551616.0);
+    EXPECT_EQ(jsonPlainText(R"("a\nb")"), "");
+    EXPECT_EQ(jsonText(R"("a\nb")"), "a\nb");
+}
+
+TEST(JsonScan, LocatesTheOuterMembersAtTheirLastValue)
+{
+    std::array<JsonMemberSpan, 3> members{JsonMemberSpan{"a"}, JsonMemberSpan{"b"}, JsonMemberSpan{"z"}};
+    const std::string text = R"({"a":1, "in":{"b":"nested"}, "b" : [ 2 ], "a":"last"})";
+    std::string canonical;
+    const JsonScan scan = scanJson(text, 256, members, &canonical);
+    ASSERT_TRUE(scan.valid);
+    EXPECT_TRUE(scan.repeatedKeys);
+    const auto at = [&](const JsonMemberSpan& m) { return canonical.substr(m.begin, m.end - m.begin); };
+    EXPECT_EQ(at(members[0]), R"("last")");
+    EXPECT_EQ(at(members[1]), "[2]");
+    EXPECT_FALSE(members[2].found);
+
+    // Without the written copy the positions are the text's own.
+    members = {JsonMemberSpan{"a"}, JsonMemberSpan{"b"}, JsonMemberSpan{"z"}};
+    ASSERT_TRUE(scanJson(text, 256, members).valid);
+    EXPECT_EQ(text.substr(members[1].begin, members[1].end - members[1].begin), "[ 2 ]");
 }
 
 } // namespace

@@ -162,7 +162,7 @@ TEST_F(SqliteStoreTest, EventLogRestartsFromTheDatabase)
     EventLog log(store, wall, random);
     EXPECT_EQ(log.deviceId(), "dev-999999");
     EXPECT_EQ(test::identities(log.all()), before);
-    EXPECT_EQ(log.all().front().payload["name"], "Zoë");
+    EXPECT_EQ(log.all().front().payload()["name"], "Zoë");
 }
 
 } // namespace

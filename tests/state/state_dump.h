@@ -3,6 +3,7 @@
 #include "log/event.h"
 #include "state/farm_state.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,19 @@ inline Json dumpState(const FarmState& s)
 // An event with only the fields the fold reads.
 inline Event makeEvent(std::string type, std::string entityId, Json payload = Json::object())
 {
-    Event e;
-    e.deviceId = "dev-test00";
-    e.type = std::move(type);
-    e.entityId = std::move(entityId);
-    e.payload = std::move(payload);
-    return e;
+    Json object = Json::object();
+    object["device_id"] = "dev-test00";
+    object["seq"] = 1;
+    object["hlc"] = "";
+    // A log never holds an event without a type (it is refused on reading);
+    // a case that folds one stands for a type the fold does not know.
+    object["type"] = type.empty() ? std::string("no.type") : std::move(type);
+    object["entity_id"] = std::move(entityId);
+    object["payload"] = std::move(payload);
+    std::optional<Event> event = eventFromJson(object);
+    if (!event)
+        throw std::invalid_argument("not an event: " + writeJson(object));
+    return std::move(*event);
 }
 
 } // namespace ht::test

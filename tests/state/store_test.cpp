@@ -29,7 +29,7 @@ std::vector<std::string> lastEvents(const EventLog& log, std::size_t count)
     std::vector<std::string> out;
     const auto& all = log.all();
     for (std::size_t i = all.size() - count; i < all.size(); ++i)
-        out.push_back(all[i].type + " " + all[i].entityId + " " + writeJson(all[i].payload));
+        out.push_back(std::string(all[i].type()) + " " + std::string(all[i].entityId()) + " " + writeJson(all[i].payload()));
     return out;
 }
 

@@ -106,9 +106,9 @@ struct AreasFixture
         std::vector<std::string> lines;
         for (const Event& e : log.all())
             if (!seen.contains(e.identityKey())) {
-                const bool made = e.entityId.find('-') != std::string::npos;
-                lines.push_back(e.type + " " + (made ? std::string("new") : e.entityId) + " " +
-                                e.payload.dump());
+                const bool made = e.entityId().find('-') != std::string::npos;
+                lines.push_back(std::string(e.type()) + " " + (made ? std::string("new") : std::string(e.entityId())) + " " +
+                                e.payload().dump());
             }
         markSeen();
         return lines;

@@ -99,7 +99,7 @@ struct Board
         std::vector<EventDraft> drafts;
         for (const Event& e : log.all())
             if (!seen.contains(e.identityKey()))
-                drafts.emplace_back(e.type, e.entityId, e.payload);
+                drafts.emplace_back(std::string(e.type()), std::string(e.entityId()), e.payload());
         markSeen();
         appends = 0;
         return test::describe(drafts, view->shownDate());
@@ -111,7 +111,7 @@ struct Board
         std::vector<std::string> lines;
         for (const Event& e : log.all())
             if (!seen.contains(e.identityKey()))
-                lines.push_back(e.entityId + " " + e.type + " " + e.payload.dump());
+                lines.push_back(std::string(e.entityId()) + " " + std::string(e.type()) + " " + e.payload().dump());
         markSeen();
         appends = 0;
         return lines;

@@ -76,8 +76,8 @@ struct Rig
         std::vector<std::string> lines;
         for (const Event& e : log.all())
             if (seen.insert(e.identityKey()).second)
-                lines.push_back(e.type + " " + (e.entityId.rfind("alc-", 0) == 0 ? "new" : e.entityId) + " " +
-                                e.payload.dump());
+                lines.push_back(std::string(e.type()) + " " + (e.entityId().rfind("alc-", 0) == 0 ? std::string("new") : std::string(e.entityId())) + " " +
+                                e.payload().dump());
         return lines;
     }
     void openFor(int row)
@@ -131,11 +131,11 @@ TEST(CloseOutEditorGui, ClosesOutARowInOneBatchAndUndoReopensIt)
     Rig::settle();
     const std::vector<std::string> expected{
         "attendance.marked " + row1 + R"( {"kind":null})",
-        R"(alloc.actual x1 {"hours":4.0})",
+        R"(alloc.actual x1 {"hours":4})",
         R"(alloc.disposition x1 {"disposition":"complete"})",
         R"(task.state t1 {"state":"done"})",
         R"(alloc.planned new {"date":"2025-08-06","workerId":"w1","nodeId":"a1","thirds":[]})",
-        R"(alloc.actual new {"hours":4.0})",
+        R"(alloc.actual new {"hours":4})",
         R"(alloc.disposition new {"disposition":"complete"})",
         "day.row_closed " + row1 + " {}",
     };

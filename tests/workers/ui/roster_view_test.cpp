@@ -112,11 +112,11 @@ TEST(WorkersView, AddingTrimsTheNameAppendsTheWorkerAndOpensItsPane)
     QTest::keyClick(field, Qt::Key_Return);
     const std::vector<Event> added = rig.newEvents();
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added[0].type, "worker.added");
-    EXPECT_EQ(added[0].payload, (Json{{"name", "Dora Zulu"}}));
-    EXPECT_EQ(rig.store.state().workerOrder.back(), added[0].entityId);
+    EXPECT_EQ(added[0].type(), "worker.added");
+    EXPECT_EQ(added[0].payload(), (Json{{"name", "Dora Zulu"}}));
+    EXPECT_EQ(rig.store.state().workerOrder.back(), added[0].entityId());
     EXPECT_TRUE(field->text().isEmpty());
-    EXPECT_EQ(rig.view->selection(), WorkersSelection::worker(added[0].entityId));
+    EXPECT_EQ(rig.view->selection(), WorkersSelection::worker(std::string(added[0].entityId())));
     EXPECT_EQ(rig.view->currentPane(), static_cast<QWidget*>(rig.view->detailPane()));
     EXPECT_EQ(title(rig), QStringLiteral("Dora Zulu"));
     EXPECT_EQ(subtitle(rig), QStringLiteral("0 h over 0 days"));
@@ -136,8 +136,8 @@ TEST(WorkersView, DeactivatingMovesTheWorkerAndKeepsTheHours)
     click(page->rowOf("w1")->toggle);
     const std::vector<Event> events = rig.newEvents();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, "worker.archived");
-    EXPECT_EQ(events[0].payload, (Json{{"archived", true}}));
+    EXPECT_EQ(events[0].type(), "worker.archived");
+    EXPECT_EQ(events[0].payload(), (Json{{"archived", true}}));
     // The button does not open the row.
     EXPECT_EQ(rig.view->selection(), WorkersSelection::all());
     EXPECT_EQ(page->shownWorkers(), (std::vector<std::string>{"w2"}));
@@ -151,7 +151,7 @@ TEST(WorkersView, DeactivatingMovesTheWorkerAndKeepsTheHours)
     EXPECT_EQ(page->shownWorkers(), (std::vector<std::string>{"w1", "w2", "w3"}));
     EXPECT_EQ(page->rowOf("w1")->toggle->text(), QStringLiteral("Reactivate"));
     click(page->rowOf("w3")->toggle);
-    EXPECT_EQ(rig.newEvents()[0].payload, (Json{{"archived", false}}));
+    EXPECT_EQ(rig.newEvents()[0].payload(), (Json{{"archived", false}}));
     EXPECT_EQ(rig.view->rosterCount()->text(), QStringLiteral("2"));
 }
 
@@ -197,9 +197,9 @@ TEST(WorkersView, DayLengthStepsByAQuarterWithOneEventPerStep)
     QTest::keyClick(box, Qt::Key_Up);
     std::vector<double> hours;
     for (const Event& e : rig.newEvents()) {
-        EXPECT_EQ(e.type, "worker.day_hours");
-        EXPECT_EQ(e.entityId, "w2");
-        hours.push_back(e.payload.at("hours").get<double>());
+        EXPECT_EQ(e.type(), "worker.day_hours");
+        EXPECT_EQ(e.entityId(), "w2");
+        hours.push_back(e.payload().at("hours").get<double>());
     }
     EXPECT_EQ(hours, (std::vector<double>{7.75, 7.5, 7.75}));
     EXPECT_EQ(rig.history.undoLabel(), std::nullopt); // day lengths are final
@@ -216,7 +216,7 @@ TEST(WorkersView, DayLengthStepsByAQuarterWithOneEventPerStep)
     QTest::keyClicks(box->edit(), QStringLiteral("6.5"));
     hours.clear();
     for (const Event& e : rig.newEvents())
-        hours.push_back(e.payload.at("hours").get<double>());
+        hours.push_back(e.payload().at("hours").get<double>());
     EXPECT_EQ(hours, (std::vector<double>{8, 0, 6, 6.5}));
 }
 

@@ -64,9 +64,9 @@ TEST(SettingsPane, ATimeFieldEmitsOneEventPerCompleteTimeAndThePreviewFollows)
     retype(teaTo, QStringLiteral("10:00"));
     const std::vector<Event> events = rig.newEvents();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, "settings.normal_day");
-    EXPECT_EQ(events[0].entityId, "settings");
-    EXPECT_EQ(events[0].payload, (Json{{"teaEnd", "10:00"}}));
+    EXPECT_EQ(events[0].type(), "settings.normal_day");
+    EXPECT_EQ(events[0].entityId(), "settings");
+    EXPECT_EQ(events[0].payload(), (Json{{"teaEnd", "10:00"}}));
     EXPECT_EQ(rig.store.state().normalDay.teaStart, "09:30"); // the other times stay
     EXPECT_EQ(rig.pane()->preview()->boxes()[1].line, "10:00\u201312:00 \u00b7 2 h");
     EXPECT_LT(rig.pane()->preview()->boxRects()[1].width(), middleBefore);

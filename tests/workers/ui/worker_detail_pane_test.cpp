@@ -116,21 +116,21 @@ TEST(WorkerDetailPane, RenameAndDeactivateKeepThePaneOpen)
     click(pane->renameButton());
     std::vector<Event> events = rig.newEvents();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, "worker.renamed");
-    EXPECT_EQ(events[0].payload, (Json{{"name", "Anna Dube"}}));
+    EXPECT_EQ(events[0].type(), "worker.renamed");
+    EXPECT_EQ(events[0].payload(), (Json{{"name", "Anna Dube"}}));
     EXPECT_EQ(rig.view->frame()->titleLabel()->text(), QStringLiteral("Anna Dube"));
 
     click(pane->archiveButton());
     events = rig.newEvents();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].payload, (Json{{"archived", true}}));
+    EXPECT_EQ(events[0].payload(), (Json{{"archived", true}}));
     EXPECT_EQ(rig.view->selection(), WorkersSelection::worker("w1"));
     EXPECT_EQ(rig.view->currentPane(), static_cast<QWidget*>(pane));
     EXPECT_EQ(pane->archiveButton()->text(), QStringLiteral("Reactivate"));
     // Still counted: the history stays with a deactivated worker.
     EXPECT_EQ(pane->statTexts().first(), QStringLiteral("Hours=12.1"));
     click(pane->archiveButton());
-    EXPECT_EQ(rig.newEvents()[0].payload, (Json{{"archived", false}}));
+    EXPECT_EQ(rig.newEvents()[0].payload(), (Json{{"archived", false}}));
 }
 
 } // namespace

@@ -101,8 +101,8 @@ struct WorkersRig
     {
         double head = 0;
         for (const Event& e : log.all())
-            if (e.deviceId == log.deviceId())
-                head = std::max(head, e.seq);
+            if (e.deviceId() == log.deviceId())
+                head = std::max(head, e.seq());
         return std::size_t(head);
     }
 
@@ -112,9 +112,9 @@ struct WorkersRig
     {
         std::vector<Event> fresh;
         for (const Event& e : log.all())
-            if (e.deviceId == log.deviceId() && e.seq > double(baseline))
+            if (e.deviceId() == log.deviceId() && e.seq() > double(baseline))
                 fresh.push_back(e);
-        std::sort(fresh.begin(), fresh.end(), [](const Event& a, const Event& b) { return a.seq < b.seq; });
+        std::sort(fresh.begin(), fresh.end(), [](const Event& a, const Event& b) { return a.seq() < b.seq(); });
         baseline = ownHead();
         return fresh;
     }
