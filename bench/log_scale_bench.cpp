@@ -11,6 +11,7 @@
 
 #include "farm_log_generator.h"
 
+#include "app/huge_pages.h"
 #include "log/key_value_store.h"
 #include "state/farm_state.h"
 #include "state/store.h"
@@ -271,6 +272,8 @@ Figures measure(const std::string& self, std::size_t events)
 
 int main(int argc, char** argv)
 {
+    // As the program itself starts.
+    preferHugePages(argv);
     if (argc == 3 && std::string(argv[1]) == "--start")
         return runStart(argv[2]);
 

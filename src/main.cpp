@@ -1,6 +1,8 @@
+#include "app/huge_pages.h"
 #include "app/ui/startup.h"
 
 int main(int argc, char** argv)
 {
+    ht::preferHugePages(argv);
     return ht::runApplication(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 
 namespace ht {
@@ -145,32 +146,41 @@ void EventLog::load()
     // Both throw when the store cannot be read: starting empty over a log
     // that is there would let the next write build on a wrong picture.
     const std::optional<std::string> legacy = m_store.get(eventsKey);
-    std::vector<Event> events;
     std::vector<std::int64_t> unreadable;
     std::int64_t rowCount = 0;
+    const auto first = [&](const StoredEvents& meta) {
+        // The heads kept beside the events come first: they hold the numbers
+        // this device used before a reset, and those of events that have
+        // gone missing.
+        if (meta.heads) {
+            if (const std::optional<Json> heads = parseJson(*meta.heads); heads && heads->is_object())
+                for (const auto& [deviceId, seq] : heads->items())
+                    if (seq.is_number())
+                        raiseHead(deviceId, seq.get<double>());
+        }
+        // One buffer, with room to grow, so that neither the start nor an
+        // emit soon after moves the whole log.
+        if (meta.recordedCount && *meta.recordedCount > 0) {
+            const auto count = static_cast<std::size_t>(*meta.recordedCount);
+            m_events.reserve(count + count / 8 + 1024);
+        }
+    };
     // Each row is read into its event straight from the database's buffer.
-    const StoredEvents stored = m_store.readEvents([&](std::int64_t rowId, std::string_view text) {
-        ++rowCount;
-        if (std::optional<Event> event = eventFromStoredText(text, lineMaxDepth))
-            events.push_back(std::move(*event));
-        else
-            unreadable.push_back(rowId);
-    });
-
-    // The heads kept beside the events come first: they hold the numbers this
-    // device used before a reset, and those of events that have gone missing.
-    if (stored.heads) {
-        if (const std::optional<Json> heads = parseJson(*stored.heads); heads && heads->is_object())
-            for (const auto& [deviceId, seq] : heads->items())
-                if (seq.is_number())
-                    raiseHead(deviceId, seq.get<double>());
-    }
+    const StoredEvents stored = m_store.readEvents(
+        [&](std::int64_t rowId, std::string_view text) {
+            ++rowCount;
+            if (std::optional<Event> event = eventFromStoredText(text, lineMaxDepth))
+                takeOne(std::move(*event), true);
+            else
+                unreadable.push_back(rowId);
+        },
+        first);
 
     std::string damage;
     if (stored.recordedCount && *stored.recordedCount > rowCount)
         damage = std::to_string(*stored.recordedCount - rowCount) + " stored events are missing";
     if (!unreadable.empty()) {
-        if (events.empty())
+        if (m_events.empty())
             std::cerr << "event log unreadable; starting empty\n";
         // Kept aside, not deleted, so they can be mended by hand; out of the
         // way of the same events coming back from a file.
@@ -184,13 +194,12 @@ void EventLog::load()
         m_storeDamage = damage;
         std::cerr << "harrowtally: the stored event log is damaged: " << damage << '\n';
     }
-    take(events, true);
+    sortEvents(0);
 
     if (legacy && !legacy->empty())
         loadLegacy(*legacy);
-    // Room to grow, so that an emit soon after start does not move the
-    // whole log to a larger buffer.
-    m_events.reserve(m_events.size() + m_events.size() / 8 + 1024);
+    if (m_events.capacity() < m_events.size() + 1024)
+        m_events.reserve(m_events.size() + m_events.size() / 8 + 1024);
 }
 
 // The log as the landed version kept it: one JSON array under eventsKey. It
@@ -232,21 +241,32 @@ void EventLog::loadLegacy(const std::string& text)
 
 bool EventLog::persist()
 {
+    return persist({});
+}
+
+bool EventLog::persist(std::span<const Event> fresh)
+{
     std::vector<std::string> keys;
     const std::vector<Event>& source = m_rewriteAll ? m_events : m_unsaved;
-    keys.reserve(source.size());
+    keys.reserve(source.size() + fresh.size());
     EventWrite write;
     write.clear = m_rewriteAll;
-    write.events.reserve(source.size());
-    for (const Event& event : source) {
-        keys.push_back(event.identityKey());
-        write.events.push_back(StoredEvent{keys.back(), event.deviceId(), event.seq(), event.hlc(), event.text()});
+    write.events.reserve(source.size() + fresh.size());
+    for (const std::span<const Event> part : {std::span<const Event>(source), fresh}) {
+        for (const Event& event : part) {
+            keys.push_back(event.identityKey());
+            write.events.push_back(
+                StoredEvent{keys.back(), event.deviceId(), event.seq(), event.hlc(), event.text()});
+        }
     }
     write.heads = writeJson(headsMap());
     write.dropLegacy = m_dropLegacy;
     write.saveAside = m_legacyBackup;
 
     if (!m_store.writeEvents(write)) {
+        // Kept to be written with the next change.
+        if (!m_rewriteAll)
+            m_unsaved.insert(m_unsaved.end(), fresh.begin(), fresh.end());
         m_persistError = m_store.lastError();
         std::cerr << "harrowtally: cannot save the event log: " << *m_persistError << '\n';
         return false;
@@ -314,22 +334,26 @@ std::vector<Event> EventLog::append(const std::vector<EventDraft>& drafts)
     return created;
 }
 
+bool EventLog::takeOne(Event&& event, bool fromStore)
+{
+    if (!m_identities.insert(event.deviceId(), event.seq()))
+        return false;
+    m_hlc.observe(event.hlc());
+    raiseHead(event.deviceId(), event.seq());
+    if (!fromStore && !m_rewriteAll)
+        m_unsaved.push_back(event);
+    m_events.push_back(std::move(event));
+    return true;
+}
+
 std::size_t EventLog::take(std::vector<Event>& events, bool fromStore)
 {
     const std::size_t firstNew = m_events.size();
     if (m_events.capacity() < firstNew + events.size())
         m_events.reserve(std::max(firstNew + events.size(), m_events.capacity() * 2));
     std::size_t added = 0;
-    for (Event& event : events) {
-        if (!m_identities.insert(event.deviceId(), event.seq()))
-            continue;
-        m_hlc.observe(event.hlc());
-        raiseHead(event.deviceId(), event.seq());
-        if (!fromStore && !m_rewriteAll)
-            m_unsaved.push_back(event);
-        m_events.push_back(std::move(event));
-        ++added;
-    }
+    for (Event& event : events)
+        added += takeOne(std::move(event), fromStore) ? 1 : 0;
     sortEvents(firstNew);
     return added;
 }
@@ -341,11 +365,28 @@ std::size_t EventLog::ingest(std::vector<Event> events, IngestOptions options)
         if (event.text().empty())
             throw std::invalid_argument("event without its JSON text");
     }
-    const std::size_t added = take(events, false);
-    if (options.persist) {
-        persist();
-        notify();
+    if (!options.persist)
+        return take(events, false);
+
+    // The new events are written from where they stand, before they join
+    // the log; a copy is kept only when the write fails.
+    std::vector<Event> fresh;
+    fresh.reserve(events.size());
+    for (Event& event : events) {
+        if (!m_identities.insert(event.deviceId(), event.seq()))
+            continue;
+        m_hlc.observe(event.hlc());
+        raiseHead(event.deviceId(), event.seq());
+        fresh.push_back(std::move(event));
     }
+    persist(fresh);
+    const std::size_t added = fresh.size();
+    const std::size_t firstNew = m_events.size();
+    if (m_events.capacity() < firstNew + added)
+        m_events.reserve(std::max(firstNew + added, m_events.capacity() * 2));
+    std::move(fresh.begin(), fresh.end(), std::back_inserter(m_events));
+    sortEvents(firstNew);
+    notify();
     return added;
 }
 
@@ -398,6 +439,7 @@ ImportResult EventLog::importJsonl(std::string_view text)
 {
     ImportResult result;
     std::vector<Event> accepted;
+    accepted.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::string canonical;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -429,7 +471,8 @@ ImportResult EventLog::importJsonl(std::string_view text)
             event = eventFromJson(*value);
         } else {
             const JsonMemberSpan& meta = members.back();
-            if (scan.object && meta.found && jsonTruthy(std::string_view(canonical).substr(meta.begin, meta.end - meta.begin)))
+            if (scan.object && meta.found &&
+                jsonTruthy(std::string_view(canonical).substr(meta.begin, meta.end - meta.begin)))
                 continue;
             if (scan.object)
                 event = eventFromScannedText(canonical, std::span(members).first(envelopeMemberCount));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -90,8 +91,13 @@ public:
 
 private:
     void load();
+    // Writes what the store lacks and, after it, `fresh`: events about to
+    // join the log.
+    bool persist(std::span<const Event> fresh);
     void loadLegacy(const std::string& text);
     std::size_t take(std::vector<Event>& events, bool fromStore);
+    // Adds one event unless the log has it; sorting is the caller's.
+    bool takeOne(Event&& event, bool fromStore);
     void sortEvents(std::size_t firstNew);
     void raiseHead(std::string_view deviceId, double seq);
 

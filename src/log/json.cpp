@@ -1,16 +1,16 @@
 #include "log/json.h"
 #include "log/utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <forward_list>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
-#include <forward_list>
-#include <algorithm>
 
 namespace ht {
 
@@ -616,6 +616,13 @@ std::string formatNumber(double value)
         return "null";
     if (value == 0)
         return "0"; // also for -0
+    // Whole numbers of up to 2^53 are most numbers written (seqs, thirds):
+    // their shortest form is their digits.
+    if (std::abs(value) <= 9007199254740992.0 && value == std::trunc(value)) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value)).ptr;
+        return std::string(digits, end);
+    }
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
@@ -1011,7 +1018,8 @@ std::size_t skipValue(std::string_view text, std::size_t pos)
 
 std::size_t skipSpaceAt(std::string_view text, std::size_t pos)
 {
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
+    while (pos < text.size() &&
+           (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
         ++pos;
     return pos;
 }
@@ -1031,7 +1039,8 @@ public:
 
 } // namespace
 
-JsonScan scanJson(std::string_view text, int maxDepth, std::span<JsonMemberSpan> members, std::string* canonical)
+JsonScan scanJson(std::string_view text, int maxDepth, std::span<JsonMemberSpan> members,
+                  std::string* canonical)
 {
     if (!isValidUtf8(text))
         return {};
@@ -1044,7 +1053,8 @@ JsonScan scanJson(std::string_view text, int maxDepth, std::span<JsonMemberSpan>
 
 std::string_view jsonPlainText(std::string_view raw)
 {
-    if (raw.size() < 2 || raw.front() != '"' || raw.substr(1, raw.size() - 2).find('\\') != std::string_view::npos)
+    if (raw.size() < 2 || raw.front() != '"' ||
+        raw.substr(1, raw.size() - 2).find('\\') != std::string_view::npos)
         return {};
     return raw.substr(1, raw.size() - 2);
 }

@@ -34,11 +34,14 @@ bool MemoryStore::set(std::string_view key, std::string_view value)
     return true;
 }
 
-StoredEvents MemoryStore::readEvents(const RowVisitor& visit)
+StoredEvents MemoryStore::readEvents(const RowVisitor& visit, const MetaVisitor& first)
 {
+    StoredEvents stored{{}, m_heads, m_count};
+    if (first)
+        first(stored);
     for (const auto& [rowId, text] : m_rows)
         visit(rowId, text);
-    return StoredEvents{{}, m_heads, m_count};
+    return stored;
 }
 
 bool MemoryStore::writeEvents(const EventWrite& write)
@@ -343,7 +346,7 @@ bool SqliteStore::set(std::string_view key, std::string_view value)
     return true;
 }
 
-StoredEvents SqliteStore::readEvents(const RowVisitor& visit)
+StoredEvents SqliteStore::readEvents(const RowVisitor& visit, const MetaVisitor& first)
 {
     const auto fail = [&] {
         throw std::runtime_error("cannot read the store: " + std::string(sqlite3_errmsg(m_db)));
@@ -362,6 +365,8 @@ StoredEvents SqliteStore::readEvents(const RowVisitor& visit)
     }
     if (step != SQLITE_DONE)
         fail();
+    if (first)
+        first(stored);
     const Statement select(m_db, "SELECT id, text FROM events ORDER BY id");
     if (select.get() == nullptr)
         fail();

@@ -71,14 +71,16 @@ public:
     // Hands each stored event's row id and text to `visit`, in the order
     // they were written, without keeping them; the text lives until visit
     // returns. Throws std::runtime_error when the events cannot be read.
+    // `first` is given the heads and the recorded count before any row.
     using RowVisitor = std::function<void(std::int64_t rowId, std::string_view text)>;
-    virtual StoredEvents readEvents(const RowVisitor& visit) = 0;
+    using MetaVisitor = std::function<void(const StoredEvents& meta)>;
+    virtual StoredEvents readEvents(const RowVisitor& visit, const MetaVisitor& first = {}) = 0;
     // The same, keeping the rows.
     StoredEvents readEvents()
     {
         std::vector<std::pair<std::int64_t, std::string>> rows;
-        StoredEvents stored =
-            readEvents([&rows](std::int64_t rowId, std::string_view text) { rows.emplace_back(rowId, text); });
+        StoredEvents stored = readEvents(
+            [&rows](std::int64_t rowId, std::string_view text) { rows.emplace_back(rowId, text); });
         stored.rows = std::move(rows);
         return stored;
     }
@@ -97,7 +99,7 @@ public:
     bool set(std::string_view key, std::string_view value) override;
     std::string lastError() const override { return m_error; }
     using LogStore::readEvents;
-    StoredEvents readEvents(const RowVisitor& visit) override;
+    StoredEvents readEvents(const RowVisitor& visit, const MetaVisitor& first = {}) override;
     bool writeEvents(const EventWrite& write) override;
     bool setAside(const std::vector<std::int64_t>& rowIds) override;
 
@@ -148,7 +150,7 @@ public:
     bool set(std::string_view key, std::string_view value) override;
     std::string lastError() const override { return m_error; }
     using LogStore::readEvents;
-    StoredEvents readEvents(const RowVisitor& visit) override;
+    StoredEvents readEvents(const RowVisitor& visit, const MetaVisitor& first = {}) override;
     bool writeEvents(const EventWrite& write) override;
     bool setAside(const std::vector<std::int64_t>& rowIds) override;
 

@@ -254,6 +254,36 @@ TEST_F(EventRowsTest, UnreadableLandedLogIsNeverLostWhileItsBackupCannotBeWritte
     EXPECT_EQ(store.eventTexts().size(), 2u);
 }
 
+// An import whose write fails (a full disk) keeps its events in memory and
+// writes them, with what came after, once space is freed.
+TEST_F(EventRowsTest, AnImportThatCannotBeWrittenIsWrittenWithTheNextChange)
+{
+    MemoryStore store;
+    EventLog log(store, wall, random);
+    std::string file;
+    for (int i = 1; i <= 3; ++i)
+        file += R"({"device_id":"dev-b","seq":)" + std::to_string(i) + R"(,"hlc":"0ms48xxc0-000)" +
+                std::to_string(i) + R"(-dev-b","type":"t","payload":{ "n" : 1.50 }})" + "\n";
+    store.setFailing(true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(log.importJsonl(file).added, 3u);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(log.persistError().has_value());
+    EXPECT_EQ(log.all().size(), 3u);
+    EXPECT_TRUE(store.eventTexts().empty());
+
+    store.setFailing(false);
+    log.append({EventDraft("a.b", "1")});
+    EXPECT_FALSE(log.persistError().has_value());
+    ASSERT_EQ(store.eventTexts().size(), 4u);
+    // Kept in the written form, as a peer reading the next export expects.
+    EXPECT_EQ(store.eventTexts()[0],
+              R"({"device_id":"dev-b","seq":1,"hlc":"0ms48xxc0-0001-dev-b","type":"t","payload":{"n":1.5}})");
+
+    EventLog again(store, wall, random);
+    EXPECT_EQ(test::identities(again.all()), test::identities(log.all()));
+}
+
 // A second writer on the same store (which the lock beside the database
 // keeps out) must fail its write rather than overwrite from its own picture.
 TEST_F(EventRowsTest, AStalePictureCannotOverwriteAnotherWritersEvents)

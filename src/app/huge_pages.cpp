@@ -1,0 +1,30 @@
+#include "app/huge_pages.h"
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace ht {
+
+void preferHugePages(char** argv)
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    static constexpr char name[] = "GLIBC_TUNABLES";
+    static constexpr char setting[] = "glibc.malloc.hugetlb";
+    const char* current = std::getenv(name);
+    const std::string tunables = current != nullptr ? current : "";
+    // Present, whatever its value: the user's choice, or this has run before.
+    if (tunables.find(setting) != std::string::npos)
+        return;
+    const std::string value =
+        tunables.empty() ? std::string(setting) + "=1" : tunables + ":" + setting + "=1";
+    if (::setenv(name, value.c_str(), 1) != 0)
+        return;
+    ::execv("/proc/self/exe", argv);
+    // Still here: the program goes on as it was started.
+#else
+    (void)argv;
+#endif
+}
+
+} // namespace ht
