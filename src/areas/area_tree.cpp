@@ -91,21 +91,16 @@ std::unordered_set<std::string> descendantSet(const FarmState& state, std::strin
 std::vector<const Allocation*> allocationsOnDate(const FarmState& state, std::string_view date,
                                                  std::optional<std::string_view> workerId)
 {
-    std::vector<const Allocation*> found;
-    for (const auto& [id, allocation] : state.allocations)
-        if (allocation.date == date && (!workerId || allocation.workerId == *workerId))
-            found.push_back(&allocation);
+    std::vector<const Allocation*> found = state.allocations.onDate(date);
+    if (workerId)
+        std::erase_if(found, [&](const Allocation* a) { return a->workerId != *workerId; });
     return found;
 }
 
 std::vector<const Allocation*> allocationsInRange(const FarmState& state, std::string_view from,
                                                   std::string_view to)
 {
-    std::vector<const Allocation*> found;
-    for (const auto& [id, allocation] : state.allocations)
-        if (allocation.date >= from && allocation.date <= to)
-            found.push_back(&allocation);
-    return found;
+    return state.allocations.inRange(from, to);
 }
 
 bool countsActual(const Allocation& allocation)

@@ -79,7 +79,10 @@ Kind kindOf(std::string_view type)
 class Payload final
 {
 public:
-    explicit Payload(std::string_view objectText) : m_members(buffer()) { jsonMembers(objectText, m_members); }
+    explicit Payload(std::string_view objectText) : m_members(buffer())
+    {
+        jsonMembers(objectText, m_members);
+    }
     Payload(const Payload&) = delete;
     Payload& operator=(const Payload&) = delete;
 
@@ -97,7 +100,8 @@ public:
     std::optional<std::string> text(std::string_view key) const
     {
         const auto raw = field(key);
-        return raw && jsonKind(*raw) == JsonKind::Text ? std::optional<std::string>(textOf(*raw)) : std::nullopt;
+        return raw && jsonKind(*raw) == JsonKind::Text ? std::optional<std::string>(textOf(*raw))
+                                                       : std::nullopt;
     }
 
     std::string textOrEmpty(std::string_view key) const { return text(key).value_or(std::string()); }
@@ -105,7 +109,8 @@ public:
     std::optional<double> number(std::string_view key) const
     {
         const auto raw = field(key);
-        return raw && jsonKind(*raw) == JsonKind::Number ? std::optional<double>(jsonNumber(*raw)) : std::nullopt;
+        return raw && jsonKind(*raw) == JsonKind::Number ? std::optional<double>(jsonNumber(*raw))
+                                                         : std::nullopt;
     }
 
     bool truthy(std::string_view key) const
@@ -202,19 +207,18 @@ void planAllocation(FarmState& state, std::string_view id, const Payload& payloa
         }
     }
 
-    Allocation* target = state.allocations.find(id);
-    if (target == nullptr) {
-        target = &state.allocations.set(std::string(id), Allocation{});
-        target->id = id;
-    }
+    const Allocation* existing = state.allocations.find(id);
+    Allocation next = existing != nullptr ? *existing : Allocation{};
+    next.id = id;
     if (date)
-        target->date = std::move(*date);
+        next.date = std::move(*date);
     if (workerId)
-        target->workerId = std::move(*workerId);
+        next.workerId = std::move(*workerId);
     if (nodeId)
-        target->nodeId = std::move(*nodeId);
+        next.nodeId = std::move(*nodeId);
     if (thirds)
-        target->thirds = thirdsFrom(*thirds);
+        next.thirds = thirdsFrom(*thirds);
+    state.allocations.set(std::string(id), std::move(next));
 }
 
 void moveWorker(FarmState& state, std::string_view id, const Payload& payload)
@@ -257,7 +261,8 @@ FarmState emptyFarmState()
     return state;
 }
 
-void applyEventText(FarmState& state, std::string_view type, std::string_view entityId, std::string_view payloadText)
+void applyEventText(FarmState& state, std::string_view type, std::string_view entityId,
+                    std::string_view payloadText)
 {
     const Kind kind = kindOf(type);
     if (kind == Kind::Unknown)
@@ -325,11 +330,11 @@ void applyEventText(FarmState& state, std::string_view type, std::string_view en
         state.allocations.erase(entityId);
         return;
     case Kind::AllocActual:
-        if (Allocation* a = state.allocations.find(entityId))
+        if (Allocation* a = state.allocations.findToChange(entityId))
             a->actual = payload.number("hours");
         return;
     case Kind::AllocDisposition:
-        if (Allocation* a = state.allocations.find(entityId))
+        if (Allocation* a = state.allocations.findToChange(entityId))
             a->disposition = payload.text("disposition");
         return;
     case Kind::AttendanceMarked:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/json.h"
+#include "state/allocation_map.h"
 #include "state/ordered_map.h"
 
 #include <optional>
@@ -46,18 +47,6 @@ struct Node
     bool operator==(const Node&) const = default;
 };
 
-struct Allocation
-{
-    std::string id;
-    std::string date; // DateKey
-    std::string workerId;
-    std::string nodeId;
-    std::vector<int> thirds;
-    std::optional<double> actual;
-    std::optional<std::string> disposition; // "complete" or "carry"
-    bool operator==(const Allocation&) const = default;
-};
-
 struct AttendanceMark
 {
     std::string kind; // "partial", "vacation", "sick" or "no_show"
@@ -75,7 +64,7 @@ struct FarmState
     std::vector<std::string> workerOrder;
     OrderedMap<Node> nodes;
     std::vector<std::string> nodeOrder;
-    OrderedMap<Allocation> allocations;
+    AllocationMap allocations;
     OrderedMap<AttendanceMark> attendance; // by RowKey
     OrderedMap<bool> closedRows;           // RowKeys; the value is always true
     // Equal when every field holds the same entries in the same order.
@@ -92,7 +81,8 @@ FarmState foldEvents(const std::vector<Event>& events);
 // Applies one event's effect; foldEvents is this over every event.
 void applyEvent(FarmState& state, const Event& event);
 // The same for an effect given by its parts; the payload is an object's JSON text.
-void applyEventText(FarmState& state, std::string_view type, std::string_view entityId, std::string_view payloadText);
+void applyEventText(FarmState& state, std::string_view type, std::string_view entityId,
+                    std::string_view payloadText);
 void applyEvent(FarmState& state, std::string_view type, std::string_view entityId, const Json& payload);
 
 } // namespace ht

@@ -144,6 +144,12 @@ public:
 
     void reserve(std::size_t n) { m_chunks.reserve((n + chunkSize - 1) / chunkSize); }
 
+    // A number that orders the live keys as the map walks them, or npos for
+    // a key it lacks. It changes when erasures make the map compact itself,
+    // but the order of two keys never does.
+    std::size_t order(std::string_view key) const { return position(key); }
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
     // Equal when both hold the same live entries in the same order.
     bool operator==(const OrderedMap& other) const
     {
@@ -159,7 +165,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
     // `entry` is the entry's position plus one; 0 marks a free slot. The low
     // bits of the key's hash pick the shard, the next ones the home slot.
