@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
 #include <thread>
@@ -281,6 +282,46 @@ TEST_F(EventRowsTest, AnImportThatCannotBeWrittenIsWrittenWithTheNextChange)
               R"({"device_id":"dev-b","seq":1,"hlc":"0ms48xxc0-0001-dev-b","type":"t","payload":{"n":1.5}})");
 
     EventLog again(store, wall, random);
+    EXPECT_EQ(test::identities(again.all()), test::identities(log.all()));
+}
+
+// A store file that cannot be written (here made immutable, which holds even
+// for root): the log still reads, every write says what to do, and the first
+// change after the file became writable again saves everything.
+TEST_F(EventRowsTest, AReadOnlyFileSavesOnceItIsWritableAgain)
+{
+    {
+        SqliteStore store(path());
+        EventLog log(store, wall, random);
+        log.append({EventDraft("a.b", "1")});
+    }
+    const std::string lock = "chattr +i '" + path() + "' 2>/dev/null";
+    const std::string unlock = "chattr -i '" + path() + "' 2>/dev/null";
+    if (std::system(lock.c_str()) != 0)
+        GTEST_SKIP() << "this file system cannot make a file immutable";
+    struct Unlock
+    {
+        std::string command;
+        ~Unlock() { (void)std::system(command.c_str()); }
+    } unlockAtEnd{unlock};
+
+    SqliteStore store(path());
+    EventLog log(store, wall, random);
+    EXPECT_EQ(log.all().size(), 1u);
+    ::testing::internal::CaptureStderr();
+    log.append({EventDraft("a.b", "2")});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(log.persistError().has_value());
+    EXPECT_NE(log.persistError()->find("is read-only; make it writable and change anything to save"),
+              std::string::npos)
+        << *log.persistError();
+
+    ASSERT_EQ(std::system(unlock.c_str()), 0);
+    log.append({EventDraft("a.b", "3")});
+    EXPECT_FALSE(log.persistError().has_value());
+
+    SqliteStore reopened(path());
+    EventLog again(reopened, wall, random);
     EXPECT_EQ(test::identities(again.all()), test::identities(log.all()));
 }
 
