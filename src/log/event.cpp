@@ -2,6 +2,7 @@
 
 #include "log/clock.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -109,7 +110,8 @@ std::optional<Event> eventFromScannedText(std::string_view text, std::span<const
     // Texts of events are far below 4 GiB; anything larger is no event of ours.
     if (text.size() > UINT32_MAX)
         return std::nullopt;
-    if (!isText(DeviceId) || raw(DeviceId).size() <= 2 || !isText(Type) || raw(Type).size() <= 2 || !isText(Hlc))
+    if (!isText(DeviceId) || raw(DeviceId).size() <= 2 || !isText(Type) || raw(Type).size() <= 2 ||
+        !isText(Hlc))
         return std::nullopt;
     if (raw(Seq).empty() || jsonKind(raw(Seq)) != JsonKind::Number)
         return std::nullopt;
@@ -124,11 +126,6 @@ std::optional<Event> eventFromScannedText(std::string_view text, std::span<const
     event.m_textSize = static_cast<std::uint32_t>(text.size());
     event.m_text = std::make_unique_for_overwrite<char[]>(text.size());
     std::memcpy(event.m_text.get(), text.data(), text.size());
-    const auto spanOf = [&](int index, Event::Span& span) {
-        const std::string_view value = raw(index);
-        span.begin = static_cast<std::uint32_t>(value.data() - text.data());
-        span.size = static_cast<std::uint32_t>(value.size());
-    };
     const auto textField = [&](int index, int slot, Event::Span& span) {
         const std::string_view value = raw(index);
         if (value.empty() || value.front() != '"')
@@ -147,8 +144,10 @@ std::optional<Event> eventFromScannedText(std::string_view text, std::span<const
     textField(Hlc, 1, event.m_hlc);
     textField(Type, 2, event.m_type);
     textField(EntityId, 3, event.m_entityId);
-    if (jsonKind(raw(Payload)) == JsonKind::Object && members[Payload].found)
-        spanOf(Payload, event.m_payload);
+    if (const std::string_view payload = raw(Payload); jsonKind(payload) == JsonKind::Object) {
+        event.m_payload.begin = static_cast<std::uint32_t>(payload.data() - text.data());
+        event.m_payload.size = static_cast<std::uint32_t>(payload.size());
+    }
     return event;
 }
 
@@ -172,9 +171,12 @@ std::optional<Event> eventFromStoredText(std::string_view text, int maxDepth)
     return eventFromScannedText(text, members);
 }
 
-std::optional<Event> eventFromLine(std::string_view line, int maxDepth)
+std::optional<Event> eventFromLine(std::string_view line, int maxDepth, bool* header)
 {
-    auto members = envelopeMembers();
+    std::array<JsonMemberSpan, envelopeMemberCount + 1> members;
+    const auto envelope = envelopeMembers();
+    std::copy(envelope.begin(), envelope.end(), members.begin());
+    members.back().name = "_meta";
     std::string canonical;
     const JsonScan scan = scanJson(line, maxDepth, members, &canonical);
     if (!scan.valid || !scan.object)
@@ -182,9 +184,15 @@ std::optional<Event> eventFromLine(std::string_view line, int maxDepth)
     if (scan.repeatedKeys) {
         // Only the full reader merges a repeated key.
         const std::optional<Json> value = parseJson(line, maxDepth);
-        return value ? eventFromJson(*value) : std::nullopt;
+        if (header != nullptr)
+            *header = fieldTruthy(*value, "_meta");
+        return eventFromJson(*value);
     }
-    return eventFromScannedText(canonical, members);
+    const JsonMemberSpan& meta = members.back();
+    if (header != nullptr)
+        *header =
+            meta.found && jsonTruthy(std::string_view(canonical).substr(meta.begin, meta.end - meta.begin));
+    return eventFromScannedText(canonical, std::span(members).first(envelopeMemberCount));
 }
 
 int compareEvents(const Event& a, const Event& b)

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -65,7 +65,8 @@ public:
     std::string identityKey() const;
 
 private:
-    friend std::optional<Event> eventFromScannedText(std::string_view text, std::span<const JsonMemberSpan> members);
+    friend std::optional<Event> eventFromScannedText(std::string_view text,
+                                                     std::span<const JsonMemberSpan> members);
 
     struct Span
     {
@@ -105,8 +106,9 @@ std::optional<Event> eventFromJson(const Json& object);
 // is, not written again.
 std::optional<Event> eventFromStoredText(std::string_view text, int maxDepth = 256);
 // The same for a line of an exchange file: the text kept is the line as
-// writeJson writes what it holds.
-std::optional<Event> eventFromLine(std::string_view line, int maxDepth = 256);
+// writeJson writes what it holds. `header`, when given, tells whether the
+// line is an object with a truthy "_meta": the file's header, no event.
+std::optional<Event> eventFromLine(std::string_view line, int maxDepth = 256, bool* header = nullptr);
 // The envelope members eventFromScannedText needs located in an event's text.
 inline constexpr std::size_t envelopeMemberCount = 6;
 std::array<JsonMemberSpan, envelopeMemberCount> envelopeMembers();

@@ -169,10 +169,12 @@ void EventLog::load()
     const StoredEvents stored = m_store.readEvents(
         [&](std::int64_t rowId, std::string_view text) {
             ++rowCount;
-            if (std::optional<Event> event = eventFromStoredText(text, lineMaxDepth))
-                takeOne(std::move(*event), true);
-            else
+            if (std::optional<Event> event = eventFromStoredText(text, lineMaxDepth)) {
+                if (admit(*event))
+                    m_events.push_back(std::move(*event));
+            } else {
                 unreadable.push_back(rowId);
+            }
         },
         first);
 
@@ -334,27 +336,45 @@ std::vector<Event> EventLog::append(const std::vector<EventDraft>& drafts)
     return created;
 }
 
-bool EventLog::takeOne(Event&& event, bool fromStore)
+bool EventLog::admit(const Event& event)
 {
     if (!m_identities.insert(event.deviceId(), event.seq()))
         return false;
     m_hlc.observe(event.hlc());
     raiseHead(event.deviceId(), event.seq());
-    if (!fromStore && !m_rewriteAll)
-        m_unsaved.push_back(event);
-    m_events.push_back(std::move(event));
     return true;
 }
 
-std::size_t EventLog::take(std::vector<Event>& events, bool fromStore)
+void EventLog::keepNew(std::vector<Event>& events)
+{
+    // In order, so that of two copies within the list the first is kept.
+    auto kept = events.begin();
+    for (auto it = events.begin(); it != events.end(); ++it) {
+        if (!admit(*it))
+            continue;
+        if (kept != it)
+            *kept = std::move(*it);
+        ++kept;
+    }
+    events.erase(kept, events.end());
+}
+
+void EventLog::join(std::vector<Event>& events)
 {
     const std::size_t firstNew = m_events.size();
     if (m_events.capacity() < firstNew + events.size())
         m_events.reserve(std::max(firstNew + events.size(), m_events.capacity() * 2));
-    std::size_t added = 0;
-    for (Event& event : events)
-        added += takeOne(std::move(event), fromStore) ? 1 : 0;
+    std::move(events.begin(), events.end(), std::back_inserter(m_events));
     sortEvents(firstNew);
+}
+
+std::size_t EventLog::take(std::vector<Event>& events, bool fromStore)
+{
+    keepNew(events);
+    const std::size_t added = events.size();
+    if (!fromStore && !m_rewriteAll)
+        m_unsaved.insert(m_unsaved.end(), events.begin(), events.end());
+    join(events);
     return added;
 }
 
@@ -370,22 +390,10 @@ std::size_t EventLog::ingest(std::vector<Event> events, IngestOptions options)
 
     // The new events are written from where they stand, before they join
     // the log; a copy is kept only when the write fails.
-    std::vector<Event> fresh;
-    fresh.reserve(events.size());
-    for (Event& event : events) {
-        if (!m_identities.insert(event.deviceId(), event.seq()))
-            continue;
-        m_hlc.observe(event.hlc());
-        raiseHead(event.deviceId(), event.seq());
-        fresh.push_back(std::move(event));
-    }
-    persist(fresh);
-    const std::size_t added = fresh.size();
-    const std::size_t firstNew = m_events.size();
-    if (m_events.capacity() < firstNew + added)
-        m_events.reserve(std::max(firstNew + added, m_events.capacity() * 2));
-    std::move(fresh.begin(), fresh.end(), std::back_inserter(m_events));
-    sortEvents(firstNew);
+    keepNew(events);
+    const std::size_t added = events.size();
+    persist(events);
+    join(events);
     notify();
     return added;
 }
@@ -440,7 +448,6 @@ ImportResult EventLog::importJsonl(std::string_view text)
     ImportResult result;
     std::vector<Event> accepted;
     accepted.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::string canonical;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
@@ -451,32 +458,10 @@ ImportResult EventLog::importJsonl(std::string_view text)
         if (line.empty())
             continue;
 
-        // Most lines are read in one pass over their text; the rare one with
-        // a repeated key goes through the full reader, which merges it.
-        std::array<JsonMemberSpan, envelopeMemberCount + 1> members;
-        const auto envelope = envelopeMembers();
-        std::copy(envelope.begin(), envelope.end(), members.begin());
-        members.back().name = "_meta";
-        canonical.clear();
-        const JsonScan scan = scanJson(line, lineMaxDepth, members, &canonical);
-        if (!scan.valid) {
-            ++result.skipped;
+        bool header = false;
+        std::optional<Event> event = eventFromLine(line, lineMaxDepth, &header);
+        if (header)
             continue;
-        }
-        std::optional<Event> event;
-        if (scan.repeatedKeys) {
-            const std::optional<Json> value = parseJson(line, lineMaxDepth);
-            if (value->is_object() && fieldTruthy(*value, "_meta"))
-                continue;
-            event = eventFromJson(*value);
-        } else {
-            const JsonMemberSpan& meta = members.back();
-            if (scan.object && meta.found &&
-                jsonTruthy(std::string_view(canonical).substr(meta.begin, meta.end - meta.begin)))
-                continue;
-            if (scan.object)
-                event = eventFromScannedText(canonical, std::span(members).first(envelopeMemberCount));
-        }
         if (event)
             accepted.push_back(std::move(*event));
         else

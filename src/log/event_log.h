@@ -95,9 +95,15 @@ private:
     // join the log.
     bool persist(std::span<const Event> fresh);
     void loadLegacy(const std::string& text);
+    // Adds the events the log lacks, noting them as unsaved unless they
+    // come from the store.
     std::size_t take(std::vector<Event>& events, bool fromStore);
-    // Adds one event unless the log has it; sorting is the caller's.
-    bool takeOne(Event&& event, bool fromStore);
+    // Counts an event's identity, stamp and head in, unless the log has it.
+    bool admit(const Event& event);
+    // Keeps only the events admit takes.
+    void keepNew(std::vector<Event>& events);
+    // Appends admitted events and sorts them in.
+    void join(std::vector<Event>& events);
     void sortEvents(std::size_t firstNew);
     void raiseHead(std::string_view deviceId, double seq);
 

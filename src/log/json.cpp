@@ -269,6 +269,20 @@ protected:
         }
     }
 
+    // What follows a member or an element: a comma, the closing bracket,
+    // or anything else, which is an error.
+    enum class After { Next, Close, Bad };
+    After separator(char close)
+    {
+        skipSpace();
+        if (atEnd())
+            return After::Bad;
+        const char c = m_text[m_pos++];
+        if (c == close)
+            return After::Close;
+        return c == ',' ? After::Next : After::Bad;
+    }
+
     // A string token as a view: into the text when it holds no escape (the
     // usual case, no copy), else into scratch, decoded.
     bool stringView(std::string_view& out, std::string& scratch)
@@ -452,14 +466,8 @@ private:
             if (!value(element, depth))
                 return false;
             out.push_back(std::move(element));
-            skipSpace();
-            if (atEnd())
-                return false;
-            const char c = m_text[m_pos++];
-            if (c == ']')
-                return true;
-            if (c != ',')
-                return false;
+            if (const After after = separator(']'); after != After::Next)
+                return after == After::Close;
         }
     }
 
@@ -511,14 +519,8 @@ private:
                 *existing = std::move(element);
             else
                 members.Container::emplace_back(std::move(key), std::move(element));
-            skipSpace();
-            if (atEnd())
-                return false;
-            const char c = m_text[m_pos++];
-            if (c == '}')
-                return true;
-            if (c != ',')
-                return false;
+            if (const After after = separator('}'); after != After::Next)
+                return after == After::Close;
         }
     }
 
@@ -885,15 +887,12 @@ private:
         while (true) {
             if (!value(depth))
                 return false;
-            skipSpace();
-            if (atEnd())
+            const After after = separator(']');
+            if (after == After::Bad)
                 return false;
-            const char c = m_text[m_pos++];
-            put(c);
-            if (c == ']')
+            put(after == After::Close ? ']' : ',');
+            if (after == After::Close)
                 return true;
-            if (c != ',')
-                return false;
         }
     }
 
@@ -958,17 +957,14 @@ private:
                 member->begin = begin;
                 member->end = here();
             }
-            skipSpace();
-            if (atEnd())
+            const After after = separator('}');
+            if (after == After::Bad)
                 return false;
-            const char c = m_text[m_pos++];
-            put(c);
-            if (c == '}') {
+            put(after == After::Close ? '}' : ',');
+            if (after == After::Close) {
                 leave();
                 return true;
             }
-            if (c != ',')
-                return false;
         }
     }
 
@@ -1051,14 +1047,6 @@ JsonScan scanJson(std::string_view text, int maxDepth, std::span<JsonMemberSpan>
     }
 }
 
-std::string_view jsonPlainText(std::string_view raw)
-{
-    if (raw.size() < 2 || raw.front() != '"' ||
-        raw.substr(1, raw.size() - 2).find('\\') != std::string_view::npos)
-        return {};
-    return raw.substr(1, raw.size() - 2);
-}
-
 std::string jsonText(std::string_view raw)
 {
     std::string out;
@@ -1132,11 +1120,7 @@ void jsonMembers(std::string_view object, std::vector<JsonMember>& out)
         if (pos < object.size() && object[pos] == ',')
             pos = skipSpaceAt(object, pos + 1);
 
-        std::string name;
-        if (const std::string_view plain = jsonPlainText(rawName); !plain.empty() || rawName == "\"\"")
-            name.assign(plain);
-        else
-            name = jsonText(rawName);
+        std::string name = jsonText(rawName);
         // A repeated name keeps its first place and takes the last value.
         JsonMember* existing = nullptr;
         if (out.size() < 16 && index.empty()) {

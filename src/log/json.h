@@ -4,9 +4,9 @@
 
 #include <optional>
 #include <span>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ht {
 
@@ -70,8 +70,6 @@ JsonScan scanJson(std::string_view text, int maxDepth, std::span<JsonMemberSpan>
 // Readers of one value's text out of JSON that parseJson accepts.
 enum class JsonKind { Null, Boolean, Number, Text, Array, Object };
 JsonKind jsonKind(std::string_view raw);
-// The text between the quotes when it holds no escape, else empty.
-std::string_view jsonPlainText(std::string_view raw);
 // A text value with its escapes read; empty for anything else.
 std::string jsonText(std::string_view raw);
 double jsonNumber(std::string_view raw);

@@ -100,7 +100,7 @@ public:
     std::optional<std::string> text(std::string_view key) const
     {
         const auto raw = field(key);
-        return raw && jsonKind(*raw) == JsonKind::Text ? std::optional<std::string>(textOf(*raw))
+        return raw && jsonKind(*raw) == JsonKind::Text ? std::optional<std::string>(jsonText(*raw))
                                                        : std::nullopt;
     }
 
@@ -117,12 +117,6 @@ public:
     {
         const auto raw = field(key);
         return raw && jsonTruthy(*raw);
-    }
-
-    static std::string textOf(std::string_view raw)
-    {
-        const std::string_view plain = jsonPlainText(raw);
-        return plain.empty() && raw.size() > 2 ? jsonText(raw) : std::string(plain);
     }
 
 private:
@@ -171,7 +165,7 @@ void applyNormalDay(NormalDay& day, const Payload& payload)
             continue;
         for (const auto& slot : slots)
             if (slot.key == entry.name)
-                day.*slot.member = Payload::textOf(entry.value);
+                day.*slot.member = jsonText(entry.value);
     }
 }
 
@@ -199,11 +193,11 @@ void planAllocation(FarmState& state, std::string_view id, const Payload& payloa
             thirds = kind == JsonKind::Null ? std::nullopt : std::optional<std::string_view>(entry.value);
         } else if (kind == JsonKind::Text) {
             if (key == "date")
-                date = Payload::textOf(entry.value);
+                date = jsonText(entry.value);
             else if (key == "workerId")
-                workerId = Payload::textOf(entry.value);
+                workerId = jsonText(entry.value);
             else if (key == "nodeId")
-                nodeId = Payload::textOf(entry.value);
+                nodeId = jsonText(entry.value);
         }
     }
 

@@ -298,7 +298,6 @@ TEST(JsonMembers, ReadAnObjectsTextAsTheFullReaderDoes)
 
     EXPECT_EQ(jsonNumber("-1e-400"), 0);
     EXPECT_EQ(jsonNumber("18446744073709551616"), 18446744073709551616.0);
-    EXPECT_EQ(jsonPlainText(R"("a\nb")"), "");
     EXPECT_EQ(jsonText(R"("a\nb")"), "a\nb");
 }
 
