@@ -4,5 +4,6 @@
 int main(int argc, char** argv)
 {
     ht::preferHugePages(argv);
+    ht::shareOneHeap();
     return ht::runApplication(argc, argv);
 }

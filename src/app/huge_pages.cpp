@@ -1,6 +1,7 @@
 #include "app/huge_pages.h"
 
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -24,6 +25,13 @@ void preferHugePages(char** argv)
     // Still here: the program goes on as it was started.
 #else
     (void)argv;
+#endif
+}
+
+void shareOneHeap()
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    ::mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

@@ -9,4 +9,10 @@ namespace ht {
 // itself. Returns when the setting is already there or cannot be made.
 void preferHugePages(char** argv);
 
+// One heap for every thread. The log is read on a thread of its own and then
+// lives on the main one; in a heap of that thread's own its blocks would miss
+// the huge pages above, and at a million events reading and folding took
+// three times as long.
+void shareOneHeap();
+
 } // namespace ht

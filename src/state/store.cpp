@@ -243,8 +243,15 @@ void UndoHistory::notify()
 }
 
 Store::Store(EventLog& log, UndoHistory& history)
-    : m_log(log), m_history(history), m_state(std::make_shared<const FarmState>(foldEvents(log.all())))
+    : Store(log, history, std::make_shared<const FarmState>(foldEvents(log.all())))
 {
+}
+
+Store::Store(EventLog& log, UndoHistory& history, std::shared_ptr<const FarmState> folded)
+    : m_log(log), m_history(history), m_state(std::move(folded))
+{
+    if (!m_state)
+        throw std::invalid_argument("a store needs a folded state");
     rememberFolded(m_log.all());
     m_unsubscribeLog = m_log.subscribe([this] {
         refold();

@@ -83,6 +83,9 @@ public:
     using Unsubscribe = std::function<void()>;
 
     Store(EventLog& log, UndoHistory& history);
+    // Over a state already folded from exactly the log's events, as the
+    // start folds it while the window comes up.
+    Store(EventLog& log, UndoHistory& history, std::shared_ptr<const FarmState> folded);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;

@@ -1,12 +1,11 @@
 #include "app/ui/startup.h"
 
 #include "app/display_check.h"
+#include "app/log_opening.h"
 #include "app/ui/main_window.h"
 #include "app/ui/style.h"
-#include "demo/demo_seed.h"
 #include "log/clock.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
 #include "state/store.h"
 
 #include <QApplication>
@@ -15,12 +14,15 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ht {
@@ -76,8 +78,7 @@ struct Session
 {
     SystemClock clock;
     SystemRandom random;
-    std::unique_ptr<SqliteStore> storage;
-    std::unique_ptr<EventLog> log;
+    OpenedLog opened;
     std::unique_ptr<UndoHistory> history;
     std::unique_ptr<Store> store;
 };
@@ -136,6 +137,32 @@ void showFirst(QWidget& window)
     window.repaint();
 }
 
+// For scripts/time-start, when HT_REPORT_START is set: the wall-clock moment,
+// in nanoseconds since the epoch, at which the window was first painted with
+// the farm in it, on the diagnostic output.
+class PaintReport final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After this paint and the flush to the screen that follows it.
+            QTimer::singleShot(0, this, [this] {
+                const auto now = std::chrono::system_clock::now().time_since_epoch();
+                std::fprintf(stderr, "harrowtally: painted at %lld ns\n",
+                             static_cast<long long>(std::chrono::nanoseconds(now).count()));
+                std::fflush(stderr);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
 void showAlreadyRunning()
 {
     QMessageBox::warning(nullptr, QString::fromLatin1(applicationName), QStringLiteral("harrowtally is already running"));
@@ -155,19 +182,32 @@ int runApplication(int argc, char** argv)
     QApplication::setApplicationVersion(QString::fromLatin1(applicationVersion));
     QApplication::setApplicationDisplayName(QString::fromLatin1(applicationName));
     QApplication::setDesktopFileName(QString::fromLatin1(applicationName));
+
+    // The data directory is locked before anything reads the store, and the
+    // log is read and folded while the toolkit starts and the window goes on
+    // screen. In this order, the lock is released last and the opening, which
+    // uses the session's clock, ends first.
+    std::optional<std::string> lockFailure;
+    std::unique_ptr<QLockFile> lock;
+    Session session;
+    std::optional<LogOpening> opening;
+    try {
+        const QString dir = dataDirectory();
+        lock = lockDataDirectory(dir);
+        if (lock)
+            opening.emplace(databasePath(dir), session.clock, session.random);
+    } catch (const std::exception& error) {
+        lockFailure = error.what();
+    }
+
     QApplication app(argc, argv);
     app.setProperty("description", QString::fromLatin1(applicationDescription));
     style::install(app);
 
-    QString dir;
-    std::unique_ptr<QLockFile> lock;
-    try {
-        dir = dataDirectory();
-        lock = lockDataDirectory(dir);
-    } catch (const std::exception& error) {
-        reportStartFailure(error.what());
+    if (lockFailure) {
+        reportStartFailure(*lockFailure);
         if (!headlessPlatform())
-            showStartFailureBox(error.what());
+            showStartFailureBox(*lockFailure);
         return EXIT_FAILURE;
     }
     if (!lock) {
@@ -177,15 +217,15 @@ int runApplication(int argc, char** argv)
 
     MainWindow window;
     window.setAccessibleDescription(QString::fromLatin1(applicationDescription));
-    showFirst(window);
+    // A log still being read shows an empty window meanwhile; one that is
+    // ready shows the farm at the first paint.
+    if (!opening->ready())
+        showFirst(window);
 
-    Session session;
     try {
-        session.storage = std::make_unique<SqliteStore>(databasePath(dir));
-        session.log = std::make_unique<EventLog>(*session.storage, session.clock, session.random);
-        seedIfEmpty(*session.log, session.clock);
-        session.history = std::make_unique<UndoHistory>(*session.log);
-        session.store = std::make_unique<Store>(*session.log, *session.history);
+        session.opened = opening->take();
+        session.history = std::make_unique<UndoHistory>(*session.opened.log);
+        session.store = std::make_unique<Store>(*session.opened.log, *session.history, session.opened.state);
         window.buildContent(*session.store, session.clock);
     } catch (const std::exception& error) {
         reportStartFailure(error.what());
@@ -194,7 +234,10 @@ int runApplication(int argc, char** argv)
             showStartFailureBox(error.what());
         return EXIT_FAILURE;
     }
+    if (qEnvironmentVariableIsSet("HT_REPORT_START"))
+        window.installEventFilter(new PaintReport(&window));
     window.show();
+    window.update();
     qInstallMessageHandler(previousHandler);
 
     const int code = app.exec();
