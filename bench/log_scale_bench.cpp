@@ -12,6 +12,8 @@
 #include "farm_log_generator.h"
 
 #include "app/huge_pages.h"
+#include "app/log_opening.h"
+#include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "state/farm_state.h"
 #include "state/store.h"
@@ -107,16 +109,17 @@ void generate(std::size_t events)
     fs::rename(partial, databaseOf(events));
 }
 
-// In the child: open, load, fold; print the time and the resident memory.
+// In the child: open, load, fold as the program does, on a thread of its own; print the time and the
+// resident memory.
 int runStart(const std::string& path)
 {
     const Timer started;
-    SqliteStore store(path);
     SystemClock clock;
     ScriptedRandom random(2);
-    EventLog log(store, clock, random);
-    UndoHistory history(log);
-    Store farm(log, history);
+    LogOpening opening(path, clock, random);
+    OpenedLog opened = opening.take();
+    UndoHistory history(*opened.log);
+    Store farm(*opened.log, history, opened.state);
     const auto [cpu, wall] = since(started);
     std::printf("%.3f %.3f %.1f %zu\n", cpu, wall, residentMiB(), farm.state().allocations.size());
     return 0;
@@ -274,6 +277,7 @@ int main(int argc, char** argv)
 {
     // As the program itself starts.
     preferHugePages(argv);
+    shareOneHeap();
     if (argc == 3 && std::string(argv[1]) == "--start")
         return runStart(argv[2]);
 

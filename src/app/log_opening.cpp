@@ -19,15 +19,20 @@ OpenedLog::~OpenedLog()
     storage.reset();
 }
 
+OpenedLog openLog(const std::string& databasePath, const Clock& clock, Random& random)
+{
+    OpenedLog opened;
+    opened.storage = std::make_unique<SqliteStore>(databasePath);
+    opened.log = std::make_unique<EventLog>(*opened.storage, clock, random);
+    seedIfEmpty(*opened.log, clock);
+    opened.state = std::make_shared<const FarmState>(foldEvents(opened.log->all()));
+    return opened;
+}
+
 LogOpening::LogOpening(std::string databasePath, const Clock& clock, Random& random)
     : m_thread([this, path = std::move(databasePath), &clock, &random] {
           try {
-              OpenedLog opened;
-              opened.storage = std::make_unique<SqliteStore>(path);
-              opened.log = std::make_unique<EventLog>(*opened.storage, clock, random);
-              seedIfEmpty(*opened.log, clock);
-              opened.state = std::make_shared<const FarmState>(foldEvents(opened.log->all()));
-              m_opened = std::move(opened);
+              m_opened = openLog(path, clock, random);
           } catch (...) {
               m_failure = std::current_exception();
           }

@@ -31,6 +31,10 @@ struct OpenedLog
 };
 
 // Opens the store, reads the log (seeding an empty one with the demo farm)
+// and folds it. Throws what the store throws when it cannot be opened or read.
+OpenedLog openLog(const std::string& databasePath, const Clock& clock, Random& random);
+
+// Opens the store, reads the log (seeding an empty one with the demo farm)
 // and folds it on a thread of its own, so that a long log is read while the
 // toolkit starts and the window goes on screen. Nothing else may touch the
 // database, the clock or the random source until take() has returned.
