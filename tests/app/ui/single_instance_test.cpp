@@ -87,5 +87,28 @@ TEST_F(SingleInstance, TheLockOfAKilledInstanceIsTakenOver)
     EXPECT_TRUE(taken->isLocked());
 }
 
+// scripts/time-start reads the moment the farm was first painted from the
+// program itself; the farm is in the store by then.
+TEST_F(SingleInstance, ReportsTheFirstPaintOfTheFarmWhenAsked)
+{
+    m_environment.insert(QStringLiteral("HT_REPORT_START"), QStringLiteral("1"));
+    start();
+    const QByteArray prefix("harrowtally: painted at ");
+    QByteArray errors;
+    QElapsedTimer waited;
+    waited.start();
+    while (!errors.contains(prefix) && waited.elapsed() < 20000) {
+        m_process.waitForReadyRead(100);
+        errors += m_process.readAllStandardError();
+    }
+    ASSERT_TRUE(errors.contains(prefix)) << errors.toStdString();
+    const QByteArray line = errors.mid(errors.indexOf(prefix) + prefix.size()).split('\n').first();
+    EXPECT_TRUE(line.endsWith(" ns")) << line.toStdString();
+    bool number = false;
+    EXPECT_GT(line.chopped(3).toLongLong(&number), 0);
+    EXPECT_TRUE(number) << line.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(database()));
+}
+
 } // namespace
 } // namespace ht
