@@ -3,10 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace ht {
 
@@ -169,6 +172,90 @@ constexpr std::string_view headsName = "heads";
 
 } // namespace
 
+// Copies committed pages from the WAL into the database file on a connection
+// and a thread of its own. Done inside a commit, as SQLite does by default,
+// that copy and its two syncs were a third of a large import's time.
+class SqliteStore::Checkpointer
+{
+public:
+    // nullptr when the second connection cannot be had (a read-only file):
+    // the store then checkpoints as SQLite does by default.
+    static std::unique_ptr<Checkpointer> start(const std::string& path)
+    {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_db_readonly(db, "main") != 0 || !ht::execute(db, "PRAGMA synchronous=NORMAL")) {
+            sqlite3_close(db);
+            return nullptr;
+        }
+        return std::unique_ptr<Checkpointer>(new Checkpointer(db));
+    }
+    ~Checkpointer()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+        sqlite3_close(m_db);
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // Called by SQLite after each commit of the store's connection, with
+    // the pages the WAL holds.
+    static int afterCommit(void* self, sqlite3* db, const char* name, int pages)
+    {
+        if (pages >= walPagesToCopy)
+            static_cast<Checkpointer*>(self)->copySoon();
+        // Should the copies fall far behind, the commit makes one itself, so
+        // the WAL file never grows without bound.
+        if (pages >= walPagesToCopyNow)
+            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+
+private:
+    // SQLite's own default, about 4 MiB.
+    static constexpr int walPagesToCopy = 1000;
+    static constexpr int walPagesToCopyNow = 256 * 1000;
+
+    explicit Checkpointer(sqlite3* db) : m_db(db), m_thread([this] { run(); }) {}
+
+    void copySoon()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_pending = true;
+        }
+        m_changed.notify_all();
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_pending || m_stopping; });
+            if (m_stopping)
+                return;
+            m_pending = false;
+            lock.unlock();
+            // Passive: never waits for the store's connection, and copies
+            // only what no reader still needs; what is left goes next time.
+            sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+    }
+
+    sqlite3* m_db;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_pending = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
 SqliteStore::SqliteStore(const std::string& path) : m_path(path)
 {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -179,6 +266,14 @@ SqliteStore::SqliteStore(const std::string& path) : m_path(path)
             throw std::runtime_error("cannot open store at " + path + ": " + error.message());
     }
     open();
+    m_checkpointer = Checkpointer::start(m_path);
+    watchWal();
+}
+
+void SqliteStore::watchWal()
+{
+    if (m_db != nullptr && m_checkpointer)
+        sqlite3_wal_hook(m_db, &Checkpointer::afterCommit, m_checkpointer.get());
 }
 
 void SqliteStore::open()
@@ -212,6 +307,11 @@ void SqliteStore::open()
 
 SqliteStore::~SqliteStore()
 {
+    // The store's connection closes last, so it copies what is left and
+    // removes the WAL file.
+    if (m_db != nullptr)
+        sqlite3_wal_hook(m_db, nullptr, nullptr);
+    m_checkpointer.reset();
     sqlite3_close(m_db);
 }
 
@@ -229,6 +329,7 @@ void SqliteStore::reopenIfReadOnly()
     m_chunkHashes.clear();
     try {
         open();
+        watchWal();
     } catch (const std::runtime_error&) {
         // Keep a connection to read from; the write that follows reports why.
         sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr);

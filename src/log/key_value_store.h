@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -157,7 +158,12 @@ public:
     static constexpr std::size_t chunkSize = 64 * 1024;
 
 private:
+    class Checkpointer;
+
     void open();
+    // Has the WAL's pages copied into the database by the checkpointer, when
+    // there is one, rather than inside the commit that filled it.
+    void watchWal();
     // A file that was read-only when opened keeps the connection read-only;
     // reopening before a write picks up that it has become writable.
     void reopenIfReadOnly();
@@ -170,6 +176,7 @@ private:
 
     std::string m_path;
     ::sqlite3* m_db = nullptr;
+    std::unique_ptr<Checkpointer> m_checkpointer;
     std::string m_error;
     // Per key, a hash of each stored chunk, as last read or written; a key
     // without an entry is rewritten whole.

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <unistd.h>
 
 namespace ht {
@@ -111,6 +113,26 @@ TEST_F(SqliteStoreTest, UsesTheWriteAheadJournal)
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal");
     sqlite3_finalize(statement);
     sqlite3_close(db);
+}
+
+// What a commit leaves in the WAL is copied into the database file while the
+// store stays open, and the WAL file goes when the store closes.
+TEST_F(SqliteStoreTest, CommittedPagesReachTheDatabaseFile)
+{
+    const std::string value(6 * 1024 * 1024, 'x');
+    {
+        SqliteStore store(path());
+        ASSERT_TRUE(store.set("big", value));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (fs::file_size(path()) < value.size() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GE(fs::file_size(path()), value.size());
+        ASSERT_TRUE(store.set("small", "after the copy"));
+    }
+    EXPECT_FALSE(fs::exists(path() + "-wal"));
+    SqliteStore reopened(path());
+    EXPECT_EQ(reopened.get("big"), std::optional<std::string>(value));
+    EXPECT_EQ(reopened.get("small"), std::optional<std::string>("after the copy"));
 }
 
 TEST_F(SqliteStoreTest, RefusesAPathItCannotOpen)
