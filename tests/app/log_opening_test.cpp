@@ -7,13 +7,13 @@
 #include "log/key_value_store.h"
 #include "state/farm_state.h"
 #include "state/store.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace ht {
 namespace {
@@ -23,19 +23,10 @@ namespace fs = std::filesystem;
 class LogOpeningTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = fs::temp_directory_path() /
-                 ("ht-opening-" + std::to_string(::getpid()) + "-" + std::string(info->name()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
     std::string database() const { return (m_root / "harrowtally.sqlite3").string(); }
 
-    fs::path m_root;
+    test::TempFolder m_folder{"ht-opening"};
+    const fs::path& m_root = m_folder.path();
     FixedClock m_clock{1754300000000, std::chrono::year_month_day{std::chrono::year{2025},
                                                                   std::chrono::August, std::chrono::day{4}}};
     SystemRandom m_random;

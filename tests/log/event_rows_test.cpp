@@ -1,6 +1,7 @@
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "log_test_support.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -48,19 +49,10 @@ void runSql(const std::string& path, const char* sql)
 class EventRowsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = fs::temp_directory_path() /
-                 ("ht-rows-" + std::to_string(::getpid()) + "-" + std::string(info->name()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
     std::string path() const { return (m_root / "store.db").string(); }
 
-    fs::path m_root;
+    test::TempFolder m_folder{"ht-rows"};
+    const fs::path& m_root = m_folder.path();
     FixedClock wall{july2026};
     test::ScriptedRandom random{{0.5}};
 };

@@ -1,6 +1,7 @@
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "log_test_support.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -26,19 +27,12 @@ template <std::size_t N> std::string bytes(const char (&literal)[N])
 class SqliteStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = fs::temp_directory_path() /
-                 ("ht-sqlite-" + std::to_string(::getpid()) + "-" + std::string(info->name()));
-        fs::remove_all(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
     // A folder that does not exist yet: the store makes it.
     std::string path() const { return (m_root / "nested" / "store.db").string(); }
 
-    fs::path m_root;
+    // Not made: the store makes the folders it needs.
+    test::TempFolder m_folder{"ht-sqlite", false};
+    const fs::path& m_root = m_folder.path();
 };
 
 TEST_F(SqliteStoreTest, KeepsValuesVerbatimAcrossReopen)
