@@ -294,15 +294,32 @@ void SqliteStore::open()
     // a commit that has returned is in the WAL file and survives the program
     // being killed; only a power cut can lose the newest commits, never the
     // database's consistency. FULL would add one fsync to every change.
-    if (!execute("PRAGMA journal_mode=WAL") || !execute("PRAGMA synchronous=NORMAL") ||
-        !execute("CREATE TABLE IF NOT EXISTS chunks (key TEXT NOT NULL, idx INTEGER NOT NULL, "
-                 "data BLOB NOT NULL, PRIMARY KEY (key, idx))") ||
-        !execute("CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, "
-                 "device_id TEXT NOT NULL, seq REAL NOT NULL, hlc TEXT NOT NULL, text TEXT NOT NULL)") ||
-        !execute("CREATE TABLE IF NOT EXISTS events_aside (id INTEGER PRIMARY KEY, row_id INTEGER NOT NULL, "
-                 "text BLOB)") ||
-        !execute("CREATE TABLE IF NOT EXISTS log_meta (name TEXT PRIMARY KEY, value)"))
+    if (!execute("PRAGMA journal_mode=WAL") || !execute("PRAGMA synchronous=NORMAL"))
         fail(sqlite3_errmsg(m_db));
+    const bool made =
+        execute("CREATE TABLE IF NOT EXISTS chunks (key TEXT NOT NULL, idx INTEGER NOT NULL, "
+                "data BLOB NOT NULL, PRIMARY KEY (key, idx))") &&
+        execute("CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, "
+                "device_id TEXT NOT NULL, seq REAL NOT NULL, hlc TEXT NOT NULL, text TEXT NOT NULL)") &&
+        execute("CREATE TABLE IF NOT EXISTS events_aside (id INTEGER PRIMARY KEY, row_id INTEGER NOT NULL, "
+                "text BLOB)") &&
+        execute("CREATE TABLE IF NOT EXISTS log_meta (name TEXT PRIMARY KEY, value)");
+    // A read-only file in the landed layout has only its chunks and cannot
+    // take the newer tables: it is read as it is, and they are made by the
+    // first write after it has become writable.
+    if (!made && !(sqlite3_db_readonly(m_db, "main") == 1 && hasTable("chunks")))
+        fail(sqlite3_errmsg(m_db));
+}
+
+bool SqliteStore::hasTable(const char* name)
+{
+    const Statement select(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    if (select.get() == nullptr || !select.bindText(1, name))
+        throw std::runtime_error("cannot read the store: " + std::string(sqlite3_errmsg(m_db)));
+    const int step = sqlite3_step(select.get());
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        throw std::runtime_error("cannot read the store: " + std::string(sqlite3_errmsg(m_db)));
+    return step == SQLITE_ROW;
 }
 
 SqliteStore::~SqliteStore()
@@ -453,6 +470,12 @@ StoredEvents SqliteStore::readEvents(const RowVisitor& visit, const MetaVisitor&
         throw std::runtime_error("cannot read the store: " + std::string(sqlite3_errmsg(m_db)));
     };
     StoredEvents stored;
+    // Only a read-only file in the landed layout lacks them: no rows yet.
+    if (!hasTable("events") || !hasTable("log_meta")) {
+        if (first)
+            first(stored);
+        return stored;
+    }
     const Statement meta(m_db, "SELECT name, value FROM log_meta");
     if (meta.get() == nullptr)
         fail();

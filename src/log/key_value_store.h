@@ -161,6 +161,8 @@ private:
     class Checkpointer;
 
     void open();
+    // Throws std::runtime_error when the schema cannot be read.
+    bool hasTable(const char* name);
     // Has the WAL's pages copied into the database by the checkpointer, when
     // there is one, rather than inside the commit that filled it.
     void watchWal();

@@ -317,6 +317,51 @@ TEST_F(EventRowsTest, AReadOnlyFileSavesOnceItIsWritableAgain)
     EXPECT_EQ(test::identities(again.all()), test::identities(log.all()));
 }
 
+// The same for a file still in the landed layout, which cannot take the
+// tables its events move into: the log reads from the old entry, and the move
+// is made by the first change after the file became writable.
+TEST_F(EventRowsTest, AReadOnlyFileInTheLandedLayoutMovesOnceItIsWritable)
+{
+    const std::string landed = landedLog(20);
+    {
+        SqliteStore store(path());
+        store.set(deviceKey, "dev-old000");
+        store.set(eventsKey, landed);
+    }
+    runSql(path(), "DROP TABLE events; DROP TABLE events_aside; DROP TABLE log_meta;");
+    const std::string lock = "chattr +i '" + path() + "' 2>/dev/null";
+    const std::string unlock = "chattr -i '" + path() + "' 2>/dev/null";
+    if (std::system(lock.c_str()) != 0)
+        GTEST_SKIP() << "this file system cannot make a file immutable";
+    struct Unlock
+    {
+        std::string command;
+        ~Unlock() { (void)std::system(command.c_str()); }
+    } unlockAtEnd{unlock};
+
+    SqliteStore store(path());
+    ::testing::internal::CaptureStderr();
+    EventLog log(store, wall, random);
+    log.append({EventDraft("a.b", "while read-only")});
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.deviceId(), "dev-old000");
+    ASSERT_EQ(log.all().size(), 21u);
+    ASSERT_TRUE(log.persistError().has_value());
+    EXPECT_NE(log.persistError()->find("is read-only; make it writable and change anything to save"),
+              std::string::npos)
+        << *log.persistError();
+
+    ASSERT_EQ(std::system(unlock.c_str()), 0);
+    log.append({EventDraft("a.b", "once writable")});
+    EXPECT_FALSE(log.persistError().has_value());
+
+    SqliteStore reopened(path());
+    EXPECT_FALSE(reopened.get(eventsKey).has_value());
+    EventLog again(reopened, wall, random);
+    EXPECT_EQ(identities(again.all()), identities(log.all()));
+    EXPECT_EQ(again.all().size(), 22u);
+}
+
 // A second writer on the same store (which the lock beside the database
 // keeps out) must fail its write rather than overwrite from its own picture.
 TEST_F(EventRowsTest, AStalePictureCannotOverwriteAnotherWritersEvents)
