@@ -234,10 +234,12 @@ int runApplication(int argc, char** argv)
             showStartFailureBox(error.what());
         return EXIT_FAILURE;
     }
-    if (qEnvironmentVariableIsSet("HT_REPORT_START"))
+    if (qEnvironmentVariableIsSet("HT_REPORT_START")) {
         window.installEventFilter(new PaintReport(&window));
+        // The window itself is painted again, not only the views just added.
+        window.update();
+    }
     window.show();
-    window.update();
     qInstallMessageHandler(previousHandler);
 
     const int code = app.exec();
