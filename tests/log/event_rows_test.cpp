@@ -46,6 +46,35 @@ void runSql(const std::string& path, const char* sql)
     sqlite3_close(db);
 }
 
+// A file made immutable, which holds even for root, as long as this lives or
+// until unlocked; locked() is false where the file system cannot do it.
+class ImmutableFile
+{
+public:
+    explicit ImmutableFile(const std::string& path) : m_path(path) { m_locked = run("+i"); }
+    ~ImmutableFile() { (void)unlock(); }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+    bool locked() const { return m_locked; }
+    bool unlock()
+    {
+        if (m_locked)
+            m_locked = !run("-i");
+        return !m_locked;
+    }
+
+private:
+    bool run(const char* change) const
+    {
+        const std::string command = std::string("chattr ") + change + " '" + m_path + "' 2>/dev/null";
+        return std::system(command.c_str()) == 0;
+    }
+
+    std::string m_path;
+    bool m_locked = false;
+};
+
 class EventRowsTest : public ::testing::Test
 {
 protected:
@@ -287,15 +316,9 @@ TEST_F(EventRowsTest, AReadOnlyFileSavesOnceItIsWritableAgain)
         EventLog log(store, wall, random);
         log.append({EventDraft("a.b", "1")});
     }
-    const std::string lock = "chattr +i '" + path() + "' 2>/dev/null";
-    const std::string unlock = "chattr -i '" + path() + "' 2>/dev/null";
-    if (std::system(lock.c_str()) != 0)
+    ImmutableFile immutable(path());
+    if (!immutable.locked())
         GTEST_SKIP() << "this file system cannot make a file immutable";
-    struct Unlock
-    {
-        std::string command;
-        ~Unlock() { (void)std::system(command.c_str()); }
-    } unlockAtEnd{unlock};
 
     SqliteStore store(path());
     EventLog log(store, wall, random);
@@ -308,7 +331,7 @@ TEST_F(EventRowsTest, AReadOnlyFileSavesOnceItIsWritableAgain)
               std::string::npos)
         << *log.persistError();
 
-    ASSERT_EQ(std::system(unlock.c_str()), 0);
+    ASSERT_TRUE(immutable.unlock());
     log.append({EventDraft("a.b", "3")});
     EXPECT_FALSE(log.persistError().has_value());
 
@@ -329,15 +352,9 @@ TEST_F(EventRowsTest, AReadOnlyFileInTheLandedLayoutMovesOnceItIsWritable)
         store.set(eventsKey, landed);
     }
     runSql(path(), "DROP TABLE events; DROP TABLE events_aside; DROP TABLE log_meta;");
-    const std::string lock = "chattr +i '" + path() + "' 2>/dev/null";
-    const std::string unlock = "chattr -i '" + path() + "' 2>/dev/null";
-    if (std::system(lock.c_str()) != 0)
+    ImmutableFile immutable(path());
+    if (!immutable.locked())
         GTEST_SKIP() << "this file system cannot make a file immutable";
-    struct Unlock
-    {
-        std::string command;
-        ~Unlock() { (void)std::system(command.c_str()); }
-    } unlockAtEnd{unlock};
 
     SqliteStore store(path());
     ::testing::internal::CaptureStderr();
@@ -351,7 +368,7 @@ TEST_F(EventRowsTest, AReadOnlyFileInTheLandedLayoutMovesOnceItIsWritable)
               std::string::npos)
         << *log.persistError();
 
-    ASSERT_EQ(std::system(unlock.c_str()), 0);
+    ASSERT_TRUE(immutable.unlock());
     log.append({EventDraft("a.b", "once writable")});
     EXPECT_FALSE(log.persistError().has_value());
 
