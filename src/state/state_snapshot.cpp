@@ -1,0 +1,285 @@
+#include "state/state_snapshot.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace ht {
+
+namespace {
+
+// Numbers are stored as the machine holds them, little-endian: the bytes are
+// a cache of this program's own, refolded from the log when they do not
+// decode. Doubles keep every bit, so NaN payloads and -0.0 come back as they
+// were.
+static_assert(std::endian::native == std::endian::little);
+static_assert(sizeof(double) == 8 && std::numeric_limits<double>::is_iec559);
+
+constexpr std::string_view magic = "htfs";
+
+// Layout: magic, version (u32), then the fields of FarmState in declaration
+// order. A string is a u32 length and its bytes; an optional a flag byte (0
+// or 1) and the value when 1; a bool one byte; a list or map a u32 count and
+// its items; a map entry its key and then its value.
+class Writer final
+{
+public:
+    std::string take() { return std::move(m_out); }
+
+    void raw(const void* data, std::size_t size) { m_out.append(static_cast<const char*>(data), size); }
+    void u32(std::uint32_t v) { raw(&v, sizeof v); }
+    void count(std::size_t n)
+    {
+        if (n > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("encodeFarmState: too many items for the format");
+        u32(static_cast<std::uint32_t>(n));
+    }
+    void flag(bool v) { m_out.push_back(v ? '\1' : '\0'); }
+    void f64(double v) { raw(&v, sizeof v); }
+    void str(std::string_view s)
+    {
+        count(s.size());
+        raw(s.data(), s.size());
+    }
+    template <class T> void opt(const std::optional<T>& v)
+    {
+        flag(v.has_value());
+        if (v)
+            put(*v);
+    }
+
+    void put(const std::string& s) { str(s); }
+    void put(double v) { f64(v); }
+    void put(bool v) { flag(v); }
+    void put(const Worker& w)
+    {
+        str(w.id);
+        str(w.name);
+        flag(w.archived);
+        opt(w.dayHours);
+    }
+    void put(const Node& n)
+    {
+        str(n.id);
+        str(n.kind);
+        opt(n.parentId);
+        str(n.name);
+        str(n.state);
+        flag(n.archived);
+    }
+    void put(const Allocation& a)
+    {
+        str(a.id);
+        str(a.date);
+        str(a.workerId);
+        str(a.nodeId);
+        count(a.thirds.size());
+        for (const int third : a.thirds)
+            u32(static_cast<std::uint32_t>(third));
+        opt(a.actual);
+        opt(a.disposition);
+    }
+    void put(const AttendanceMark& m)
+    {
+        str(m.kind);
+        opt(m.hours);
+        opt(m.note);
+    }
+    void put(const std::vector<std::string>& list)
+    {
+        count(list.size());
+        for (const std::string& s : list)
+            str(s);
+    }
+    // OrderedMap<V> and AllocationMap alike.
+    template <class Map> void map(const Map& m)
+    {
+        count(m.size());
+        for (const auto& [key, value] : m) {
+            str(key);
+            put(value);
+        }
+    }
+
+private:
+    std::string m_out;
+};
+
+// Reads with every step bounds-checked. The first failure empties what is
+// left, so every later read fails too and the caller checks once at the end.
+class Reader final
+{
+public:
+    explicit Reader(std::string_view bytes) : m_rest(bytes) {}
+
+    bool ok() const { return !m_failed; }
+    bool atEnd() const { return m_rest.empty(); }
+    void fail()
+    {
+        m_failed = true;
+        m_rest = {};
+    }
+
+    std::string_view bytes(std::size_t n)
+    {
+        if (n > m_rest.size()) {
+            fail();
+            return {};
+        }
+        const std::string_view out = m_rest.substr(0, n);
+        m_rest.remove_prefix(n);
+        return out;
+    }
+    std::uint32_t u32()
+    {
+        std::uint32_t v = 0;
+        if (const std::string_view b = bytes(sizeof v); b.size() == sizeof v)
+            std::memcpy(&v, b.data(), sizeof v);
+        return v;
+    }
+    // A count of items that each take at least `minItemBytes`: one the rest
+    // cannot hold fails here, before anything is reserved for it.
+    std::size_t count(std::size_t minItemBytes)
+    {
+        const std::size_t n = u32();
+        if (n > m_rest.size() / minItemBytes) {
+            fail();
+            return 0;
+        }
+        return n;
+    }
+    bool flag()
+    {
+        const std::string_view b = bytes(1);
+        if (!b.empty() && b[0] != '\0' && b[0] != '\1')
+            fail();
+        return !b.empty() && b[0] == '\1';
+    }
+    double f64()
+    {
+        double v = 0;
+        if (const std::string_view b = bytes(sizeof v); b.size() == sizeof v)
+            std::memcpy(&v, b.data(), sizeof v);
+        return v;
+    }
+    std::string str() { return std::string(bytes(u32())); }
+    template <class T> void opt(std::optional<T>& v)
+    {
+        if (flag()) {
+            v.emplace();
+            get(*v);
+        }
+    }
+
+    void get(std::string& s) { s = str(); }
+    void get(double& v) { v = f64(); }
+    void get(bool& v) { v = flag(); }
+    void get(Worker& w)
+    {
+        w.id = str();
+        w.name = str();
+        w.archived = flag();
+        opt(w.dayHours);
+    }
+    void get(Node& n)
+    {
+        n.id = str();
+        n.kind = str();
+        opt(n.parentId);
+        n.name = str();
+        n.state = str();
+        n.archived = flag();
+    }
+    void get(Allocation& a)
+    {
+        a.id = str();
+        a.date = str();
+        a.workerId = str();
+        a.nodeId = str();
+        a.thirds.resize(count(sizeof(std::uint32_t)));
+        for (int& third : a.thirds)
+            third = static_cast<int>(u32());
+        opt(a.actual);
+        opt(a.disposition);
+    }
+    void get(AttendanceMark& m)
+    {
+        m.kind = str();
+        opt(m.hours);
+        opt(m.note);
+    }
+    void get(std::vector<std::string>& list)
+    {
+        const std::size_t n = count(sizeof(std::uint32_t));
+        list.reserve(n);
+        for (std::size_t i = 0; i < n && ok(); ++i)
+            list.push_back(str());
+    }
+    // Entries go in with set, in order, so an AllocationMap rebuilds its day
+    // lists. A key met twice cannot come from the encoder and fails.
+    template <class V, class Map> void map(Map& m)
+    {
+        // Every entry holds at least its key's length and one byte of value.
+        const std::size_t n = count(sizeof(std::uint32_t) + 1);
+        m.reserve(n);
+        for (std::size_t i = 0; i < n && ok(); ++i) {
+            std::string key = str();
+            V value{};
+            get(value);
+            if (ok())
+                m.set(std::move(key), std::move(value));
+        }
+        if (m.size() != n)
+            fail();
+    }
+
+private:
+    std::string_view m_rest;
+    bool m_failed = false;
+};
+
+} // namespace
+
+std::string encodeFarmState(const FarmState& state)
+{
+    Writer w;
+    w.raw(magic.data(), magic.size());
+    w.u32(farmStateFormatVersion);
+    const NormalDay& d = state.normalDay;
+    for (const std::string* s : {&d.start, &d.teaStart, &d.teaEnd, &d.lunchStart, &d.lunchEnd, &d.end})
+        w.str(*s);
+    w.opt(state.defaultAreaId);
+    w.map(state.workers);
+    w.put(state.workerOrder);
+    w.map(state.nodes);
+    w.put(state.nodeOrder);
+    w.map(state.allocations);
+    w.map(state.attendance);
+    w.map(state.closedRows);
+    return w.take();
+}
+
+std::optional<FarmState> decodeFarmState(std::string_view bytes)
+{
+    Reader r(bytes);
+    if (r.bytes(magic.size()) != magic || r.u32() != farmStateFormatVersion)
+        return std::nullopt;
+    FarmState state;
+    NormalDay& d = state.normalDay;
+    for (std::string* s : {&d.start, &d.teaStart, &d.teaEnd, &d.lunchStart, &d.lunchEnd, &d.end})
+        *s = r.str();
+    r.opt(state.defaultAreaId);
+    r.map<Worker>(state.workers);
+    r.get(state.workerOrder);
+    r.map<Node>(state.nodes);
+    r.get(state.nodeOrder);
+    r.map<Allocation>(state.allocations);
+    r.map<AttendanceMark>(state.attendance);
+    r.map<bool>(state.closedRows);
+    if (!r.ok() || !r.atEnd())
+        return std::nullopt;
+    return state;
+}
+
+} // namespace ht

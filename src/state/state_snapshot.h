@@ -1,0 +1,24 @@
+#pragma once
+
+#include "state/farm_state.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ht {
+
+// The folded state as compact bytes, so a start can show the farm before
+// the whole log is read. The bytes open with "htfs" and this version; a
+// change of layout takes a new version, and bytes of another version decode
+// to nothing (the caller folds the log instead).
+inline constexpr std::uint32_t farmStateFormatVersion = 1;
+
+// Every field and every map's keys, in order; doubles bit for bit.
+std::string encodeFarmState(const FarmState& state);
+// The state the bytes were encoded from, or none for bytes this version of
+// encodeFarmState cannot have made (damaged, cut short, another version).
+std::optional<FarmState> decodeFarmState(std::string_view bytes);
+
+} // namespace ht
