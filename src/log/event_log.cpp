@@ -117,13 +117,66 @@ std::string establishDeviceId(LogStore& store, Random& random)
 EventLog::EventLog(LogStore& store, const Clock& clock, Random& random)
     : m_store(store), m_clock(clock), m_deviceId(establishDeviceId(store, random)), m_hlc(m_deviceId, clock)
 {
-    load();
+    readStore();
+}
+
+EventLog::EventLog(LogStore& store, const Clock& clock, Random& random, LoadLater)
+    : m_store(store), m_clock(clock), m_deviceId(establishDeviceId(store, random)), m_hlc(m_deviceId, clock),
+      m_loaded(false)
+{
+}
+
+namespace {
+
+// The log whose load() runs on this thread: its own calls go ahead.
+thread_local const EventLog* loadingHere = nullptr;
+
+} // namespace
+
+void EventLog::load(const std::function<void()>& then)
+{
+    if (loaded())
+        throw std::logic_error("the log is loaded already");
+    loadingHere = this;
+    std::exception_ptr failure;
+    try {
+        readStore();
+        if (then)
+            then();
+    } catch (...) {
+        failure = std::current_exception();
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            m_loadFailure = error.what();
+        } catch (...) {
+            m_loadFailure = "the stored log cannot be read";
+        }
+        m_events.clear();
+    }
+    loadingHere = nullptr;
+    {
+        const std::lock_guard lock(m_loadMutex);
+        m_loaded.store(true, std::memory_order_release);
+    }
+    m_loadEnded.notify_all();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void EventLog::waitForLoad() const
+{
+    if (loadingHere == this)
+        return;
+    std::unique_lock lock(m_loadMutex);
+    m_loadEnded.wait(lock, [this] { return m_loaded.load(std::memory_order_acquire); });
 }
 
 EventLog::~EventLog() = default;
 
 Json EventLog::headsMap() const
 {
+    awaitLoad();
     Json heads = Json::object();
     for (const auto& [deviceId, seq] : m_heads)
         heads[deviceId] = seqJson(seq);
@@ -141,7 +194,7 @@ void EventLog::raiseHead(std::string_view deviceId, double seq)
     }
 }
 
-void EventLog::load()
+void EventLog::readStore()
 {
     // Both throw when the store cannot be read: starting empty over a log
     // that is there would let the next write build on a wrong picture.
@@ -248,6 +301,12 @@ bool EventLog::persist()
 
 bool EventLog::persist(std::span<const Event> fresh)
 {
+    awaitLoad();
+    if (m_loadFailure) {
+        m_unsaved.insert(m_unsaved.end(), fresh.begin(), fresh.end());
+        m_persistError = *m_loadFailure;
+        return false;
+    }
     std::vector<std::string> keys;
     const std::vector<Event>& source = m_rewriteAll ? m_events : m_unsaved;
     keys.reserve(source.size() + fresh.size());
@@ -283,6 +342,15 @@ bool EventLog::persist(std::span<const Event> fresh)
     return true;
 }
 
+bool EventLog::saveFoldedState(std::string_view state)
+{
+    awaitLoad();
+    if (m_loadFailure || m_rewriteAll || !m_unsaved.empty() || m_legacyBackup || m_persistError ||
+        m_storeDamage)
+        return false;
+    return m_store.saveState(state, static_cast<std::int64_t>(m_events.size()));
+}
+
 void EventLog::sortEvents(std::size_t firstNew)
 {
     const auto middle = m_events.begin() + static_cast<std::ptrdiff_t>(firstNew);
@@ -297,6 +365,7 @@ void EventLog::sortEvents(std::size_t firstNew)
 
 std::vector<Event> EventLog::append(const std::vector<EventDraft>& drafts)
 {
+    awaitLoad();
     for (const EventDraft& draft : drafts) {
         // Such an event could be written but not read back at the next start.
         if (draft.type.empty())
@@ -380,6 +449,7 @@ std::size_t EventLog::take(std::vector<Event>& events, bool fromStore)
 
 std::size_t EventLog::ingest(std::vector<Event> events, IngestOptions options)
 {
+    awaitLoad();
     for (const Event& event : events) {
         // Only events made by eventFromJson carry the text the log writes.
         if (event.text().empty())
@@ -400,6 +470,7 @@ std::size_t EventLog::ingest(std::vector<Event> events, IngestOptions options)
 
 void EventLog::reset()
 {
+    awaitLoad();
     m_events.clear();
     m_identities.clear();
     m_unsaved.clear();
@@ -423,6 +494,7 @@ void EventLog::reset()
 
 std::string EventLog::exportJsonl() const
 {
+    awaitLoad();
     Json header = Json::object();
     header["_meta"] = true;
     header["format"] = "harrowtally.eventlog";
@@ -445,6 +517,7 @@ std::string EventLog::exportJsonl() const
 
 ImportResult EventLog::importJsonl(std::string_view text)
 {
+    awaitLoad();
     ImportResult result;
     std::vector<Event> accepted;
     accepted.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);

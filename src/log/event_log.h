@@ -3,9 +3,12 @@
 #include "log/event.h"
 #include "log/identity_set.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,15 +47,39 @@ public:
     // single-value layout into rows of its own. The store, clock and random
     // source must outlive the log.
     EventLog(LogStore& store, const Clock& clock, Random& random);
+    // Establishes the device id and the clock only, so that the log can be
+    // read on another thread by load() while the window comes up.
+    struct LoadLater
+    {
+    };
+    EventLog(LogStore& store, const Clock& clock, Random& random, LoadLater);
     ~EventLog();
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
 
+    // After the LoadLater constructor: reads the stored log as the other one
+    // does, then runs `then` on the same thread (on the read log), and only
+    // then lets the calls of other threads go ahead; until then, every call
+    // but deviceId(), loaded(), subscribe() and notify() waits. Once only.
+    // Rethrows what the read or `then` threw; the log then stays empty and
+    // refuses to write, so nothing is written over a log it could not read.
+    void load(const std::function<void()>& then = {});
+    // True once load() has ended, well or not: nothing will wait.
+    bool loaded() const { return m_loaded.load(std::memory_order_acquire); }
+
     const std::string& deviceId() const { return m_deviceId; }
-    const std::vector<Event>& all() const { return m_events; }
+    const std::vector<Event>& all() const
+    {
+        awaitLoad();
+        return m_events;
+    }
     // Device id to highest seq, in the order the devices were first seen.
     Json headsMap() const;
-    const HybridClock& clock() const { return m_hlc; }
+    const HybridClock& clock() const
+    {
+        awaitLoad();
+        return m_hlc;
+    }
 
     // Throws std::invalid_argument, changing nothing, for a draft without a type.
     std::vector<Event> append(const std::vector<EventDraft>& drafts);
@@ -77,20 +104,46 @@ public:
     // reported on the diagnostic output and in persistError(), and is tried
     // again at the next persist.
     bool persist();
+    // Saves `state`, the encoded fold of all(), beside the stored log, for
+    // the next start to show before the log is read. Refused unless every
+    // event is stored and nothing is wrong with the store.
+    bool saveFoldedState(std::string_view state);
     // Raised whenever events were put anywhere but after all the others, or
     // removed: while it stays, the log's first N events stay the same.
-    std::uint64_t orderEpoch() const { return m_orderEpoch; }
+    std::uint64_t orderEpoch() const
+    {
+        awaitLoad();
+        return m_orderEpoch;
+    }
     // What was found wrong with the stored log at start (missing events,
     // events that could not be read), or nullopt.
-    const std::optional<std::string>& storeDamage() const { return m_storeDamage; }
+    const std::optional<std::string>& storeDamage() const
+    {
+        awaitLoad();
+        return m_storeDamage;
+    }
     // The reason the last write failed, or nullopt when it succeeded.
-    const std::optional<std::string>& persistError() const { return m_persistError; }
+    const std::optional<std::string>& persistError() const
+    {
+        awaitLoad();
+        return m_persistError;
+    }
     // Set when the stored log was unreadable at start: the key under which
     // its text was saved aside.
-    const std::optional<std::string>& unreadableBackupKey() const { return m_unreadableBackupKey; }
+    const std::optional<std::string>& unreadableBackupKey() const
+    {
+        awaitLoad();
+        return m_unreadableBackupKey;
+    }
 
 private:
-    void load();
+    void awaitLoad() const
+    {
+        if (!m_loaded.load(std::memory_order_acquire))
+            waitForLoad();
+    }
+    void waitForLoad() const;
+    void readStore();
     // Writes what the store lacks and, after it, `fresh`: events about to
     // join the log.
     bool persist(std::span<const Event> fresh);
@@ -127,6 +180,11 @@ private:
     std::uint64_t m_nextListenerId = 1;
     std::optional<std::string> m_persistError;
     std::optional<std::string> m_unreadableBackupKey;
+    std::atomic<bool> m_loaded{true};
+    mutable std::mutex m_loadMutex;
+    mutable std::condition_variable m_loadEnded;
+    // Why load() failed: every write is refused with it.
+    std::optional<std::string> m_loadFailure;
 };
 
 } // namespace ht

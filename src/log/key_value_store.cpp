@@ -77,6 +77,7 @@ bool MemoryStore::writeEvents(const EventWrite& write)
     m_keys = std::move(keys);
     m_count = m_count.value_or(0) + static_cast<std::int64_t>(write.events.size());
     m_heads = write.heads;
+    m_savedState.reset();
     m_error.clear();
     return true;
 }
@@ -99,6 +100,18 @@ bool MemoryStore::setAside(const std::vector<std::int64_t>& rowIds)
         if (m_count)
             --*m_count;
     }
+    m_savedState.reset();
+    return true;
+}
+
+bool MemoryStore::saveState(std::string_view bytes, std::int64_t eventCount)
+{
+    ++m_writes;
+    if (m_failing || m_count.value_or(0) != eventCount) {
+        m_error = m_failing ? "the store refuses writes" : "the saved state does not fold the stored events";
+        return false;
+    }
+    m_savedState = SavedState{std::string(bytes), eventCount};
     return true;
 }
 
@@ -303,9 +316,11 @@ void SqliteStore::open()
                 "device_id TEXT NOT NULL, seq REAL NOT NULL, hlc TEXT NOT NULL, text TEXT NOT NULL)") &&
         execute("CREATE TABLE IF NOT EXISTS events_aside (id INTEGER PRIMARY KEY, row_id INTEGER NOT NULL, "
                 "text BLOB)") &&
-        execute("CREATE TABLE IF NOT EXISTS log_meta (name TEXT PRIMARY KEY, value)");
-    // A read-only file in the landed layout has only its chunks and cannot
-    // take the newer tables: it is read as it is, and they are made by the
+        execute("CREATE TABLE IF NOT EXISTS log_meta (name TEXT PRIMARY KEY, value)") &&
+        execute("CREATE TABLE IF NOT EXISTS saved_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                "events INTEGER NOT NULL, last_row INTEGER NOT NULL, state BLOB NOT NULL)");
+    // A read-only file made by an earlier version lacks some of the tables
+    // and cannot take them: it is read as it is, and they are made by the
     // first write after it has become writable.
     if (!made && !(sqlite3_db_readonly(m_db, "main") == 1 && hasTable("chunks")))
         fail(sqlite3_errmsg(m_db));
@@ -542,6 +557,9 @@ bool SqliteStore::writeEvents(const EventWrite& write)
             return false;
         if (write.clear && !execute("DELETE FROM events"))
             return false;
+        // The saved fold no longer matches the events.
+        if (!execute("DELETE FROM saved_state"))
+            return false;
         bool read = true;
         const std::int64_t before = write.clear ? 0 : storedCount(m_db, read).value_or(0);
         if (!read)
@@ -573,7 +591,7 @@ bool SqliteStore::setAside(const std::vector<std::int64_t>& rowIds)
         const Statement copy(
             m_db, "INSERT INTO events_aside (row_id, text) SELECT id, text FROM events WHERE id = ?1");
         const Statement remove(m_db, "DELETE FROM events WHERE id = ?1");
-        if (copy.get() == nullptr || remove.get() == nullptr)
+        if (copy.get() == nullptr || remove.get() == nullptr || !execute("DELETE FROM saved_state"))
             return false;
         std::int64_t moved = 0;
         for (const std::int64_t id : rowIds) {
@@ -588,6 +606,78 @@ bool SqliteStore::setAside(const std::vector<std::int64_t>& rowIds)
         const std::optional<std::int64_t> count = storedCount(m_db, read);
         return read && (!count || setMeta(m_db, countName, *count - moved));
     });
+}
+
+namespace {
+
+std::optional<std::int64_t> lastRow(sqlite3* db, bool& ok)
+{
+    const Statement select(db, "SELECT max(id) FROM events");
+    ok = select.get() != nullptr && sqlite3_step(select.get()) == SQLITE_ROW;
+    if (!ok || sqlite3_column_type(select.get(), 0) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_int64(select.get(), 0);
+}
+
+} // namespace
+
+bool SqliteStore::saveState(std::string_view bytes, std::int64_t eventCount)
+{
+    bool mismatch = false;
+    const bool ok = transaction([&] {
+        bool read = true;
+        const std::int64_t count = storedCount(m_db, read).value_or(0);
+        const std::int64_t last = read ? lastRow(m_db, read).value_or(0) : 0;
+        if (!read)
+            return false;
+        if (count != eventCount) {
+            mismatch = true;
+            return false;
+        }
+        const Statement upsert(m_db, "INSERT OR REPLACE INTO saved_state (id, events, last_row, state) "
+                                     "VALUES (1, ?1, ?2, ?3)");
+        return upsert.get() != nullptr && sqlite3_bind_int64(upsert.get(), 1, eventCount) == SQLITE_OK &&
+               sqlite3_bind_int64(upsert.get(), 2, last) == SQLITE_OK &&
+               sqlite3_bind_blob64(upsert.get(), 3, bytes.empty() ? "" : bytes.data(), bytes.size(),
+                                   SQLITE_STATIC) == SQLITE_OK &&
+               sqlite3_step(upsert.get()) == SQLITE_DONE;
+    });
+    if (mismatch)
+        m_error = "the saved state does not fold the stored events";
+    return ok;
+}
+
+std::optional<SavedState> SqliteStore::savedState()
+{
+    const auto fail = [&] {
+        throw std::runtime_error("cannot read the store: " + std::string(sqlite3_errmsg(m_db)));
+    };
+    if (!hasTable("saved_state") || !hasTable("log_meta") || !hasTable("events"))
+        return std::nullopt;
+    const Statement select(m_db, "SELECT events, last_row, state FROM saved_state WHERE id = 1");
+    if (select.get() == nullptr)
+        fail();
+    const int step = sqlite3_step(select.get());
+    if (step == SQLITE_DONE)
+        return std::nullopt;
+    if (step != SQLITE_ROW)
+        fail();
+    SavedState saved;
+    saved.eventCount = sqlite3_column_int64(select.get(), 0);
+    const std::int64_t savedLast = sqlite3_column_int64(select.get(), 1);
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(select.get(), 2));
+    saved.bytes.assign(data == nullptr ? "" : data,
+                       static_cast<std::size_t>(sqlite3_column_bytes(select.get(), 2)));
+    // Writes drop it in their own transaction; this also catches one made by
+    // a version that did not.
+    bool read = true;
+    const std::int64_t count = storedCount(m_db, read).value_or(0);
+    const std::int64_t last = read ? lastRow(m_db, read).value_or(0) : 0;
+    if (!read)
+        fail();
+    if (count != saved.eventCount || last != savedLast)
+        return std::nullopt;
+    return saved;
 }
 
 } // namespace ht

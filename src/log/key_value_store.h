@@ -64,6 +64,14 @@ struct StoredEvents
     std::optional<std::int64_t> recordedCount;
 };
 
+// A fold of the stored events, saved beside them so that a start can show
+// the farm before it has read the whole log.
+struct SavedState
+{
+    std::string bytes;
+    std::int64_t eventCount = 0; // the stored events it folds
+};
+
 // The persistent store with the event log as one row per event, so that a
 // change writes only its new events.
 class LogStore : public KeyValueStore
@@ -90,6 +98,13 @@ public:
     // Moves rows that cannot be read out of the log into a table of their
     // own, where they stay untouched, in one transaction.
     virtual bool setAside(const std::vector<std::int64_t>& rowIds) = 0;
+    // Saves a fold of exactly the stored events, replacing the one saved
+    // before; refused when the store holds another number of events. Every
+    // later write of events drops it, in the write's own transaction.
+    virtual bool saveState(std::string_view bytes, std::int64_t eventCount) = 0;
+    // The state saveState left, unless the events have been written since.
+    // Throws std::runtime_error when the store cannot be read.
+    virtual std::optional<SavedState> savedState() = 0;
 };
 
 // For tests: a store in memory that can be told to fail its writes.
@@ -103,6 +118,8 @@ public:
     StoredEvents readEvents(const RowVisitor& visit, const MetaVisitor& first = {}) override;
     bool writeEvents(const EventWrite& write) override;
     bool setAside(const std::vector<std::int64_t>& rowIds) override;
+    bool saveState(std::string_view bytes, std::int64_t eventCount) override;
+    std::optional<SavedState> savedState() override { return m_savedState; }
 
     // The stored events' texts in stored order, and those set aside.
     std::vector<std::string> eventTexts() const;
@@ -128,6 +145,7 @@ private:
     std::int64_t m_nextRowId = 1;
     std::optional<std::string> m_heads;
     std::optional<std::int64_t> m_count;
+    std::optional<SavedState> m_savedState;
     std::string m_error;
     bool m_failing = false;
     int m_writes = 0;
@@ -154,6 +172,8 @@ public:
     StoredEvents readEvents(const RowVisitor& visit, const MetaVisitor& first = {}) override;
     bool writeEvents(const EventWrite& write) override;
     bool setAside(const std::vector<std::int64_t>& rowIds) override;
+    bool saveState(std::string_view bytes, std::int64_t eventCount) override;
+    std::optional<SavedState> savedState() override;
 
     static constexpr std::size_t chunkSize = 64 * 1024;
 

@@ -1,6 +1,7 @@
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "log_test_support.h"
+#include "support/immutable_file.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -45,35 +46,6 @@ void runSql(const std::string& path, const char* sql)
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
 }
-
-// A file made immutable, which holds even for root, as long as this lives or
-// until unlocked; locked() is false where the file system cannot do it.
-class ImmutableFile
-{
-public:
-    explicit ImmutableFile(const std::string& path) : m_path(path) { m_locked = run("+i"); }
-    ~ImmutableFile() { (void)unlock(); }
-    ImmutableFile(const ImmutableFile&) = delete;
-    ImmutableFile& operator=(const ImmutableFile&) = delete;
-
-    bool locked() const { return m_locked; }
-    bool unlock()
-    {
-        if (m_locked)
-            m_locked = !run("-i");
-        return !m_locked;
-    }
-
-private:
-    bool run(const char* change) const
-    {
-        const std::string command = std::string("chattr ") + change + " '" + m_path + "' 2>/dev/null";
-        return std::system(command.c_str()) == 0;
-    }
-
-    std::string m_path;
-    bool m_locked = false;
-};
 
 class EventRowsTest : public ::testing::Test
 {
@@ -316,7 +288,7 @@ TEST_F(EventRowsTest, AReadOnlyFileSavesOnceItIsWritableAgain)
         EventLog log(store, wall, random);
         log.append({EventDraft("a.b", "1")});
     }
-    ImmutableFile immutable(path());
+    test::ImmutableFile immutable(path());
     if (!immutable.locked())
         GTEST_SKIP() << "this file system cannot make a file immutable";
 
@@ -352,7 +324,7 @@ TEST_F(EventRowsTest, AReadOnlyFileInTheLandedLayoutMovesOnceItIsWritable)
         store.set(eventsKey, landed);
     }
     runSql(path(), "DROP TABLE events; DROP TABLE events_aside; DROP TABLE log_meta;");
-    ImmutableFile immutable(path());
+    test::ImmutableFile immutable(path());
     if (!immutable.locked())
         GTEST_SKIP() << "this file system cannot make a file immutable";
 
