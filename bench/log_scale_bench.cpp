@@ -1,7 +1,10 @@
 // The log at 10,000, 100,000 and 1,000,000 events, on the real SQLite store:
-// start (open the store -> folded state), one emit of three "alloc.planned"
-// drafts, its undo, exportJsonl, importJsonl into an empty store, and the
-// resident memory of a process that has just started.
+// start (open the store -> a state to show: the one the last run saved),
+// the same start without a saved state (as after a run that was killed),
+// the time until the log has been read and the store settled on its fold,
+// one emit of three "alloc.planned" drafts, its undo, exportJsonl,
+// importJsonl into an empty store, and the resident memory of a process that
+// has just started and settled.
 //
 //   ninja -C build-rel log_scale_bench && build-rel/bench/log_scale_bench [sizes...]
 //
@@ -25,6 +28,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -109,8 +113,39 @@ void generate(std::size_t events)
     fs::rename(partial, databaseOf(events));
 }
 
-// In the child: open, load, fold as the program does, on a thread of its own; print the time and the
-// resident memory.
+// As the program does when it quits.
+void saveState(const fs::path& database)
+{
+    SqliteStore store(database.string());
+    if (store.savedState())
+        return;
+    FixedClock clock(startMillis);
+    ScriptedRandom random(1);
+    EventLog log(store, clock, random);
+    UndoHistory history(log);
+    Store farm(log, history);
+    if (!farm.saveState()) {
+        std::fprintf(stderr, "cannot save the state: %s\n", store.lastError().c_str());
+        std::exit(1);
+    }
+}
+
+void dropSavedState(const fs::path& database)
+{
+    SqliteStore store(database.string());
+    // A write of no events drops it, as any write does.
+    FixedClock clock(startMillis);
+    ScriptedRandom random(1);
+    EventLog log(store, clock, random);
+    if (!log.persist() || store.savedState()) {
+        std::fprintf(stderr, "cannot drop the saved state\n");
+        std::exit(1);
+    }
+}
+
+// In the child: open as the program does, with the log read on a thread of
+// its own; print the times until there is a state to show and until the
+// store has settled on the log's fold, and the resident memory then.
 int runStart(const std::string& path)
 {
     const Timer started;
@@ -119,47 +154,58 @@ int runStart(const std::string& path)
     LogOpening opening(path, clock, random);
     OpenedLog opened = opening.take();
     UndoHistory history(*opened.log);
-    Store farm(*opened.log, history, opened.state);
-    const auto [cpu, wall] = since(started);
-    std::printf("%.3f %.3f %.1f %zu\n", cpu, wall, residentMiB(), farm.state().allocations.size());
+    const bool saved = static_cast<bool>(opened.awaitFold);
+    std::unique_ptr<Store> farm =
+        saved ? std::make_unique<Store>(*opened.log, history, opened.state, opened.savedEventCount,
+                                        std::move(opened.awaitFold))
+              : std::make_unique<Store>(*opened.log, history, opened.state);
+    const double shown = since(started).second;
+    farm->settle();
+    const double settled = since(started).second;
+    std::printf("%.3f %.3f %.1f %zu %d\n", shown, settled, residentMiB(), farm->state().allocations.size(),
+                saved ? 1 : 0);
     return 0;
 }
 
 struct StartFigures
 {
-    double ms = 0;
-    double wallMs = 0;
+    double shownMs = 0;
+    double settledMs = 0;
     double residentMiB = 0;
 };
 
-StartFigures measureStart(const std::string& self, std::size_t events, int runs)
+StartFigures measureStart(const std::string& self, const fs::path& database, bool expectSaved, int runs)
 {
-    std::vector<double> times;
-    std::vector<double> walls;
+    std::vector<double> shown;
+    std::vector<double> settled;
     double resident = 0;
     for (int i = 0; i < runs; ++i) {
-        const std::string command = "'" + self + "' --start '" + databaseOf(events).string() + "'";
+        const std::string command = "'" + self + "' --start '" + database.string() + "'";
         FILE* pipe = ::popen(command.c_str(), "r");
-        double ms = 0;
-        double wall = 0;
+        double shownMs = 0;
+        double settledMs = 0;
         double mib = 0;
         std::size_t allocations = 0;
-        if (pipe == nullptr || std::fscanf(pipe, "%lf %lf %lf %zu", &ms, &wall, &mib, &allocations) != 4) {
+        int saved = 0;
+        if (pipe == nullptr ||
+            std::fscanf(pipe, "%lf %lf %lf %zu %d", &shownMs, &settledMs, &mib, &allocations, &saved) != 5 ||
+            (saved == 1) != expectSaved) {
             std::fprintf(stderr, "start run failed\n");
             std::exit(1);
         }
         ::pclose(pipe);
-        times.push_back(ms);
-        walls.push_back(wall);
+        shown.push_back(shownMs);
+        settled.push_back(settledMs);
         resident = std::max(resident, mib);
     }
-    return {median(times), median(walls), resident};
+    return {median(shown), median(settled), resident};
 }
 
 struct Figures
 {
     std::size_t events = 0;
     StartFigures start;
+    StartFigures coldStart;
     double emit = 0;
     double emitWall = 0;
     double emitMax = 0;
@@ -177,13 +223,16 @@ Figures measure(const std::string& self, std::size_t events)
     Figures f;
     f.events = events;
     const bool large = events >= 1'000'000;
-    f.start = measureStart(self, events, large ? 3 : 5);
+    saveState(databaseOf(events));
+    f.start = measureStart(self, databaseOf(events), true, large ? 3 : 5);
 
-    // Emit and undo on a copy, so the cached log stays as generated.
+    // The rest on a copy, so the cached log stays as generated.
     const fs::path work = fs::temp_directory_path() / ("ht-scale-work-" + std::to_string(::getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
     fs::copy_file(databaseOf(events), work / "harrowtally.sqlite3");
+    dropSavedState(work / "harrowtally.sqlite3");
+    f.coldStart = measureStart(self, work / "harrowtally.sqlite3", false, large ? 3 : 5);
     {
         SqliteStore store((work / "harrowtally.sqlite3").string());
         FixedClock clock(startMillis + 20LL * 365 * 24 * 3600 * 1000);
@@ -288,14 +337,17 @@ int main(int argc, char** argv)
         sizes = {10'000, 100'000, 1'000'000};
     const std::string self = fs::canonical("/proc/self/exe").string();
 
-    // CPU ms (median); in brackets the wall ms (median), or for emit and undo the slowest CPU ms.
-    std::printf("%9s %18s %8s %16s %16s %10s %18s\n", "events", "start ms [wall]", "RSS MiB", "emit ms [max]",
-                "undo ms [max]", "export ms", "import ms [wall]");
+    // Start: wall ms (median) until a state is shown, from the saved state and, "cold", without one;
+    // "settled": wall ms until the log has been read and the store settled on its fold (saved start).
+    // Emit, undo, export, import: CPU ms (median); in brackets the slowest emit and undo, the import's wall
+    // ms.
+    std::printf("%9s %8s %8s %8s %8s %16s %16s %10s %18s\n", "events", "start", "cold", "settled", "RSS MiB",
+                "emit ms [max]", "undo ms [max]", "export ms", "import ms [wall]");
     for (const std::size_t events : sizes) {
         const Figures f = measure(self, events);
-        std::printf("%9zu %8.1f [%7.1f] %8.1f %7.2f [%6.2f] %7.2f [%6.2f] %10.1f %8.1f [%7.1f]\n", f.events,
-                    f.start.ms, f.start.wallMs, f.start.residentMiB, f.emit, f.emitMax, f.undo, f.undoMax,
-                    f.exportMs, f.importMs, f.importWall);
+        std::printf("%9zu %8.1f %8.1f %8.1f %8.1f %7.2f [%6.2f] %7.2f [%6.2f] %10.1f %8.1f [%7.1f]\n",
+                    f.events, f.start.shownMs, f.coldStart.shownMs, f.start.settledMs, f.start.residentMiB,
+                    f.emit, f.emitMax, f.undo, f.undoMax, f.exportMs, f.importMs, f.importWall);
         std::fflush(stdout);
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
 #include "state/farm_state.h"
+#include "state/state_snapshot.h"
 
 #include <stdexcept>
 #include <utility>
@@ -29,15 +30,23 @@ OpenedLog openLog(const std::string& databasePath, const Clock& clock, Random& r
     return opened;
 }
 
+namespace {
+
+std::string reasonOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+} // namespace
+
 LogOpening::LogOpening(std::string databasePath, const Clock& clock, Random& random)
-    : m_thread([this, path = std::move(databasePath), &clock, &random] {
-          try {
-              m_opened = openLog(path, clock, random);
-          } catch (...) {
-              m_failure = std::current_exception();
-          }
-          m_ready.store(true, std::memory_order_release);
-      })
+    : m_thread([this, path = std::move(databasePath), &clock, &random] { run(path, clock, random); })
 {
 }
 
@@ -47,14 +56,94 @@ LogOpening::~LogOpening()
         m_thread.join();
 }
 
+void LogOpening::handOver(OpenedLog opened)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_opened = std::move(opened);
+        m_showable.store(true, std::memory_order_release);
+    }
+    m_changed.notify_all();
+}
+
+void LogOpening::run(const std::string& path, const Clock& clock, Random& random)
+{
+    bool handedOver = false;
+    try {
+        auto storage = std::make_unique<SqliteStore>(path);
+        auto log = std::make_unique<EventLog>(*storage, clock, random, EventLog::LoadLater{});
+        EventLog& events = *log;
+        std::shared_ptr<const FarmState> saved;
+        std::size_t savedCount = 0;
+        if (std::optional<SavedState> stored = storage->savedState()) {
+            if (std::optional<FarmState> decoded = decodeFarmState(stored->bytes)) {
+                saved = std::make_shared<const FarmState>(std::move(*decoded));
+                savedCount = static_cast<std::size_t>(stored->eventCount);
+            }
+        }
+        if (saved) {
+            OpenedLog early;
+            early.storage = std::move(storage);
+            early.log = std::move(log);
+            early.state = saved;
+            early.savedEventCount = savedCount;
+            early.awaitFold = [fold = m_fold.get_future().share()] { return fold.get(); };
+            handOver(std::move(early));
+            handedOver = true;
+        }
+        // Seeding and folding happen before the log lets another thread in.
+        FoldedLog folded;
+        events.load([&] {
+            seedIfEmpty(events, clock);
+            folded.state = std::make_shared<const FarmState>(foldEvents(events.all()));
+            folded.eventCount = events.all().size();
+            folded.orderEpoch = events.orderEpoch();
+        });
+        if (handedOver) {
+            // The saved state stays on show when the read agrees with it.
+            if (*folded.state == *saved) {
+                folded.sameAsSaved = true;
+                folded.state = saved;
+            }
+            m_fold.set_value(std::move(folded));
+        } else {
+            OpenedLog opened;
+            opened.storage = std::move(storage);
+            opened.log = std::move(log);
+            opened.state = std::move(folded.state);
+            handOver(std::move(opened));
+        }
+    } catch (...) {
+        const std::lock_guard lock(m_mutex);
+        m_failure = std::current_exception();
+        m_failureReason = reasonOf(m_failure);
+        if (handedOver)
+            m_fold.set_value(std::nullopt);
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        m_showable.store(true, std::memory_order_release);
+        m_ended.store(true, std::memory_order_release);
+    }
+    m_changed.notify_all();
+}
+
 OpenedLog LogOpening::take()
 {
-    if (!m_thread.joinable())
+    std::unique_lock lock(m_mutex);
+    if (m_taken)
         throw std::logic_error("the opened log was taken already");
-    m_thread.join();
-    if (m_failure)
-        std::rethrow_exception(std::exchange(m_failure, nullptr));
+    m_changed.wait(lock, [this] { return m_showable.load(std::memory_order_acquire); });
+    m_taken = true;
+    if (!m_opened.log && m_failure)
+        std::rethrow_exception(m_failure);
     return std::move(m_opened);
+}
+
+std::optional<std::string> LogOpening::failure() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_failureReason;
 }
 
 } // namespace ht

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "log/key_value_store.h"
+#include "state/store.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,8 +26,13 @@ struct OpenedLog
 {
     std::unique_ptr<SqliteStore> storage;
     std::unique_ptr<EventLog> log;
-    // The fold of log->all() as it stood when the opening ended.
+    // The fold of log->all() as it stood when the opening ended; or, while
+    // awaitFold is set, the state saved beside the log by the last run.
     std::shared_ptr<const FarmState> state;
+    // Set when the log is still being read: how many events the saved state
+    // folds, and the way to the fold of the log as read.
+    std::size_t savedEventCount = 0;
+    Store::AwaitFold awaitFold;
 
     OpenedLog();
     OpenedLog(OpenedLog&&) noexcept;
@@ -36,8 +46,12 @@ OpenedLog openLog(const std::string& databasePath, const Clock& clock, Random& r
 
 // Opens the store, reads the log (seeding an empty one with the demo farm)
 // and folds it on a thread of its own, so that a long log is read while the
-// toolkit starts and the window goes on screen. Nothing else may touch the
-// database, the clock or the random source until take() has returned.
+// toolkit starts and the window goes on screen. When the last run saved its
+// state beside the log, that state can be taken before the log is read: the
+// farm is shown at once and the store settles on the fold when it is ready.
+// Nothing else may touch the database, the clock or the random source until
+// take() has returned, nor the log but through its own calls, which wait for
+// the read.
 class LogOpening final
 {
 public:
@@ -48,16 +62,29 @@ public:
     LogOpening(const LogOpening&) = delete;
     LogOpening& operator=(const LogOpening&) = delete;
 
-    // True once the opening has ended, well or not: take() will not wait.
-    bool ready() const { return m_ready.load(std::memory_order_acquire); }
-    // Waits for the opening to end and hands over what it opened; rethrows
-    // what made it fail. Once only.
+    // True once take() will not wait.
+    bool showable() const { return m_showable.load(std::memory_order_acquire); }
+    // True once the opening has ended, well or not.
+    bool ended() const { return m_ended.load(std::memory_order_acquire); }
+    // Waits until the farm can be shown and hands over what was opened;
+    // rethrows what made the opening fail before then. Once only.
     OpenedLog take();
+    // Why the opening failed, once it has ended; nullopt when it did not.
+    std::optional<std::string> failure() const;
 
 private:
+    void run(const std::string& path, const Clock& clock, Random& random);
+    void handOver(OpenedLog opened);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
     OpenedLog m_opened;
+    bool m_taken = false;
     std::exception_ptr m_failure;
-    std::atomic<bool> m_ready{false};
+    std::optional<std::string> m_failureReason;
+    std::promise<std::optional<FoldedLog>> m_fold;
+    std::atomic<bool> m_showable{false};
+    std::atomic<bool> m_ended{false};
     std::thread m_thread;
 };
 

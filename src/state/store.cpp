@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "log/event_log.h"
+#include "state/state_snapshot.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -260,6 +261,54 @@ Store::Store(EventLog& log, UndoHistory& history, std::shared_ptr<const FarmStat
     m_unsubscribeHistory = m_history.subscribe([this] { notify(); });
 }
 
+Store::Store(EventLog& log, UndoHistory& history, std::shared_ptr<const FarmState> saved,
+             std::size_t savedEventCount, AwaitFold awaitFold)
+    : m_log(log), m_history(history), m_state(std::move(saved)), m_foldedCount(savedEventCount),
+      m_awaitFold(std::move(awaitFold))
+{
+    if (!m_state || !m_awaitFold)
+        throw std::invalid_argument("a store needs a saved state and a way to its fold");
+    // Nothing here may wait for the log.
+    m_unsubscribeLog = m_log.subscribe([this] {
+        refold();
+        notify();
+    });
+    m_unsubscribeHistory = m_history.subscribe([this] { notify(); });
+}
+
+void Store::settle()
+{
+    if (!m_awaitFold)
+        return;
+    const AwaitFold awaitFold = std::exchange(m_awaitFold, {});
+    if (const std::optional<FoldedLog> folded = awaitFold()) {
+        if (!folded->sameAsSaved)
+            m_state = folded->state;
+        m_foldedCount = folded->eventCount;
+        m_foldedEpoch = folded->orderEpoch;
+    } else {
+        // The read failed and the log holds nothing; the saved state stays
+        // on show while the failure is reported.
+        m_foldedCount = 0;
+    }
+    // The log's listeners include this store, which folds anything the log
+    // took in after the read.
+    m_log.notify();
+}
+
+std::size_t Store::eventCount() const
+{
+    return settled() ? m_log.all().size() : m_foldedCount;
+}
+
+bool Store::saveState()
+{
+    const std::vector<Event>& events = m_log.all();
+    if (!settled() || m_foldedCount != events.size() || m_foldedEpoch != m_log.orderEpoch())
+        return false;
+    return m_log.saveFoldedState(encodeFarmState(*m_state));
+}
+
 Store::~Store()
 {
     m_unsubscribeHistory();
@@ -268,6 +317,7 @@ Store::~Store()
 
 void Store::emit(const std::vector<EventDraft>& drafts)
 {
+    settle();
     // A batch the log would refuse must not leave an undo step behind.
     for (const EventDraft& draft : drafts)
         if (draft.type.empty())
@@ -279,11 +329,13 @@ void Store::emit(const std::vector<EventDraft>& drafts)
 
 std::optional<std::string> Store::undo()
 {
+    settle();
     return m_history.undo();
 }
 
 std::optional<std::string> Store::redo()
 {
+    settle();
     return m_history.redo();
 }
 
@@ -296,7 +348,11 @@ Store::Unsubscribe Store::subscribe(Listener listener)
 
 void Store::refold()
 {
+    settle();
     const std::vector<Event>& events = m_log.all();
+    // Told again with nothing new, as when the store settles.
+    if (m_foldedCount == events.size() && foldedPrefixUnchanged(events))
+        return;
     // The fold is a left fold: when the events folded last time are still
     // the first ones of the log, in the same order, folding the rest onto a
     // copy of the last state gives exactly what a whole fold would. The copy

@@ -75,17 +75,33 @@ private:
     std::uint64_t m_nextListenerId = 1;
 };
 
+// The fold of a log as read on another thread.
+struct FoldedLog
+{
+    std::shared_ptr<const FarmState> state;
+    std::size_t eventCount = 0;   // the log's events it folds
+    std::uint64_t orderEpoch = 0; // the log's order epoch then
+    bool sameAsSaved = false;     // equal to the saved state the store was made over
+};
+
 // The one object through which views read the farm and change it.
 class Store final
 {
 public:
     using Listener = std::function<void()>;
     using Unsubscribe = std::function<void()>;
+    // Waits for the log's read to end and gives its fold, or nullopt when it failed.
+    using AwaitFold = std::function<std::optional<FoldedLog>()>;
 
     Store(EventLog& log, UndoHistory& history);
     // Over a state already folded from exactly the log's events, as the
     // start folds it while the window comes up.
     Store(EventLog& log, UndoHistory& history, std::shared_ptr<const FarmState> folded);
+    // Over a state saved beside the log, folding `savedEventCount` events,
+    // shown while the log is still read on another thread. It settles on
+    // the fold of the log as read before anything changes the farm.
+    Store(EventLog& log, UndoHistory& history, std::shared_ptr<const FarmState> saved,
+          std::size_t savedEventCount, AwaitFold awaitFold);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -95,6 +111,17 @@ public:
     const FarmState& state() const { return *m_state; }
     // The current state, to keep alive across later folds.
     std::shared_ptr<const FarmState> sharedState() const { return m_state; }
+
+    // Waits for the log's read and takes its fold in place of the saved
+    // state, then tells the listeners of the log (its damage and errors can
+    // be read now) and of the store. Nothing once settled.
+    void settle();
+    bool settled() const { return !m_awaitFold; }
+    // How many events the state folds.
+    std::size_t eventCount() const;
+    // Saves the current state beside the log, when it folds exactly the
+    // stored events, so that the next start can show it at once.
+    bool saveState();
 
     // Records the batch for undo against the current state, then appends it.
     void emit(const std::vector<EventDraft>& drafts);
@@ -120,6 +147,8 @@ private:
     // only the ones after them need applying.
     std::size_t m_foldedCount = 0;
     std::uint64_t m_foldedEpoch = 0;
+    // Set until the store has settled on the fold of the log as read.
+    AwaitFold m_awaitFold;
     std::function<void()> m_unsubscribeLog;
     std::function<void()> m_unsubscribeHistory;
     std::vector<std::pair<std::uint64_t, Listener>> m_listeners;

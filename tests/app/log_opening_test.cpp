@@ -6,6 +6,7 @@
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "state/farm_state.h"
+#include "state/state_snapshot.h"
 #include "state/store.h"
 #include "support/temp_folder.h"
 
@@ -13,7 +14,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace ht {
 namespace {
@@ -80,7 +83,7 @@ TEST_F(LogOpeningTest, AFailureReachesTheTake)
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("cannot open store"), std::string::npos) << error.what();
     }
-    EXPECT_TRUE(opening.ready());
+    EXPECT_TRUE(opening.ended());
     EXPECT_THROW(opening.take(), std::logic_error);
 }
 
@@ -94,6 +97,81 @@ TEST_F(LogOpeningTest, AnOpeningNeverTakenClosesTheStore)
     LogOpening again(database(), m_clock, m_random);
     OpenedLog opened = again.take();
     EXPECT_FALSE(opened.log->all().empty());
+}
+
+// With the state the last run saved, the farm is handed over before the log
+// has been read; the store then settles on the log's fold, keeping the saved
+// state itself when the two agree. The next change drops it, so the start
+// after it reads the log first.
+TEST_F(LogOpeningTest, HandsOverTheSavedStateBeforeTheLogIsRead)
+{
+    {
+        SqliteStore storage(database());
+        EventLog log(storage, m_clock, m_random);
+        UndoHistory history(log);
+        Store store(log, history);
+        store.emit({EventDraft("worker.added", "w1", Json{{"name", "Ana"}}),
+                    EventDraft("worker.added", "w2", Json{{"name", "Ben"}})});
+        ASSERT_TRUE(store.saveState()) << storage.lastError();
+    }
+    {
+        LogOpening opening(database(), m_clock, m_random);
+        OpenedLog opened = opening.take();
+        ASSERT_TRUE(opened.awaitFold);
+        EXPECT_EQ(opened.savedEventCount, 2u);
+        EXPECT_EQ(opened.state->workerOrder, (std::vector<std::string>{"w1", "w2"}));
+        UndoHistory history(*opened.log);
+        Store store(*opened.log, history, opened.state, opened.savedEventCount, std::move(opened.awaitFold));
+        const std::shared_ptr<const FarmState> shown = store.sharedState();
+        store.settle();
+        EXPECT_TRUE(opening.ended());
+        EXPECT_FALSE(opening.failure().has_value());
+        EXPECT_EQ(store.sharedState(), shown);
+        EXPECT_EQ(store.state(), foldEvents(opened.log->all()));
+        store.emit({EventDraft("worker.added", "w3", Json{{"name", "Cy"}})});
+    }
+    LogOpening opening(database(), m_clock, m_random);
+    OpenedLog opened = opening.take();
+    EXPECT_FALSE(opened.awaitFold);
+    EXPECT_EQ(opened.state->workerOrder.size(), 3u);
+}
+
+// A saved state that is not the log's fold is shown only until the fold is
+// ready; one that cannot be decoded is not shown at all.
+TEST_F(LogOpeningTest, AWrongSavedStateGivesWayToTheFold)
+{
+    FarmState other;
+    other.workers.set("w9", Worker{"w9", "Someone else", false, std::nullopt});
+    other.workerOrder = {"w9"};
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"stale", encodeFarmState(other)},
+        {"damaged", encodeFarmState(other).substr(0, 9)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        {
+            SqliteStore storage(database());
+            EventLog log(storage, m_clock, m_random);
+            if (log.all().empty())
+                log.append({EventDraft("worker.added", "w1", Json{{"name", "Ana"}})});
+            ASSERT_TRUE(storage.saveState(bytes, static_cast<std::int64_t>(log.all().size())));
+        }
+        LogOpening opening(database(), m_clock, m_random);
+        OpenedLog opened = opening.take();
+        UndoHistory history(*opened.log);
+        const bool saved = static_cast<bool>(opened.awaitFold);
+        EXPECT_EQ(saved, std::string(name) == "stale");
+        std::unique_ptr<Store> store =
+            saved ? std::make_unique<Store>(*opened.log, history, opened.state, opened.savedEventCount,
+                                            std::move(opened.awaitFold))
+                  : std::make_unique<Store>(*opened.log, history, opened.state);
+        if (saved) {
+            EXPECT_EQ(store->state().workerOrder, (std::vector<std::string>{"w9"}));
+        }
+        store->settle();
+        EXPECT_EQ(store->state(), foldEvents(opened.log->all()));
+        EXPECT_EQ(store->state().workerOrder, (std::vector<std::string>{"w1"}));
+    }
 }
 
 } // namespace

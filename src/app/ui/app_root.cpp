@@ -158,6 +158,12 @@ PersistBanner::PersistBanner(EventLog& log, QWidget* parent)
 
 void PersistBanner::refresh()
 {
+    // Shown from a saved state while the log is read: the log tells once it
+    // has been read, and what it says is known only then.
+    if (!m_log.loaded()) {
+        setVisible(false);
+        return;
+    }
     const std::optional<std::string>& error = m_log.persistError();
     const std::optional<std::string>& damage = m_log.storeDamage();
     if (error)

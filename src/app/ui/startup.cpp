@@ -3,6 +3,7 @@
 #include "app/display_check.h"
 #include "app/log_opening.h"
 #include "app/ui/main_window.h"
+#include "app/ui/quit_on_signal.h"
 #include "app/ui/style.h"
 #include "log/clock.h"
 #include "log/event_log.h"
@@ -132,7 +133,8 @@ void showFirst(QWidget& window)
     window.show();
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 500 && (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()))
+    while (waited.elapsed() < 500 &&
+           (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()))
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     window.repaint();
 }
@@ -165,7 +167,8 @@ protected:
 
 void showAlreadyRunning()
 {
-    QMessageBox::warning(nullptr, QString::fromLatin1(applicationName), QStringLiteral("harrowtally is already running"));
+    QMessageBox::warning(nullptr, QString::fromLatin1(applicationName),
+                         QStringLiteral("harrowtally is already running"));
 }
 
 } // namespace
@@ -217,21 +220,30 @@ int runApplication(int argc, char** argv)
 
     MainWindow window;
     window.setAccessibleDescription(QString::fromLatin1(applicationDescription));
-    // A log still being read shows an empty window meanwhile; one that is
-    // ready shows the farm at the first paint.
-    if (!opening->ready())
+    // A log still being read shows an empty window meanwhile, unless the last
+    // run saved its state; one that is ready shows the farm at the first paint.
+    if (!opening->showable())
         showFirst(window);
 
+    const auto failStart = [](const std::string& reason) {
+        reportStartFailure(reason);
+        // Started from a menu, nobody reads the diagnostic output.
+        if (!headlessPlatform())
+            showStartFailureBox(reason);
+    };
     try {
         session.opened = opening->take();
         session.history = std::make_unique<UndoHistory>(*session.opened.log);
-        session.store = std::make_unique<Store>(*session.opened.log, *session.history, session.opened.state);
+        if (session.opened.awaitFold)
+            session.store =
+                std::make_unique<Store>(*session.opened.log, *session.history, session.opened.state,
+                                        session.opened.savedEventCount, std::move(session.opened.awaitFold));
+        else
+            session.store =
+                std::make_unique<Store>(*session.opened.log, *session.history, session.opened.state);
         window.buildContent(*session.store, session.clock);
     } catch (const std::exception& error) {
-        reportStartFailure(error.what());
-        // Started from a menu, nobody reads the diagnostic output.
-        if (!headlessPlatform())
-            showStartFailureBox(error.what());
+        failStart(error.what());
         return EXIT_FAILURE;
     }
     if (qEnvironmentVariableIsSet("HT_REPORT_START")) {
@@ -239,11 +251,41 @@ int runApplication(int argc, char** argv)
         // The window itself is painted again, not only the views just added.
         window.update();
     }
+    // Shown from the saved state: the store settles on the log's fold once
+    // the read has ended, or the start fails after all.
+    bool failedLate = false;
+    if (!session.store->settled()) {
+        auto* settling = new QTimer(&window);
+        settling->setInterval(10);
+        QObject::connect(settling, &QTimer::timeout, &window, [&, settling] {
+            if (!opening->ended())
+                return;
+            settling->deleteLater();
+            settling->stop();
+            if (const std::optional<std::string> reason = opening->failure()) {
+                failedLate = true;
+                failStart(*reason);
+                QApplication::exit(EXIT_FAILURE);
+                return;
+            }
+            session.store->settle();
+            if (qEnvironmentVariableIsSet("HT_REPORT_START"))
+                std::fprintf(stderr, "harrowtally: settled\n");
+        });
+        settling->start();
+    }
     window.show();
     qInstallMessageHandler(previousHandler);
+    quitOnTerminationSignals(&window);
 
     const int code = app.exec();
     window.clearContent(); // the views go before the store they read
+    // Saved for the next start to show at once; a state that is not exactly
+    // the fold of the stored log is refused by the store.
+    if (!failedLate && !opening->failure()) {
+        session.store->settle();
+        session.store->saveState();
+    }
     return code;
 }
 

@@ -156,7 +156,7 @@ void WorkersView::refresh()
     const FarmState& state = *m_state;
     m_frame->setTitle(qstr(workersTitle(state, m_selection)));
     m_frame->setSubtitle(qstr(workersSubtitle(state, m_selection, m_totals)));
-    m_chip->setText(qstr(eventCountChip(m_store.log().all().size(), m_store.log().deviceId())));
+    m_chip->setText(qstr(eventCountChip(m_store.eventCount(), m_store.log().deviceId())));
     m_rosterCount->setText(QString::number(rosterOf(state).active.size()));
     rebuildSidebar();
 
