@@ -51,8 +51,21 @@ protected:
         ASSERT_TRUE(m_process.waitForStarted());
     }
 
+    // The diagnostic output once it holds `text`, or all of it after 20 s.
+    QByteArray errorsUntil(const QByteArray& text)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_errors.contains(text) && waited.elapsed() < 20000) {
+            m_process.waitForReadyRead(100);
+            m_errors += m_process.readAllStandardError();
+        }
+        return m_errors;
+    }
+
     QTemporaryDir m_data;
     QProcessEnvironment m_environment;
+    QByteArray m_errors;
     QProcess m_process;
 };
 
@@ -94,13 +107,7 @@ TEST_F(SingleInstance, ReportsTheFirstPaintOfTheFarmWhenAsked)
     m_environment.insert(QStringLiteral("HT_REPORT_START"), QStringLiteral("1"));
     start();
     const QByteArray prefix("harrowtally: painted at ");
-    QByteArray errors;
-    QElapsedTimer waited;
-    waited.start();
-    while (!errors.contains(prefix) && waited.elapsed() < 20000) {
-        m_process.waitForReadyRead(100);
-        errors += m_process.readAllStandardError();
-    }
+    const QByteArray errors = errorsUntil(prefix);
     ASSERT_TRUE(errors.contains(prefix)) << errors.toStdString();
     const QByteArray line = errors.mid(errors.indexOf(prefix) + prefix.size()).split('\n').first();
     EXPECT_TRUE(line.endsWith(" ns")) << line.toStdString();
@@ -108,6 +115,26 @@ TEST_F(SingleInstance, ReportsTheFirstPaintOfTheFarmWhenAsked)
     EXPECT_GT(line.chopped(3).toLongLong(&number), 0);
     EXPECT_TRUE(number) << line.toStdString();
     EXPECT_TRUE(QFileInfo::exists(database()));
+}
+
+// A quit, here asked for by the signal a shutdown sends, saves the farm
+// beside the log; the next start shows it and settles on the log's fold
+// once the log has been read.
+TEST_F(SingleInstance, AQuitSavesTheFarmForTheNextStart)
+{
+    m_environment.insert(QStringLiteral("HT_REPORT_START"), QStringLiteral("1"));
+    start();
+    ASSERT_TRUE(errorsUntil("harrowtally: painted at ").contains("painted at"));
+    m_process.terminate();
+    ASSERT_TRUE(m_process.waitForFinished(20000));
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0);
+    EXPECT_FALSE(m_errors.contains("settled")) << m_errors.toStdString();
+
+    m_errors.clear();
+    start();
+    const QByteArray errors = errorsUntil("harrowtally: settled");
+    EXPECT_TRUE(errors.contains("harrowtally: settled")) << errors.toStdString();
 }
 
 } // namespace
