@@ -3,8 +3,8 @@
 // the same start without a saved state (as after a run that was killed),
 // the time until the log has been read and the store settled on its fold,
 // one emit of three "alloc.planned" drafts, its undo, exportJsonl,
-// importJsonl into an empty store, and the resident memory of a process that
-// has just started and settled.
+// importJsonl into an empty store, the resident memory of a process that has
+// just started and settled, and the time a quit takes to save the state.
 //
 //   ninja -C build-rel log_scale_bench && build-rel/bench/log_scale_bench [sizes...]
 //
@@ -14,11 +14,13 @@
 
 #include "farm_log_generator.h"
 
+#include "app/build_stamp.h"
 #include "app/huge_pages.h"
 #include "app/log_opening.h"
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "state/farm_state.h"
+#include "state/saved_fold.h"
 #include "state/store.h"
 
 #include <algorithm>
@@ -117,14 +119,17 @@ void generate(std::size_t events)
 void saveState(const fs::path& database)
 {
     SqliteStore store(database.string());
-    if (store.savedState())
-        return;
+    if (const std::optional<SavedState> saved = store.savedState()) {
+        const std::optional<SavedFold> fold = decodeSavedFold(saved->bytes);
+        if (fold && fold->buildStamp == programBuildStamp())
+            return;
+    }
     FixedClock clock(startMillis);
     ScriptedRandom random(1);
     EventLog log(store, clock, random);
     UndoHistory history(log);
     Store farm(log, history);
-    if (!farm.saveState()) {
+    if (!farm.saveState(programBuildStamp())) {
         std::fprintf(stderr, "cannot save the state: %s\n", store.lastError().c_str());
         std::exit(1);
     }
@@ -215,6 +220,7 @@ struct Figures
     double exportMs = 0;
     double importMs = 0;
     double importWall = 0;
+    double saveMs = 0;
 };
 
 Figures measure(const std::string& self, std::size_t events)
@@ -287,6 +293,14 @@ Figures measure(const std::string& self, std::size_t events)
         f.undoWall = median(undoWalls);
         f.undoMax = *std::max_element(undos.begin(), undos.end());
 
+        // What a quit adds: the state saved beside the log.
+        const Timer saving;
+        if (!farm.saveState(programBuildStamp())) {
+            std::fprintf(stderr, "cannot save the state: %s\n", store.lastError().c_str());
+            std::exit(1);
+        }
+        f.saveMs = since(saving).second;
+
         std::vector<double> exports;
         std::string file;
         for (int i = 0; i < (large ? 2 : 5); ++i) {
@@ -329,6 +343,11 @@ int main(int argc, char** argv)
     shareOneHeap();
     if (argc == 3 && std::string(argv[1]) == "--start")
         return runStart(argv[2]);
+    // For scripts/time-start: a database as a killed run leaves it.
+    if (argc == 3 && std::string(argv[1]) == "--drop-saved") {
+        dropSavedState(argv[2]);
+        return 0;
+    }
 
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i)
@@ -341,8 +360,8 @@ int main(int argc, char** argv)
     // "settled": wall ms until the log has been read and the store settled on its fold (saved start).
     // Emit, undo, export, import: CPU ms (median); in brackets the slowest emit and undo, the import's wall
     // ms.
-    std::printf("%9s %8s %8s %8s %8s %16s %16s %10s %18s\n", "events", "start", "cold", "settled", "RSS MiB",
-                "emit ms [max]", "undo ms [max]", "export ms", "import ms [wall]");
+    std::printf("%9s %8s %8s %8s %8s %16s %16s %10s %18s %8s\n", "events", "start", "cold", "settled",
+                "RSS MiB", "emit ms [max]", "undo ms [max]", "export ms", "import ms [wall]", "save");
     for (const std::size_t events : sizes) {
         const Figures f = measure(self, events);
         std::printf("%9zu %8.1f %8.1f %8.1f %8.1f %7.2f [%6.2f] %7.2f [%6.2f] %10.1f %8.1f [%7.1f]\n",

@@ -1,9 +1,10 @@
 #include "app/log_opening.h"
 
+#include "app/build_stamp.h"
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
 #include "state/farm_state.h"
-#include "state/state_snapshot.h"
+#include "state/saved_fold.h"
 
 #include <stdexcept>
 #include <utility>
@@ -75,10 +76,14 @@ void LogOpening::run(const std::string& path, const Clock& clock, Random& random
         EventLog& events = *log;
         std::shared_ptr<const FarmState> saved;
         std::size_t savedCount = 0;
-        if (std::optional<SavedState> stored = storage->savedState()) {
-            if (std::optional<FarmState> decoded = decodeFarmState(stored->bytes)) {
-                saved = std::make_shared<const FarmState>(std::move(*decoded));
+        std::uint64_t savedDigest = 0;
+        if (std::optional<SavedState> stored = storage->savedState();
+            stored && !programBuildStamp().empty()) {
+            std::optional<SavedFold> decoded = decodeSavedFold(stored->bytes);
+            if (decoded && decoded->buildStamp == programBuildStamp()) {
+                saved = std::make_shared<const FarmState>(std::move(decoded->state));
                 savedCount = static_cast<std::size_t>(stored->eventCount);
+                savedDigest = decoded->digest;
             }
         }
         if (saved) {
@@ -92,19 +97,24 @@ void LogOpening::run(const std::string& path, const Clock& clock, Random& random
             handedOver = true;
         }
         // Seeding and folding happen before the log lets another thread in.
+        // A saved state folded by this build from the very same events is
+        // their fold, and the log need not be folded again. A log with a
+        // saved state is no first start, and is not seeded: the seed would
+        // tell the log's listeners, on this thread, of a log they are shown.
         FoldedLog folded;
         events.load([&] {
-            seedIfEmpty(events, clock);
-            folded.state = std::make_shared<const FarmState>(foldEvents(events.all()));
+            if (!handedOver)
+                seedIfEmpty(events, clock);
             folded.eventCount = events.all().size();
             folded.orderEpoch = events.orderEpoch();
+            if (saved && events.textDigest() == savedDigest)
+                folded.sameAsSaved = true;
+            else
+                folded.state = std::make_shared<const FarmState>(foldEvents(events.all()));
         });
         if (handedOver) {
-            // The saved state stays on show when the read agrees with it.
-            if (*folded.state == *saved) {
-                folded.sameAsSaved = true;
+            if (folded.sameAsSaved)
                 folded.state = saved;
-            }
             m_fold.set_value(std::move(folded));
         } else {
             OpenedLog opened;

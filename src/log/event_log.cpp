@@ -342,6 +342,23 @@ bool EventLog::persist(std::span<const Event> fresh)
     return true;
 }
 
+std::uint64_t EventLog::textDigest() const
+{
+    awaitLoad();
+    // Each text's hash is mixed into the digest so far, so that the order counts.
+    const auto mix = [](std::uint64_t x) {
+        x ^= x >> 30;
+        x *= 0xbf58476d1ce4e5b9ULL;
+        x ^= x >> 27;
+        x *= 0x94d049bb133111ebULL;
+        return x ^ (x >> 31);
+    };
+    std::uint64_t digest = mix(m_events.size());
+    for (const Event& event : m_events)
+        digest = mix(digest + std::hash<std::string_view>{}(event.text()));
+    return digest;
+}
+
 bool EventLog::saveFoldedState(std::string_view state)
 {
     awaitLoad();

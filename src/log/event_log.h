@@ -104,6 +104,9 @@ public:
     // reported on the diagnostic output and in persistError(), and is tried
     // again at the next persist.
     bool persist();
+    // A digest of every event's text in the log's order: logs with equal
+    // digests hold the same events in the same order.
+    std::uint64_t textDigest() const;
     // Saves `state`, the encoded fold of all(), beside the stored log, for
     // the next start to show before the log is read. Refused unless every
     // event is stored and nothing is wrong with the store.

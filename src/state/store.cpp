@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "log/event_log.h"
-#include "state/state_snapshot.h"
+#include "state/saved_fold.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -301,12 +301,13 @@ std::size_t Store::eventCount() const
     return settled() ? m_log.all().size() : m_foldedCount;
 }
 
-bool Store::saveState()
+bool Store::saveState(std::string_view buildStamp)
 {
     const std::vector<Event>& events = m_log.all();
-    if (!settled() || m_foldedCount != events.size() || m_foldedEpoch != m_log.orderEpoch())
+    if (buildStamp.empty() || !settled() || m_foldedCount != events.size() ||
+        m_foldedEpoch != m_log.orderEpoch())
         return false;
-    return m_log.saveFoldedState(encodeFarmState(*m_state));
+    return m_log.saveFoldedState(encodeSavedFold(*m_state, buildStamp, m_log.textDigest()));
 }
 
 Store::~Store()

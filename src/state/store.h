@@ -81,7 +81,7 @@ struct FoldedLog
     std::shared_ptr<const FarmState> state;
     std::size_t eventCount = 0;   // the log's events it folds
     std::uint64_t orderEpoch = 0; // the log's order epoch then
-    bool sameAsSaved = false;     // equal to the saved state the store was made over
+    bool sameAsSaved = false;     // the saved state the store was made over is this fold
 };
 
 // The one object through which views read the farm and change it.
@@ -120,8 +120,9 @@ public:
     // How many events the state folds.
     std::size_t eventCount() const;
     // Saves the current state beside the log, when it folds exactly the
-    // stored events, so that the next start can show it at once.
-    bool saveState();
+    // stored events, so that the next start of the same build (buildStamp)
+    // can show it at once. Nothing is saved without a stamp.
+    bool saveState(std::string_view buildStamp);
 
     // Records the batch for undo against the current state, then appends it.
     void emit(const std::vector<EventDraft>& drafts);

@@ -2,11 +2,13 @@
 
 #include "app/log_opening.h"
 
+#include "app/build_stamp.h"
+
 #include "log/clock.h"
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "state/farm_state.h"
-#include "state/state_snapshot.h"
+#include "state/saved_fold.h"
 #include "state/store.h"
 #include "support/temp_folder.h"
 
@@ -14,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,7 +115,7 @@ TEST_F(LogOpeningTest, HandsOverTheSavedStateBeforeTheLogIsRead)
         Store store(log, history);
         store.emit({EventDraft("worker.added", "w1", Json{{"name", "Ana"}}),
                     EventDraft("worker.added", "w2", Json{{"name", "Ben"}})});
-        ASSERT_TRUE(store.saveState()) << storage.lastError();
+        ASSERT_TRUE(store.saveState(programBuildStamp())) << storage.lastError();
     }
     {
         LogOpening opening(database(), m_clock, m_random);
@@ -124,7 +127,6 @@ TEST_F(LogOpeningTest, HandsOverTheSavedStateBeforeTheLogIsRead)
         Store store(*opened.log, history, opened.state, opened.savedEventCount, std::move(opened.awaitFold));
         const std::shared_ptr<const FarmState> shown = store.sharedState();
         store.settle();
-        EXPECT_TRUE(opening.ended());
         EXPECT_FALSE(opening.failure().has_value());
         EXPECT_EQ(store.sharedState(), shown);
         EXPECT_EQ(store.state(), foldEvents(opened.log->all()));
@@ -136,36 +138,51 @@ TEST_F(LogOpeningTest, HandsOverTheSavedStateBeforeTheLogIsRead)
     EXPECT_EQ(opened.state->workerOrder.size(), 3u);
 }
 
-// A saved state that is not the log's fold is shown only until the fold is
-// ready; one that cannot be decoded is not shown at all.
+// A saved state that is not the fold of the log as read is shown only until
+// the fold is ready; one saved by another build, which may fold otherwise,
+// or one that cannot be decoded, is not shown at all.
 TEST_F(LogOpeningTest, AWrongSavedStateGivesWayToTheFold)
 {
     FarmState other;
     other.workers.set("w9", Worker{"w9", "Someone else", false, std::nullopt});
     other.workerOrder = {"w9"};
-    const std::vector<std::pair<const char*, std::string>> cases = {
-        {"stale", encodeFarmState(other)},
-        {"damaged", encodeFarmState(other).substr(0, 9)},
+    struct Case
+    {
+        const char* name;
+        std::function<std::string(const EventLog&)> bytes;
+        bool shown;
     };
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
+    const std::vector<Case> cases = {
+        {"other events", [&](const EventLog&) { return encodeSavedFold(other, programBuildStamp(), 0); },
+         true},
+        {"other build",
+         [&](const EventLog& log) { return encodeSavedFold(other, "another build", log.textDigest()); },
+         false},
+        {"damaged",
+         [&](const EventLog& log) {
+             return encodeSavedFold(other, programBuildStamp(), log.textDigest()).substr(0, 40);
+         },
+         false},
+    };
+    ASSERT_FALSE(programBuildStamp().empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         {
             SqliteStore storage(database());
             EventLog log(storage, m_clock, m_random);
             if (log.all().empty())
                 log.append({EventDraft("worker.added", "w1", Json{{"name", "Ana"}})});
-            ASSERT_TRUE(storage.saveState(bytes, static_cast<std::int64_t>(log.all().size())));
+            ASSERT_TRUE(storage.saveState(c.bytes(log), static_cast<std::int64_t>(log.all().size())));
         }
         LogOpening opening(database(), m_clock, m_random);
         OpenedLog opened = opening.take();
         UndoHistory history(*opened.log);
-        const bool saved = static_cast<bool>(opened.awaitFold);
-        EXPECT_EQ(saved, std::string(name) == "stale");
+        EXPECT_EQ(static_cast<bool>(opened.awaitFold), c.shown);
         std::unique_ptr<Store> store =
-            saved ? std::make_unique<Store>(*opened.log, history, opened.state, opened.savedEventCount,
-                                            std::move(opened.awaitFold))
-                  : std::make_unique<Store>(*opened.log, history, opened.state);
-        if (saved) {
+            opened.awaitFold ? std::make_unique<Store>(*opened.log, history, opened.state,
+                                                       opened.savedEventCount, std::move(opened.awaitFold))
+                             : std::make_unique<Store>(*opened.log, history, opened.state);
+        if (c.shown) {
             EXPECT_EQ(store->state().workerOrder, (std::vector<std::string>{"w9"}));
         }
         store->settle();

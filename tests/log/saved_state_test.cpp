@@ -237,5 +237,26 @@ TEST_F(SavedStateTest, AFailedLoadWritesNothing)
     EXPECT_FALSE(log.saveFoldedState("x"));
 }
 
+// The digest tells logs apart by their events and nothing else: the same
+// events taken in another order give the same digest.
+TEST_F(SavedStateTest, TheDigestFollowsTheEvents)
+{
+    const auto digestOf = [&](const std::vector<Event>& events) {
+        MemoryStore memory;
+        EventLog log(memory, wall, random);
+        log.ingest(events);
+        return log.textDigest();
+    };
+    const Event a = test::eventOf("dev-a", 1, "0ms48aaaa-0000-dev-a");
+    const Event b = test::eventOf("dev-b", 1, "0ms48bbbb-0000-dev-b");
+    const Event c = test::eventOf("dev-b", 2, "0ms48cccc-0000-dev-b");
+    const Event otherC = test::eventOf("dev-b", 2, "0ms48cccc-0000-dev-b", "x.z");
+    const std::uint64_t digest = digestOf({a, b, c});
+    EXPECT_EQ(digestOf({c, a, b}), digest);
+    EXPECT_NE(digestOf({a, b}), digest);
+    EXPECT_NE(digestOf({a, b, otherC}), digest);
+    EXPECT_NE(digestOf({}), digestOf({a}));
+}
+
 } // namespace
 } // namespace ht

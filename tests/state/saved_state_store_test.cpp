@@ -4,7 +4,7 @@
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "state/device.h"
-#include "state/state_snapshot.h"
+#include "state/saved_fold.h"
 #include "state/store.h"
 
 #include <gtest/gtest.h>
@@ -120,13 +120,16 @@ TEST(SavedStateStoreTest, SavesTheFoldOfTheStoredLog)
 {
     test::Device device("dev-a");
     device.store.emit(SavedStart::stored());
-    ASSERT_TRUE(device.store.saveState());
+    EXPECT_FALSE(device.store.saveState(""));
+    ASSERT_TRUE(device.store.saveState("build 1"));
     const std::optional<SavedState> saved = device.memory.savedState();
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->eventCount, 3);
-    const std::optional<FarmState> decoded = decodeFarmState(saved->bytes);
+    const std::optional<SavedFold> decoded = decodeSavedFold(saved->bytes);
     ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(*decoded, device.store.state());
+    EXPECT_EQ(decoded->state, device.store.state());
+    EXPECT_EQ(decoded->buildStamp, "build 1");
+    EXPECT_EQ(decoded->digest, device.log.textDigest());
 
     // A change the store could not write.
     device.memory.setFailing(true);
@@ -134,7 +137,7 @@ TEST(SavedStateStoreTest, SavesTheFoldOfTheStoredLog)
     device.store.emit({EventDraft("worker.added", "w3", Json{{"name", "Cy"}})});
     ::testing::internal::GetCapturedStderr();
     device.memory.setFailing(false);
-    EXPECT_FALSE(device.store.saveState());
+    EXPECT_FALSE(device.store.saveState("build 1"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/ui/startup.h"
 
+#include "app/build_stamp.h"
 #include "app/display_check.h"
 #include "app/log_opening.h"
 #include "app/ui/main_window.h"
@@ -284,7 +285,7 @@ int runApplication(int argc, char** argv)
     // the fold of the stored log is refused by the store.
     if (!failedLate && !opening->failure()) {
         session.store->settle();
-        session.store->saveState();
+        session.store->saveState(programBuildStamp());
     }
     return code;
 }
