@@ -236,9 +236,12 @@ Figures measure(const std::string& self, std::size_t events)
     const fs::path work = fs::temp_directory_path() / ("ht-scale-work-" + std::to_string(::getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
+    fs::copy_file(databaseOf(events), work / "cold.sqlite3");
+    dropSavedState(work / "cold.sqlite3");
+    f.coldStart = measureStart(self, work / "cold.sqlite3", false, large ? 3 : 5);
+    fs::remove(work / "cold.sqlite3");
+    // With the saved state still there, so that the first emit pays for making it stale.
     fs::copy_file(databaseOf(events), work / "harrowtally.sqlite3");
-    dropSavedState(work / "harrowtally.sqlite3");
-    f.coldStart = measureStart(self, work / "harrowtally.sqlite3", false, large ? 3 : 5);
     {
         SqliteStore store((work / "harrowtally.sqlite3").string());
         FixedClock clock(startMillis + 20LL * 365 * 24 * 3600 * 1000);
@@ -364,9 +367,9 @@ int main(int argc, char** argv)
                 "RSS MiB", "emit ms [max]", "undo ms [max]", "export ms", "import ms [wall]", "save");
     for (const std::size_t events : sizes) {
         const Figures f = measure(self, events);
-        std::printf("%9zu %8.1f %8.1f %8.1f %8.1f %7.2f [%6.2f] %7.2f [%6.2f] %10.1f %8.1f [%7.1f]\n",
+        std::printf("%9zu %8.1f %8.1f %8.1f %8.1f %7.2f [%6.2f] %7.2f [%6.2f] %10.1f %8.1f [%7.1f] %8.1f\n",
                     f.events, f.start.shownMs, f.coldStart.shownMs, f.start.settledMs, f.start.residentMiB,
-                    f.emit, f.emitMax, f.undo, f.undoMax, f.exportMs, f.importMs, f.importWall);
+                    f.emit, f.emitMax, f.undo, f.undoMax, f.exportMs, f.importMs, f.importWall, f.saveMs);
         std::fflush(stdout);
     }
     return 0;

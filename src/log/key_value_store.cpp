@@ -318,7 +318,8 @@ void SqliteStore::open()
                 "text BLOB)") &&
         execute("CREATE TABLE IF NOT EXISTS log_meta (name TEXT PRIMARY KEY, value)") &&
         execute("CREATE TABLE IF NOT EXISTS saved_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
-                "events INTEGER NOT NULL, last_row INTEGER NOT NULL, state BLOB NOT NULL)");
+                "events INTEGER NOT NULL, last_row INTEGER NOT NULL, generation INTEGER NOT NULL, "
+                "state BLOB NOT NULL)");
     // A read-only file made by an earlier version lacks some of the tables
     // and cannot take them: it is read as it is, and they are made by the
     // first write after it has become writable.
@@ -518,6 +519,28 @@ StoredEvents SqliteStore::readEvents(const RowVisitor& visit, const MetaVisitor&
 
 namespace {
 
+// Raised by every write of events, in its transaction: a saved fold holds
+// the generation it folds, and is stale once it has moved on. Cheaper than
+// deleting a large saved fold at the first change after a start.
+bool nextGeneration(sqlite3* db)
+{
+    return sqlite3_exec(db,
+                        "INSERT INTO log_meta (name, value) VALUES ('generation', 1) "
+                        "ON CONFLICT (name) DO UPDATE SET value = value + 1",
+                        nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::int64_t generation(sqlite3* db, bool& ok)
+{
+    const Statement select(db, "SELECT value FROM log_meta WHERE name = 'generation'");
+    ok = select.get() != nullptr;
+    if (!ok)
+        return 0;
+    const int step = sqlite3_step(select.get());
+    ok = step == SQLITE_ROW || step == SQLITE_DONE;
+    return step == SQLITE_ROW ? sqlite3_column_int64(select.get(), 0) : 0;
+}
+
 std::optional<std::int64_t> storedCount(sqlite3* db, bool& ok)
 {
     const Statement select(db, "SELECT value FROM log_meta WHERE name = 'count'");
@@ -557,8 +580,7 @@ bool SqliteStore::writeEvents(const EventWrite& write)
             return false;
         if (write.clear && !execute("DELETE FROM events"))
             return false;
-        // The saved fold no longer matches the events.
-        if (!execute("DELETE FROM saved_state"))
+        if (!nextGeneration(m_db))
             return false;
         bool read = true;
         const std::int64_t before = write.clear ? 0 : storedCount(m_db, read).value_or(0);
@@ -591,7 +613,7 @@ bool SqliteStore::setAside(const std::vector<std::int64_t>& rowIds)
         const Statement copy(
             m_db, "INSERT INTO events_aside (row_id, text) SELECT id, text FROM events WHERE id = ?1");
         const Statement remove(m_db, "DELETE FROM events WHERE id = ?1");
-        if (copy.get() == nullptr || remove.get() == nullptr || !execute("DELETE FROM saved_state"))
+        if (copy.get() == nullptr || remove.get() == nullptr || !nextGeneration(m_db))
             return false;
         std::int64_t moved = 0;
         for (const std::int64_t id : rowIds) {
@@ -628,17 +650,20 @@ bool SqliteStore::saveState(std::string_view bytes, std::int64_t eventCount)
         bool read = true;
         const std::int64_t count = storedCount(m_db, read).value_or(0);
         const std::int64_t last = read ? lastRow(m_db, read).value_or(0) : 0;
+        const std::int64_t now = read ? generation(m_db, read) : 0;
         if (!read)
             return false;
         if (count != eventCount) {
             mismatch = true;
             return false;
         }
-        const Statement upsert(m_db, "INSERT OR REPLACE INTO saved_state (id, events, last_row, state) "
-                                     "VALUES (1, ?1, ?2, ?3)");
+        const Statement upsert(m_db,
+                               "INSERT OR REPLACE INTO saved_state (id, events, last_row, generation, state) "
+                               "VALUES (1, ?1, ?2, ?3, ?4)");
         return upsert.get() != nullptr && sqlite3_bind_int64(upsert.get(), 1, eventCount) == SQLITE_OK &&
                sqlite3_bind_int64(upsert.get(), 2, last) == SQLITE_OK &&
-               sqlite3_bind_blob64(upsert.get(), 3, bytes.empty() ? "" : bytes.data(), bytes.size(),
+               sqlite3_bind_int64(upsert.get(), 3, now) == SQLITE_OK &&
+               sqlite3_bind_blob64(upsert.get(), 4, bytes.empty() ? "" : bytes.data(), bytes.size(),
                                    SQLITE_STATIC) == SQLITE_OK &&
                sqlite3_step(upsert.get()) == SQLITE_DONE;
     });
@@ -649,34 +674,29 @@ bool SqliteStore::saveState(std::string_view bytes, std::int64_t eventCount)
 
 std::optional<SavedState> SqliteStore::savedState()
 {
-    const auto fail = [&] {
-        throw std::runtime_error("cannot read the store: " + std::string(sqlite3_errmsg(m_db)));
-    };
     if (!hasTable("saved_state") || !hasTable("log_meta") || !hasTable("events"))
         return std::nullopt;
-    const Statement select(m_db, "SELECT events, last_row, state FROM saved_state WHERE id = 1");
-    if (select.get() == nullptr)
-        fail();
-    const int step = sqlite3_step(select.get());
-    if (step == SQLITE_DONE)
+    const Statement select(m_db, "SELECT events, last_row, generation FROM saved_state WHERE id = 1");
+    // Only a shortcut: whatever keeps it from being read, the log is read instead.
+    if (select.get() == nullptr || sqlite3_step(select.get()) != SQLITE_ROW)
         return std::nullopt;
-    if (step != SQLITE_ROW)
-        fail();
     SavedState saved;
     saved.eventCount = sqlite3_column_int64(select.get(), 0);
-    const std::int64_t savedLast = sqlite3_column_int64(select.get(), 1);
-    const auto* data = static_cast<const char*>(sqlite3_column_blob(select.get(), 2));
-    saved.bytes.assign(data == nullptr ? "" : data,
-                       static_cast<std::size_t>(sqlite3_column_bytes(select.get(), 2)));
-    // Writes drop it in their own transaction; this also catches one made by
-    // a version that did not.
+    // Stale once events have been written since; the count and the last row
+    // also catch a writer that does not know of it.
     bool read = true;
     const std::int64_t count = storedCount(m_db, read).value_or(0);
     const std::int64_t last = read ? lastRow(m_db, read).value_or(0) : 0;
-    if (!read)
-        fail();
-    if (count != saved.eventCount || last != savedLast)
+    const std::int64_t now = read ? generation(m_db, read) : 0;
+    if (!read || count != saved.eventCount || last != sqlite3_column_int64(select.get(), 1) ||
+        now != sqlite3_column_int64(select.get(), 2))
         return std::nullopt;
+    const Statement state(m_db, "SELECT state FROM saved_state WHERE id = 1");
+    if (state.get() == nullptr || sqlite3_step(state.get()) != SQLITE_ROW)
+        return std::nullopt;
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(state.get(), 0));
+    saved.bytes.assign(data == nullptr ? "" : data,
+                       static_cast<std::size_t>(sqlite3_column_bytes(state.get(), 0)));
     return saved;
 }
 

@@ -102,8 +102,8 @@ public:
     // before; refused when the store holds another number of events. Every
     // later write of events drops it, in the write's own transaction.
     virtual bool saveState(std::string_view bytes, std::int64_t eventCount) = 0;
-    // The state saveState left, unless the events have been written since.
-    // Throws std::runtime_error when the store cannot be read.
+    // The state saveState left, unless the events have been written since;
+    // nullopt too when it cannot be read, as it only saves the log's read.
     virtual std::optional<SavedState> savedState() = 0;
 };
 

@@ -147,6 +147,23 @@ TEST_F(SavedStateTest, AnOlderReadOnlyFileHasNoSavedState)
     EXPECT_FALSE(log.saveFoldedState("x"));
 }
 
+// The saved state only spares the start its read: one that cannot be read,
+// here a table in another layout, is no reason to fail.
+TEST_F(SavedStateTest, ASavedStateThatCannotBeReadIsPassedOver)
+{
+    {
+        SqliteStore store(path());
+        EventLog log(store, wall, random);
+        log.append({EventDraft("a.b", "1")});
+    }
+    runSql(path(), "DROP TABLE saved_state; CREATE TABLE saved_state (id INTEGER PRIMARY KEY, state BLOB);"
+                   "INSERT INTO saved_state VALUES (1, x'00');");
+    SqliteStore store(path());
+    EXPECT_FALSE(store.savedState().has_value());
+    EventLog log(store, wall, random);
+    EXPECT_EQ(log.all().size(), 1u);
+}
+
 // A log read by load() on another thread: the calls of this thread wait for
 // the read and for what load() runs after it.
 TEST_F(SavedStateTest, CallsWaitForALoadOnAnotherThread)
