@@ -17,6 +17,8 @@ OpenedLog& OpenedLog::operator=(OpenedLog&&) noexcept = default;
 // The log refers to its store, so it goes first.
 OpenedLog::~OpenedLog()
 {
+    if (reading.valid())
+        reading.wait();
     log.reset();
     storage.reset();
 }
@@ -92,7 +94,8 @@ void LogOpening::run(const std::string& path, const Clock& clock, Random& random
             early.log = std::move(log);
             early.state = saved;
             early.savedEventCount = savedCount;
-            early.awaitFold = [fold = m_fold.get_future().share()] { return fold.get(); };
+            early.reading = m_fold.get_future().share();
+            early.awaitFold = [fold = early.reading] { return fold.get(); };
             handOver(std::move(early));
             handedOver = true;
         }

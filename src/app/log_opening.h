@@ -33,6 +33,9 @@ struct OpenedLog
     // folds, and the way to the fold of the log as read.
     std::size_t savedEventCount = 0;
     Store::AwaitFold awaitFold;
+    // Ready once the opening has done with the log; the log is not closed
+    // before.
+    std::shared_future<std::optional<FoldedLog>> reading;
 
     OpenedLog();
     OpenedLog(OpenedLog&&) noexcept;
