@@ -2,10 +2,10 @@
 #include "log/key_value_store.h"
 #include "log_test_support.h"
 #include "support/immutable_file.h"
+#include "support/run_sql.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <csignal>
@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::identities;
+using test::runSql;
 
 constexpr std::int64_t july2026 = 1785218400000; // 2026-07-28T06:00:00.000Z
 
@@ -37,14 +38,6 @@ std::string landedLog(int count)
                 R"(","payload":{"date":"2026-07-28","workerId":"wrk-1","nodeId":"task-1","thirds":[0,1]}})";
     }
     return text + "]";
-}
-
-void runSql(const std::string& path, const char* sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
 }
 
 class EventRowsTest : public ::testing::Test

@@ -4,10 +4,10 @@
 #include "log/key_value_store.h"
 #include "log_test_support.h"
 #include "support/immutable_file.h"
+#include "support/run_sql.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -20,16 +20,9 @@ namespace ht {
 namespace {
 
 namespace fs = std::filesystem;
+using test::runSql;
 
 constexpr std::int64_t july2026 = 1785218400000;
-
-void runSql(const std::string& path, const char* sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
 
 class SavedStateTest : public ::testing::Test
 {
