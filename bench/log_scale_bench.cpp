@@ -20,7 +20,7 @@
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "state/farm_state.h"
-#include "state/saved_fold.h"
+#include "state/state_snapshot.h"
 #include "state/store.h"
 
 #include <algorithm>
@@ -160,10 +160,7 @@ int runStart(const std::string& path)
     OpenedLog opened = opening.take();
     UndoHistory history(*opened.log);
     const bool saved = static_cast<bool>(opened.awaitFold);
-    std::unique_ptr<Store> farm =
-        saved ? std::make_unique<Store>(*opened.log, history, opened.state, opened.savedEventCount,
-                                        std::move(opened.awaitFold))
-              : std::make_unique<Store>(*opened.log, history, opened.state);
+    const std::unique_ptr<Store> farm = storeOver(opened, history);
     const double shown = since(started).second;
     farm->settle();
     const double settled = since(started).second;

@@ -4,7 +4,7 @@
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
 #include "state/farm_state.h"
-#include "state/saved_fold.h"
+#include "state/state_snapshot.h"
 
 #include <stdexcept>
 #include <utility>
@@ -21,6 +21,14 @@ OpenedLog::~OpenedLog()
         reading.wait();
     log.reset();
     storage.reset();
+}
+
+std::unique_ptr<Store> storeOver(OpenedLog& opened, UndoHistory& history)
+{
+    if (opened.awaitFold)
+        return std::make_unique<Store>(*opened.log, history, opened.state, opened.savedEventCount,
+                                       std::move(opened.awaitFold));
+    return std::make_unique<Store>(*opened.log, history, opened.state);
 }
 
 OpenedLog openLog(const std::string& databasePath, const Clock& clock, Random& random)
@@ -110,14 +118,11 @@ void LogOpening::run(const std::string& path, const Clock& clock, Random& random
                 seedIfEmpty(events, clock);
             folded.eventCount = events.all().size();
             folded.orderEpoch = events.orderEpoch();
-            if (saved && events.textDigest() == savedDigest)
-                folded.sameAsSaved = true;
-            else
-                folded.state = std::make_shared<const FarmState>(foldEvents(events.all()));
+            folded.state = saved && events.textDigest() == savedDigest
+                               ? saved
+                               : std::make_shared<const FarmState>(foldEvents(events.all()));
         });
         if (handedOver) {
-            if (folded.sameAsSaved)
-                folded.state = saved;
             m_fold.set_value(std::move(folded));
         } else {
             OpenedLog opened;

@@ -43,6 +43,10 @@ struct OpenedLog
     ~OpenedLog();
 };
 
+// The store of the views over what was opened: over the saved state while
+// the log is still read (taking awaitFold), or else over the log's fold.
+std::unique_ptr<Store> storeOver(OpenedLog& opened, UndoHistory& history);
+
 // Opens the store, reads the log (seeding an empty one with the demo farm)
 // and folds it. Throws what the store throws when it cannot be opened or read.
 OpenedLog openLog(const std::string& databasePath, const Clock& clock, Random& random);

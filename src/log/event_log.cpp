@@ -143,17 +143,15 @@ void EventLog::load(const std::function<void()>& then)
         readStore();
         if (then)
             then();
+    } catch (const std::exception& error) {
+        failure = std::current_exception();
+        m_loadFailure = error.what();
     } catch (...) {
         failure = std::current_exception();
-        try {
-            throw;
-        } catch (const std::exception& error) {
-            m_loadFailure = error.what();
-        } catch (...) {
-            m_loadFailure = "the stored log cannot be read";
-        }
-        m_events.clear();
+        m_loadFailure = "the stored log cannot be read";
     }
+    if (failure)
+        m_events.clear();
     loadingHere = nullptr;
     {
         const std::lock_guard lock(m_loadMutex);

@@ -181,6 +181,7 @@ std::string_view columnText(sqlite3_stmt* statement, int column)
 
 // The writes of the store fail as a whole when the owning transaction does.
 constexpr std::string_view countName = "count";
+constexpr std::string_view generationName = "generation";
 constexpr std::string_view headsName = "heads";
 
 } // namespace
@@ -519,32 +520,12 @@ StoredEvents SqliteStore::readEvents(const RowVisitor& visit, const MetaVisitor&
 
 namespace {
 
-// Raised by every write of events, in its transaction: a saved fold holds
-// the generation it folds, and is stale once it has moved on. Cheaper than
-// deleting a large saved fold at the first change after a start.
-bool nextGeneration(sqlite3* db)
+// A number kept in log_meta, or nullopt when it has none; ok is false when
+// it cannot be read.
+std::optional<std::int64_t> metaNumber(sqlite3* db, std::string_view name, bool& ok)
 {
-    return sqlite3_exec(db,
-                        "INSERT INTO log_meta (name, value) VALUES ('generation', 1) "
-                        "ON CONFLICT (name) DO UPDATE SET value = value + 1",
-                        nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-std::int64_t generation(sqlite3* db, bool& ok)
-{
-    const Statement select(db, "SELECT value FROM log_meta WHERE name = 'generation'");
-    ok = select.get() != nullptr;
-    if (!ok)
-        return 0;
-    const int step = sqlite3_step(select.get());
-    ok = step == SQLITE_ROW || step == SQLITE_DONE;
-    return step == SQLITE_ROW ? sqlite3_column_int64(select.get(), 0) : 0;
-}
-
-std::optional<std::int64_t> storedCount(sqlite3* db, bool& ok)
-{
-    const Statement select(db, "SELECT value FROM log_meta WHERE name = 'count'");
-    ok = select.get() != nullptr;
+    const Statement select(db, "SELECT value FROM log_meta WHERE name = ?1");
+    ok = select.get() != nullptr && select.bindText(1, name);
     if (!ok)
         return std::nullopt;
     const int step = sqlite3_step(select.get());
@@ -552,6 +533,22 @@ std::optional<std::int64_t> storedCount(sqlite3* db, bool& ok)
     if (step != SQLITE_ROW)
         return std::nullopt;
     return sqlite3_column_int64(select.get(), 0);
+}
+
+std::optional<std::int64_t> storedCount(sqlite3* db, bool& ok)
+{
+    return metaNumber(db, countName, ok);
+}
+
+// Raised by every write of events, in its transaction: a saved fold holds
+// the generation it folds, and is stale once it has moved on. Cheaper than
+// deleting a large saved fold at the first change after a start.
+bool nextGeneration(sqlite3* db)
+{
+    const Statement upsert(db, "INSERT INTO log_meta (name, value) VALUES (?1, 1) "
+                               "ON CONFLICT (name) DO UPDATE SET value = value + 1");
+    return upsert.get() != nullptr && upsert.bindText(1, generationName) &&
+           sqlite3_step(upsert.get()) == SQLITE_DONE;
 }
 
 bool setMeta(sqlite3* db, std::string_view name, std::int64_t value)
@@ -632,13 +629,30 @@ bool SqliteStore::setAside(const std::vector<std::int64_t>& rowIds)
 
 namespace {
 
-std::optional<std::int64_t> lastRow(sqlite3* db, bool& ok)
+// Where the stored log stands: a saved fold stands for it only while all
+// three stay as they were when it was saved.
+struct LogPosition
 {
-    const Statement select(db, "SELECT max(id) FROM events");
-    ok = select.get() != nullptr && sqlite3_step(select.get()) == SQLITE_ROW;
-    if (!ok || sqlite3_column_type(select.get(), 0) == SQLITE_NULL)
+    std::int64_t count = 0;
+    std::int64_t lastRow = 0;
+    std::int64_t generation = 0;
+};
+
+std::optional<LogPosition> logPosition(sqlite3* db)
+{
+    bool ok = true;
+    LogPosition at;
+    at.count = storedCount(db, ok).value_or(0);
+    if (!ok)
         return std::nullopt;
-    return sqlite3_column_int64(select.get(), 0);
+    at.generation = metaNumber(db, generationName, ok).value_or(0);
+    if (!ok)
+        return std::nullopt;
+    const Statement select(db, "SELECT max(id) FROM events");
+    if (select.get() == nullptr || sqlite3_step(select.get()) != SQLITE_ROW)
+        return std::nullopt;
+    at.lastRow = sqlite3_column_int64(select.get(), 0); // 0 for NULL: no rows
+    return at;
 }
 
 } // namespace
@@ -647,22 +661,19 @@ bool SqliteStore::saveState(std::string_view bytes, std::int64_t eventCount)
 {
     bool mismatch = false;
     const bool ok = transaction([&] {
-        bool read = true;
-        const std::int64_t count = storedCount(m_db, read).value_or(0);
-        const std::int64_t last = read ? lastRow(m_db, read).value_or(0) : 0;
-        const std::int64_t now = read ? generation(m_db, read) : 0;
-        if (!read)
+        const std::optional<LogPosition> at = logPosition(m_db);
+        if (!at)
             return false;
-        if (count != eventCount) {
+        if (at->count != eventCount) {
             mismatch = true;
             return false;
         }
         const Statement upsert(m_db,
                                "INSERT OR REPLACE INTO saved_state (id, events, last_row, generation, state) "
                                "VALUES (1, ?1, ?2, ?3, ?4)");
-        return upsert.get() != nullptr && sqlite3_bind_int64(upsert.get(), 1, eventCount) == SQLITE_OK &&
-               sqlite3_bind_int64(upsert.get(), 2, last) == SQLITE_OK &&
-               sqlite3_bind_int64(upsert.get(), 3, now) == SQLITE_OK &&
+        return upsert.get() != nullptr && sqlite3_bind_int64(upsert.get(), 1, at->count) == SQLITE_OK &&
+               sqlite3_bind_int64(upsert.get(), 2, at->lastRow) == SQLITE_OK &&
+               sqlite3_bind_int64(upsert.get(), 3, at->generation) == SQLITE_OK &&
                sqlite3_bind_blob64(upsert.get(), 4, bytes.empty() ? "" : bytes.data(), bytes.size(),
                                    SQLITE_STATIC) == SQLITE_OK &&
                sqlite3_step(upsert.get()) == SQLITE_DONE;
@@ -680,24 +691,20 @@ std::optional<SavedState> SqliteStore::savedState()
     // Only a shortcut: whatever keeps it from being read, the log is read instead.
     if (select.get() == nullptr || sqlite3_step(select.get()) != SQLITE_ROW)
         return std::nullopt;
-    SavedState saved;
-    saved.eventCount = sqlite3_column_int64(select.get(), 0);
     // Stale once events have been written since; the count and the last row
     // also catch a writer that does not know of it.
-    bool read = true;
-    const std::int64_t count = storedCount(m_db, read).value_or(0);
-    const std::int64_t last = read ? lastRow(m_db, read).value_or(0) : 0;
-    const std::int64_t now = read ? generation(m_db, read) : 0;
-    if (!read || count != saved.eventCount || last != sqlite3_column_int64(select.get(), 1) ||
-        now != sqlite3_column_int64(select.get(), 2))
+    const std::optional<LogPosition> at = logPosition(m_db);
+    if (!at || at->count != sqlite3_column_int64(select.get(), 0) ||
+        at->lastRow != sqlite3_column_int64(select.get(), 1) ||
+        at->generation != sqlite3_column_int64(select.get(), 2))
         return std::nullopt;
     const Statement state(m_db, "SELECT state FROM saved_state WHERE id = 1");
     if (state.get() == nullptr || sqlite3_step(state.get()) != SQLITE_ROW)
         return std::nullopt;
     const auto* data = static_cast<const char*>(sqlite3_column_blob(state.get(), 0));
-    saved.bytes.assign(data == nullptr ? "" : data,
-                       static_cast<std::size_t>(sqlite3_column_bytes(state.get(), 0)));
-    return saved;
+    return SavedState{std::string(data == nullptr ? "" : data,
+                                  static_cast<std::size_t>(sqlite3_column_bytes(state.get(), 0))),
+                      at->count};
 }
 
 } // namespace ht

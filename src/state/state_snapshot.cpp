@@ -37,6 +37,7 @@ public:
     }
     void flag(bool v) { m_out.push_back(v ? '\1' : '\0'); }
     void f64(double v) { raw(&v, sizeof v); }
+    void u64(std::uint64_t v) { raw(&v, sizeof v); }
     void str(std::string_view s)
     {
         count(s.size());
@@ -131,13 +132,15 @@ public:
         m_rest.remove_prefix(n);
         return out;
     }
-    std::uint32_t u32()
+    template <class Number> Number number()
     {
-        std::uint32_t v = 0;
+        Number v = 0;
         if (const std::string_view b = bytes(sizeof v); b.size() == sizeof v)
             std::memcpy(&v, b.data(), sizeof v);
         return v;
     }
+    std::uint32_t u32() { return number<std::uint32_t>(); }
+    std::uint64_t u64() { return number<std::uint64_t>(); }
     // A count of items that each take at least `minItemBytes`: one the rest
     // cannot hold fails here, before anything is reserved for it.
     std::size_t count(std::size_t minItemBytes)
@@ -156,13 +159,7 @@ public:
             fail();
         return !b.empty() && b[0] == '\1';
     }
-    double f64()
-    {
-        double v = 0;
-        if (const std::string_view b = bytes(sizeof v); b.size() == sizeof v)
-            std::memcpy(&v, b.data(), sizeof v);
-        return v;
-    }
+    double f64() { return number<double>(); }
     std::string str() { return std::string(bytes(u32())); }
     template <class T> void opt(std::optional<T>& v)
     {
@@ -239,11 +236,8 @@ private:
     bool m_failed = false;
 };
 
-} // namespace
-
-std::string encodeFarmState(const FarmState& state)
+void writeState(Writer& w, const FarmState& state)
 {
-    Writer w;
     w.raw(magic.data(), magic.size());
     w.u32(farmStateFormatVersion);
     const NormalDay& d = state.normalDay;
@@ -257,12 +251,11 @@ std::string encodeFarmState(const FarmState& state)
     w.map(state.allocations);
     w.map(state.attendance);
     w.map(state.closedRows);
-    return w.take();
 }
 
-std::optional<FarmState> decodeFarmState(std::string_view bytes)
+// The state that fills the rest of the bytes.
+std::optional<FarmState> readState(Reader& r)
 {
-    Reader r(bytes);
     if (r.bytes(magic.size()) != magic || r.u32() != farmStateFormatVersion)
         return std::nullopt;
     FarmState state;
@@ -280,6 +273,44 @@ std::optional<FarmState> decodeFarmState(std::string_view bytes)
     if (!r.ok() || !r.atEnd())
         return std::nullopt;
     return state;
+}
+
+} // namespace
+
+std::string encodeFarmState(const FarmState& state)
+{
+    Writer w;
+    writeState(w, state);
+    return w.take();
+}
+
+std::optional<FarmState> decodeFarmState(std::string_view bytes)
+{
+    Reader r(bytes);
+    return readState(r);
+}
+
+// The stamp and the digest go before the state.
+std::string encodeSavedFold(const FarmState& state, std::string_view buildStamp, std::uint64_t digest)
+{
+    Writer w;
+    w.str(buildStamp);
+    w.u64(digest);
+    writeState(w, state);
+    return w.take();
+}
+
+std::optional<SavedFold> decodeSavedFold(std::string_view bytes)
+{
+    Reader r(bytes);
+    SavedFold saved;
+    saved.buildStamp = r.str();
+    saved.digest = r.u64();
+    std::optional<FarmState> state = readState(r);
+    if (!state)
+        return std::nullopt;
+    saved.state = std::move(*state);
+    return saved;
 }
 
 } // namespace ht

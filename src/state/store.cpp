@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "log/event_log.h"
-#include "state/saved_fold.h"
+#include "state/state_snapshot.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -254,11 +254,7 @@ Store::Store(EventLog& log, UndoHistory& history, std::shared_ptr<const FarmStat
     if (!m_state)
         throw std::invalid_argument("a store needs a folded state");
     rememberFolded(m_log.all());
-    m_unsubscribeLog = m_log.subscribe([this] {
-        refold();
-        notify();
-    });
-    m_unsubscribeHistory = m_history.subscribe([this] { notify(); });
+    listen();
 }
 
 Store::Store(EventLog& log, UndoHistory& history, std::shared_ptr<const FarmState> saved,
@@ -269,6 +265,11 @@ Store::Store(EventLog& log, UndoHistory& history, std::shared_ptr<const FarmStat
     if (!m_state || !m_awaitFold)
         throw std::invalid_argument("a store needs a saved state and a way to its fold");
     // Nothing here may wait for the log.
+    listen();
+}
+
+void Store::listen()
+{
     m_unsubscribeLog = m_log.subscribe([this] {
         refold();
         notify();
@@ -282,8 +283,7 @@ void Store::settle()
         return;
     const AwaitFold awaitFold = std::exchange(m_awaitFold, {});
     if (const std::optional<FoldedLog> folded = awaitFold()) {
-        if (!folded->sameAsSaved)
-            m_state = folded->state;
+        m_state = folded->state;
         m_foldedCount = folded->eventCount;
         m_foldedEpoch = folded->orderEpoch;
     } else {
@@ -303,9 +303,7 @@ std::size_t Store::eventCount() const
 
 bool Store::saveState(std::string_view buildStamp)
 {
-    const std::vector<Event>& events = m_log.all();
-    if (buildStamp.empty() || !settled() || m_foldedCount != events.size() ||
-        m_foldedEpoch != m_log.orderEpoch())
+    if (buildStamp.empty() || !settled() || !foldsAll(m_log.all()))
         return false;
     return m_log.saveFoldedState(encodeSavedFold(*m_state, buildStamp, m_log.textDigest()));
 }
@@ -352,7 +350,7 @@ void Store::refold()
     settle();
     const std::vector<Event>& events = m_log.all();
     // Told again with nothing new, as when the store settles.
-    if (m_foldedCount == events.size() && foldedPrefixUnchanged(events))
+    if (foldsAll(events))
         return;
     // The fold is a left fold: when the events folded last time are still
     // the first ones of the log, in the same order, folding the rest onto a
@@ -374,6 +372,11 @@ void Store::refold()
 bool Store::foldedPrefixUnchanged(const std::vector<Event>& events) const
 {
     return m_foldedEpoch == m_log.orderEpoch() && events.size() >= m_foldedCount;
+}
+
+bool Store::foldsAll(const std::vector<Event>& events) const
+{
+    return m_foldedCount == events.size() && foldedPrefixUnchanged(events);
 }
 
 void Store::rememberFolded(const std::vector<Event>& events)

@@ -75,13 +75,13 @@ private:
     std::uint64_t m_nextListenerId = 1;
 };
 
-// The fold of a log as read on another thread.
+// The fold of a log as read on another thread; its state is the saved one
+// the store was made over when that proved to be the fold.
 struct FoldedLog
 {
     std::shared_ptr<const FarmState> state;
     std::size_t eventCount = 0;   // the log's events it folds
     std::uint64_t orderEpoch = 0; // the log's order epoch then
-    bool sameAsSaved = false;     // the saved state the store was made over is this fold
 };
 
 // The one object through which views read the farm and change it.
@@ -135,8 +135,11 @@ public:
     Unsubscribe subscribe(Listener listener);
 
 private:
+    void listen();
     void refold();
     bool foldedPrefixUnchanged(const std::vector<Event>& events) const;
+    // The state folds every one of the events, in their order.
+    bool foldsAll(const std::vector<Event>& events) const;
     void rememberFolded(const std::vector<Event>& events);
     void notify();
 

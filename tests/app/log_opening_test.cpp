@@ -8,7 +8,7 @@
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "state/farm_state.h"
-#include "state/saved_fold.h"
+#include "state/state_snapshot.h"
 #include "state/store.h"
 #include "support/temp_folder.h"
 
@@ -124,13 +124,13 @@ TEST_F(LogOpeningTest, HandsOverTheSavedStateBeforeTheLogIsRead)
         EXPECT_EQ(opened.savedEventCount, 2u);
         EXPECT_EQ(opened.state->workerOrder, (std::vector<std::string>{"w1", "w2"}));
         UndoHistory history(*opened.log);
-        Store store(*opened.log, history, opened.state, opened.savedEventCount, std::move(opened.awaitFold));
-        const std::shared_ptr<const FarmState> shown = store.sharedState();
-        store.settle();
+        const std::unique_ptr<Store> store = storeOver(opened, history);
+        const std::shared_ptr<const FarmState> shown = store->sharedState();
+        store->settle();
         EXPECT_FALSE(opening.failure().has_value());
-        EXPECT_EQ(store.sharedState(), shown);
-        EXPECT_EQ(store.state(), foldEvents(opened.log->all()));
-        store.emit({EventDraft("worker.added", "w3", Json{{"name", "Cy"}})});
+        EXPECT_EQ(store->sharedState(), shown);
+        EXPECT_EQ(store->state(), foldEvents(opened.log->all()));
+        store->emit({EventDraft("worker.added", "w3", Json{{"name", "Cy"}})});
     }
     LogOpening opening(database(), m_clock, m_random);
     OpenedLog opened = opening.take();
@@ -178,10 +178,7 @@ TEST_F(LogOpeningTest, AWrongSavedStateGivesWayToTheFold)
         OpenedLog opened = opening.take();
         UndoHistory history(*opened.log);
         EXPECT_EQ(static_cast<bool>(opened.awaitFold), c.shown);
-        std::unique_ptr<Store> store =
-            opened.awaitFold ? std::make_unique<Store>(*opened.log, history, opened.state,
-                                                       opened.savedEventCount, std::move(opened.awaitFold))
-                             : std::make_unique<Store>(*opened.log, history, opened.state);
+        const std::unique_ptr<Store> store = storeOver(opened, history);
         if (c.shown) {
             EXPECT_EQ(store->state().workerOrder, (std::vector<std::string>{"w9"}));
         }

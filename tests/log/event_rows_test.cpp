@@ -40,6 +40,15 @@ std::string landedLog(int count)
     return text + "]";
 }
 
+// The write was refused with the message that says how to mend it.
+void expectRefusedAsReadOnly(const EventLog& log)
+{
+    ASSERT_TRUE(log.persistError().has_value());
+    EXPECT_NE(log.persistError()->find("is read-only; make it writable and change anything to save"),
+              std::string::npos)
+        << *log.persistError();
+}
+
 class EventRowsTest : public ::testing::Test
 {
 protected:
@@ -291,10 +300,7 @@ TEST_F(EventRowsTest, AReadOnlyFileSavesOnceItIsWritableAgain)
     ::testing::internal::CaptureStderr();
     log.append({EventDraft("a.b", "2")});
     ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(log.persistError().has_value());
-    EXPECT_NE(log.persistError()->find("is read-only; make it writable and change anything to save"),
-              std::string::npos)
-        << *log.persistError();
+    expectRefusedAsReadOnly(log);
 
     ASSERT_TRUE(immutable.unlock());
     log.append({EventDraft("a.b", "3")});
@@ -328,10 +334,7 @@ TEST_F(EventRowsTest, AReadOnlyFileInTheLandedLayoutMovesOnceItIsWritable)
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.deviceId(), "dev-old000");
     ASSERT_EQ(log.all().size(), 21u);
-    ASSERT_TRUE(log.persistError().has_value());
-    EXPECT_NE(log.persistError()->find("is read-only; make it writable and change anything to save"),
-              std::string::npos)
-        << *log.persistError();
+    expectRefusedAsReadOnly(log);
 
     ASSERT_TRUE(immutable.unlock());
     log.append({EventDraft("a.b", "once writable")});

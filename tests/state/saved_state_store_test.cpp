@@ -4,7 +4,7 @@
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "state/device.h"
-#include "state/saved_fold.h"
+#include "state/state_snapshot.h"
 #include "state/store.h"
 
 #include <gtest/gtest.h>

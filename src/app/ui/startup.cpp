@@ -235,13 +235,7 @@ int runApplication(int argc, char** argv)
     try {
         session.opened = opening->take();
         session.history = std::make_unique<UndoHistory>(*session.opened.log);
-        if (session.opened.awaitFold)
-            session.store =
-                std::make_unique<Store>(*session.opened.log, *session.history, session.opened.state,
-                                        session.opened.savedEventCount, std::move(session.opened.awaitFold));
-        else
-            session.store =
-                std::make_unique<Store>(*session.opened.log, *session.history, session.opened.state);
+        session.store = storeOver(session.opened, *session.history);
         window.buildContent(*session.store, session.clock);
     } catch (const std::exception& error) {
         failStart(error.what());
@@ -254,7 +248,6 @@ int runApplication(int argc, char** argv)
     }
     // Shown from the saved state: the store settles on the log's fold once
     // the read has ended, or the start fails after all.
-    bool failedLate = false;
     if (!session.store->settled()) {
         auto* settling = new QTimer(&window);
         settling->setInterval(10);
@@ -264,7 +257,6 @@ int runApplication(int argc, char** argv)
             settling->deleteLater();
             settling->stop();
             if (const std::optional<std::string> reason = opening->failure()) {
-                failedLate = true;
                 failStart(*reason);
                 QApplication::exit(EXIT_FAILURE);
                 return;
@@ -283,7 +275,7 @@ int runApplication(int argc, char** argv)
     window.clearContent(); // the views go before the store they read
     // Saved for the next start to show at once; a state that is not exactly
     // the fold of the stored log is refused by the store.
-    if (!failedLate && !opening->failure()) {
+    if (!opening->failure()) {
         session.store->settle();
         session.store->saveState(programBuildStamp());
     }
