@@ -177,7 +177,9 @@ std::optional<Event> eventFromLine(std::string_view line, int maxDepth, bool* he
     const auto envelope = envelopeMembers();
     std::copy(envelope.begin(), envelope.end(), members.begin());
     members.back().name = "_meta";
-    std::string canonical;
+    // One buffer for every line of an import: the event copies what it keeps.
+    thread_local std::string canonical;
+    canonical.clear();
     const JsonScan scan = scanJson(line, maxDepth, members, &canonical);
     if (!scan.valid || !scan.object)
         return std::nullopt;
