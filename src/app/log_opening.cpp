@@ -13,10 +13,27 @@ namespace ht {
 
 OpenedLog::OpenedLog() = default;
 OpenedLog::OpenedLog(OpenedLog&&) noexcept = default;
-OpenedLog& OpenedLog::operator=(OpenedLog&&) noexcept = default;
+// What this held is closed as the destructor closes it: member by member,
+// the store would go before the log that is still being read from it.
+OpenedLog& OpenedLog::operator=(OpenedLog&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    const OpenedLog closing(std::move(*this));
+    storage = std::move(other.storage);
+    log = std::move(other.log);
+    state = std::move(other.state);
+    savedEventCount = other.savedEventCount;
+    awaitFold = std::move(other.awaitFold);
+    reading = std::move(other.reading);
+    readNow = std::move(other.readNow);
+    return *this;
+}
 // The log refers to its store, so it goes first.
 OpenedLog::~OpenedLog()
 {
+    if (readNow)
+        readNow();
     if (reading.valid())
         reading.wait();
     log.reset();
@@ -63,6 +80,7 @@ LogOpening::LogOpening(std::string databasePath, const Clock& clock, Random& ran
 
 LogOpening::~LogOpening()
 {
+    m_gate->open();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -82,7 +100,8 @@ void LogOpening::run(const std::string& path, const Clock& clock, Random& random
     bool handedOver = false;
     try {
         auto storage = std::make_unique<SqliteStore>(path);
-        auto log = std::make_unique<EventLog>(*storage, clock, random, EventLog::LoadLater{});
+        const std::function<void()> readNow = [gate = m_gate] { gate->open(); };
+        auto log = std::make_unique<EventLog>(*storage, clock, random, EventLog::LoadLater{readNow});
         EventLog& events = *log;
         std::shared_ptr<const FarmState> saved;
         std::size_t savedCount = 0;
@@ -103,9 +122,14 @@ void LogOpening::run(const std::string& path, const Clock& clock, Random& random
             early.state = saved;
             early.savedEventCount = savedCount;
             early.reading = m_fold.get_future().share();
-            early.awaitFold = [fold = early.reading] { return fold.get(); };
+            early.readNow = readNow;
+            early.awaitFold = [fold = early.reading, readNow] {
+                readNow();
+                return fold.get();
+            };
             handOver(std::move(early));
             handedOver = true;
+            m_gate->wait();
         }
         // Seeding and folding happen before the log lets another thread in.
         // A saved state folded by this build from the very same events is
@@ -156,6 +180,26 @@ OpenedLog LogOpening::take()
     if (!m_opened.log && m_failure)
         std::rethrow_exception(m_failure);
     return std::move(m_opened);
+}
+
+void LogOpening::readLog()
+{
+    m_gate->open();
+}
+
+void LogOpening::Gate::open()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+    }
+    m_opened.notify_all();
+}
+
+void LogOpening::Gate::wait()
+{
+    std::unique_lock lock(m_mutex);
+    m_opened.wait(lock, [this] { return m_open; });
 }
 
 std::optional<std::string> LogOpening::failure() const

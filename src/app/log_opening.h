@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,9 @@ struct OpenedLog
     // Ready once the opening has done with the log; the log is not closed
     // before.
     std::shared_future<std::optional<FoldedLog>> reading;
+    // Starts the read of a log handed over with its saved state, which waits
+    // to be asked (see LogOpening::readLog); empty otherwise.
+    std::function<void()> readNow;
 
     OpenedLog();
     OpenedLog(OpenedLog&&) noexcept;
@@ -56,6 +60,9 @@ OpenedLog openLog(const std::string& databasePath, const Clock& clock, Random& r
 // toolkit starts and the window goes on screen. When the last run saved its
 // state beside the log, that state can be taken before the log is read: the
 // farm is shown at once and the store settles on the fold when it is ready.
+// The read then waits until readLog() is called, so that on a small machine
+// the first paint has the processor to itself; anything that needs the read
+// (a call of the log, the store settling, the end of the opening) starts it.
 // Nothing else may touch the database, the clock or the random source until
 // take() has returned, nor the log but through its own calls, which wait for
 // the read.
@@ -78,8 +85,23 @@ public:
     OpenedLog take();
     // Why the opening failed, once it has ended; nullopt when it did not.
     std::optional<std::string> failure() const;
+    // Reads the log now, if it waits after the saved state was handed over.
+    void readLog();
 
 private:
+    // Holds a read back until it is asked for; opened once, for good.
+    class Gate
+    {
+    public:
+        void open();
+        void wait();
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_opened;
+        bool m_open = false;
+    };
+
     void run(const std::string& path, const Clock& clock, Random& random);
     void handOver(OpenedLog opened);
 
@@ -92,6 +114,8 @@ private:
     std::promise<std::optional<FoldedLog>> m_fold;
     std::atomic<bool> m_showable{false};
     std::atomic<bool> m_ended{false};
+    // Shared with the log and what is handed over, which may outlive this.
+    const std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
     std::thread m_thread;
 };
 

@@ -120,9 +120,9 @@ EventLog::EventLog(LogStore& store, const Clock& clock, Random& random)
     readStore();
 }
 
-EventLog::EventLog(LogStore& store, const Clock& clock, Random& random, LoadLater)
+EventLog::EventLog(LogStore& store, const Clock& clock, Random& random, LoadLater later)
     : m_store(store), m_clock(clock), m_deviceId(establishDeviceId(store, random)), m_hlc(m_deviceId, clock),
-      m_loaded(false)
+      m_loaded(false), m_loadAwaited(std::move(later.awaited))
 {
 }
 
@@ -166,6 +166,8 @@ void EventLog::waitForLoad() const
 {
     if (loadingHere == this)
         return;
+    if (m_loadAwaited)
+        m_loadAwaited();
     std::unique_lock lock(m_loadMutex);
     m_loadEnded.wait(lock, [this] { return m_loaded.load(std::memory_order_acquire); });
 }

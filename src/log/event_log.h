@@ -51,6 +51,9 @@ public:
     // read on another thread by load() while the window comes up.
     struct LoadLater
     {
+        // Called on a thread about to wait for load(): a loader that holds
+        // the read back must start it now.
+        std::function<void()> awaited;
     };
     EventLog(LogStore& store, const Clock& clock, Random& random, LoadLater);
     ~EventLog();
@@ -184,6 +187,7 @@ private:
     std::optional<std::string> m_persistError;
     std::optional<std::string> m_unreadableBackupKey;
     std::atomic<bool> m_loaded{true};
+    std::function<void()> m_loadAwaited;
     mutable std::mutex m_loadMutex;
     mutable std::condition_variable m_loadEnded;
     // Why load() failed: every write is refused with it.

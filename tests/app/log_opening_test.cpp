@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ht {
@@ -136,6 +137,56 @@ TEST_F(LogOpeningTest, HandsOverTheSavedStateBeforeTheLogIsRead)
     OpenedLog opened = opening.take();
     EXPECT_FALSE(opened.awaitFold);
     EXPECT_EQ(opened.state->workerOrder.size(), 3u);
+}
+
+// After the saved state is handed over, the log is read only once something
+// asks for it: the window after its first paint, a call of the log, the
+// store settling, or the end of the opening or of what it handed over.
+TEST_F(LogOpeningTest, AfterTheSavedStateTheLogIsReadWhenAskedFor)
+{
+    {
+        SqliteStore storage(database());
+        EventLog log(storage, m_clock, m_random);
+        UndoHistory history(log);
+        Store store(log, history);
+        store.emit({EventDraft("worker.added", "w1", Json{{"name", "Ana"}}),
+                    EventDraft("worker.added", "w2", Json{{"name", "Ben"}})});
+        ASSERT_TRUE(store.saveState(programBuildStamp())) << storage.lastError();
+    }
+    struct Case
+    {
+        const char* name;
+        std::function<void(LogOpening&, OpenedLog&)> ask;
+    };
+    const std::vector<Case> cases = {
+        {"asked", [](LogOpening& opening, OpenedLog&) { opening.readLog(); }},
+        {"a call of the log",
+         [](LogOpening&, OpenedLog& opened) { EXPECT_EQ(opened.log->all().size(), 2u); }},
+        {"the store settling",
+         [](LogOpening&, OpenedLog& opened) {
+             UndoHistory history(*opened.log);
+             const std::unique_ptr<Store> store = storeOver(opened, history);
+             store->settle();
+             EXPECT_EQ(store->eventCount(), 2u);
+         }},
+        {"what was handed over let go", [](LogOpening&, OpenedLog& opened) { opened = OpenedLog(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogOpening opening(database(), m_clock, m_random);
+        OpenedLog opened = opening.take();
+        ASSERT_TRUE(opened.awaitFold);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(opening.ended());
+        EXPECT_FALSE(opened.log->loaded());
+        c.ask(opening, opened);
+        for (int waited = 0; !opening.ended() && waited < 10000; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(opening.ended());
+        EXPECT_FALSE(opening.failure().has_value());
+    }
+    // Never taken: the opening reads what it holds back and ends.
+    LogOpening untaken(database(), m_clock, m_random);
 }
 
 // A saved state that is not the fold of the log as read is shown only until

@@ -23,9 +23,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace ht {
 
@@ -140,31 +142,47 @@ void showFirst(QWidget& window)
     window.repaint();
 }
 
-// For scripts/time-start, when HT_REPORT_START is set: the wall-clock moment,
-// in nanoseconds since the epoch, at which the window was first painted with
-// the farm in it, on the diagnostic output.
-class PaintReport final : public QObject
+// Runs `then` once the window has been painted for the first time, after
+// that paint and the flush to the screen that follows it.
+class AfterFirstPaint final : public QObject
 {
 public:
-    using QObject::QObject;
+    AfterFirstPaint(QObject* watched, std::function<void()> then) : QObject(watched), m_then(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            // After this paint and the flush to the screen that follows it.
             QTimer::singleShot(0, this, [this] {
-                const auto now = std::chrono::system_clock::now().time_since_epoch();
-                std::fprintf(stderr, "harrowtally: painted at %lld ns\n",
-                             static_cast<long long>(std::chrono::nanoseconds(now).count()));
-                std::fflush(stderr);
+                m_then();
                 deleteLater();
             });
         }
         return false;
     }
+
+private:
+    std::function<void()> m_then;
 };
+
+// For scripts/time-start, when HT_REPORT_START is set: the wall-clock moment,
+// in nanoseconds since the epoch, at which the window was first painted with
+// the farm in it, on the diagnostic output.
+void reportFirstPaint(QWidget& window)
+{
+    new AfterFirstPaint(&window, [] {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::fprintf(stderr, "harrowtally: painted at %lld ns\n",
+                     static_cast<long long>(std::chrono::nanoseconds(now).count()));
+        std::fflush(stderr);
+    });
+    // The window itself is painted again, not only the views just added.
+    window.update();
+}
 
 void showAlreadyRunning()
 {
@@ -241,14 +259,15 @@ int runApplication(int argc, char** argv)
         failStart(error.what());
         return EXIT_FAILURE;
     }
-    if (qEnvironmentVariableIsSet("HT_REPORT_START")) {
-        window.installEventFilter(new PaintReport(&window));
-        // The window itself is painted again, not only the views just added.
-        window.update();
-    }
-    // Shown from the saved state: the store settles on the log's fold once
-    // the read has ended, or the start fails after all.
+    if (qEnvironmentVariableIsSet("HT_REPORT_START"))
+        reportFirstPaint(window);
+    // Shown from the saved state: the log is read once the window has been
+    // painted (or after a second, should it not be: on another desktop, say),
+    // and the store settles on its fold once the read has ended, or the start
+    // fails after all.
     if (!session.store->settled()) {
+        new AfterFirstPaint(&window, [&] { opening->readLog(); });
+        QTimer::singleShot(1000, &window, [&] { opening->readLog(); });
         auto* settling = new QTimer(&window);
         settling->setInterval(10);
         QObject::connect(settling, &QTimer::timeout, &window, [&, settling] {
