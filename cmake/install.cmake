@@ -10,6 +10,7 @@ set(ht_metainfo ${CMAKE_SOURCE_DIR}/assets/${ht_app_id}.metainfo.xml)
 set(ht_icon_svg ${CMAKE_SOURCE_DIR}/assets/icons/harrowtally.svg)
 
 install(TARGETS harrowtally RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS harrowtally-app RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/harrowtally)
 install(FILES ${ht_desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ht_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${ht_icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -7,7 +7,7 @@
 
 namespace ht {
 
-void preferHugePages(char** argv)
+bool askForHugePages()
 {
 #if defined(__linux__) && defined(__GLIBC__)
     static constexpr char name[] = "GLIBC_TUNABLES";
@@ -16,13 +16,21 @@ void preferHugePages(char** argv)
     const std::string tunables = current != nullptr ? current : "";
     // Present, whatever its value: the user's choice, or this has run before.
     if (tunables.find(setting) != std::string::npos)
-        return;
+        return false;
     const std::string value =
         tunables.empty() ? std::string(setting) + "=1" : tunables + ":" + setting + "=1";
-    if (::setenv(name, value.c_str(), 1) != 0)
-        return;
-    ::execv("/proc/self/exe", argv);
-    // Still here: the program goes on as it was started.
+    return ::setenv(name, value.c_str(), 1) == 0;
+#else
+    return false;
+#endif
+}
+
+void preferHugePages(char** argv)
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    if (askForHugePages())
+        ::execv("/proc/self/exe", argv);
+        // Still here: the program goes on as it was started.
 #else
     (void)argv;
 #endif
