@@ -32,6 +32,18 @@ class LogOpeningTest : public ::testing::Test
 protected:
     std::string database() const { return (m_root / "harrowtally.sqlite3").string(); }
 
+    // A log of two workers, and its state saved beside it as a quit saves it.
+    void saveTwoWorkersAndTheirState()
+    {
+        SqliteStore storage(database());
+        EventLog log(storage, m_clock, m_random);
+        UndoHistory history(log);
+        Store store(log, history);
+        store.emit({EventDraft("worker.added", "w1", Json{{"name", "Ana"}}),
+                    EventDraft("worker.added", "w2", Json{{"name", "Ben"}})});
+        ASSERT_TRUE(store.saveState(programBuildStamp())) << storage.lastError();
+    }
+
     test::TempFolder m_folder{"ht-opening"};
     const fs::path& m_root = m_folder.path();
     FixedClock m_clock{1754300000000, std::chrono::year_month_day{std::chrono::year{2025},
@@ -109,15 +121,7 @@ TEST_F(LogOpeningTest, AnOpeningNeverTakenClosesTheStore)
 // after it reads the log first.
 TEST_F(LogOpeningTest, HandsOverTheSavedStateBeforeTheLogIsRead)
 {
-    {
-        SqliteStore storage(database());
-        EventLog log(storage, m_clock, m_random);
-        UndoHistory history(log);
-        Store store(log, history);
-        store.emit({EventDraft("worker.added", "w1", Json{{"name", "Ana"}}),
-                    EventDraft("worker.added", "w2", Json{{"name", "Ben"}})});
-        ASSERT_TRUE(store.saveState(programBuildStamp())) << storage.lastError();
-    }
+    ASSERT_NO_FATAL_FAILURE(saveTwoWorkersAndTheirState());
     {
         LogOpening opening(database(), m_clock, m_random);
         OpenedLog opened = opening.take();
@@ -144,15 +148,7 @@ TEST_F(LogOpeningTest, HandsOverTheSavedStateBeforeTheLogIsRead)
 // store settling, or the end of the opening or of what it handed over.
 TEST_F(LogOpeningTest, AfterTheSavedStateTheLogIsReadWhenAskedFor)
 {
-    {
-        SqliteStore storage(database());
-        EventLog log(storage, m_clock, m_random);
-        UndoHistory history(log);
-        Store store(log, history);
-        store.emit({EventDraft("worker.added", "w1", Json{{"name", "Ana"}}),
-                    EventDraft("worker.added", "w2", Json{{"name", "Ben"}})});
-        ASSERT_TRUE(store.saveState(programBuildStamp())) << storage.lastError();
-    }
+    ASSERT_NO_FATAL_FAILURE(saveTwoWorkersAndTheirState());
     struct Case
     {
         const char* name;
