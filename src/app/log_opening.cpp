@@ -129,8 +129,10 @@ void LogOpening::run(const std::string& path, const Clock& clock, Random& random
             };
             handOver(std::move(early));
             handedOver = true;
-            m_gate->wait();
         }
+        lookedAtSavedState();
+        if (handedOver)
+            m_gate->wait();
         // Seeding and folding happen before the log lets another thread in.
         // A saved state folded by this build from the very same events is
         // their fold, and the log need not be folded again. A log with a
@@ -166,8 +168,25 @@ void LogOpening::run(const std::string& path, const Clock& clock, Random& random
         const std::lock_guard lock(m_mutex);
         m_showable.store(true, std::memory_order_release);
         m_ended.store(true, std::memory_order_release);
+        m_savedStateLookedAt = true;
     }
     m_changed.notify_all();
+}
+
+void LogOpening::lookedAtSavedState()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_savedStateLookedAt = true;
+    }
+    m_changed.notify_all();
+}
+
+bool LogOpening::waitForSavedState()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_savedStateLookedAt; });
+    return showable();
 }
 
 OpenedLog LogOpening::take()

@@ -78,6 +78,10 @@ public:
 
     // True once take() will not wait.
     bool showable() const { return m_showable.load(std::memory_order_acquire); }
+    // Waits until the opening has taken the state the last run saved, or
+    // knows there is none it can use (which takes a moment, not a read of
+    // the log); then says whether take() will not wait.
+    bool waitForSavedState();
     // True once the opening has ended, well or not.
     bool ended() const { return m_ended.load(std::memory_order_acquire); }
     // Waits until the farm can be shown and hands over what was opened;
@@ -104,6 +108,7 @@ private:
 
     void run(const std::string& path, const Clock& clock, Random& random);
     void handOver(OpenedLog opened);
+    void lookedAtSavedState();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -113,6 +118,7 @@ private:
     std::optional<std::string> m_failureReason;
     std::promise<std::optional<FoldedLog>> m_fold;
     std::atomic<bool> m_showable{false};
+    bool m_savedStateLookedAt = false;
     std::atomic<bool> m_ended{false};
     // Shared with the log and what is handed over, which may outlive this.
     const std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();

@@ -116,7 +116,8 @@ TEST_F(LogOpeningTest, AnOpeningNeverTakenClosesTheStore)
 }
 
 // With the state the last run saved, the farm is handed over before the log
-// has been read; the store then settles on the log's fold, keeping the saved
+// has been read, and the start can wait for it rather than show an empty
+// window first; the store then settles on the log's fold, keeping the saved
 // state itself when the two agree. The next change drops it, so the start
 // after it reads the log first.
 TEST_F(LogOpeningTest, HandsOverTheSavedStateBeforeTheLogIsRead)
@@ -124,6 +125,7 @@ TEST_F(LogOpeningTest, HandsOverTheSavedStateBeforeTheLogIsRead)
     ASSERT_NO_FATAL_FAILURE(saveTwoWorkersAndTheirState());
     {
         LogOpening opening(database(), m_clock, m_random);
+        EXPECT_TRUE(opening.waitForSavedState());
         OpenedLog opened = opening.take();
         ASSERT_TRUE(opened.awaitFold);
         EXPECT_EQ(opened.savedEventCount, 2u);

@@ -240,8 +240,9 @@ int runApplication(int argc, char** argv)
     MainWindow window;
     window.setAccessibleDescription(QString::fromLatin1(applicationDescription));
     // A log still being read shows an empty window meanwhile, unless the last
-    // run saved its state; one that is ready shows the farm at the first paint.
-    if (!opening->showable())
+    // run saved its state, which is worth the moment it takes to decode; one
+    // that is ready shows the farm at the first paint.
+    if (!opening->waitForSavedState())
         showFirst(window);
 
     const auto failStart = [](const std::string& reason) {
