@@ -1,6 +1,6 @@
 // What the user starts: makes the one setting the allocator reads only when a
 // process starts (huge pages for the heap), then becomes the program itself.
-// It loads nothing but the C library, so the program, with its toolkit, is
+// It loads only the C and C++ runtime, so the program, with its toolkit, is
 // loaded once; asked for from within, the setting cost a second start.
 
 #include "app/huge_pages.h"
@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <string>
 #include <system_error>
 #include <unistd.h>
 
@@ -18,7 +17,14 @@ int main(int /*argc*/, char** argv)
     ht::askForHugePages();
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path here = fs::read_symlink("/proc/self/exe", error).parent_path();
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    // Without its own place, a relative name would run whatever the current
+    // folder holds under it.
+    if (error || !self.is_absolute()) {
+        std::fprintf(stderr, "harrowtally: cannot find where it is installed: %s\n", error.message().c_str());
+        return 127;
+    }
+    const fs::path here = self.parent_path();
     // Beside it in the build, under libexec when installed.
     const fs::path candidates[] = {here / "harrowtally-app",
                                    here / ".." / "libexec" / "harrowtally" / "harrowtally-app"};

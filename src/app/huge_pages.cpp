@@ -28,9 +28,9 @@ bool askForHugePages()
 void preferHugePages(char** argv)
 {
 #if defined(__linux__) && defined(__GLIBC__)
+    // When execv returns, the program goes on as it was started.
     if (askForHugePages())
         ::execv("/proc/self/exe", argv);
-        // Still here: the program goes on as it was started.
 #else
     (void)argv;
 #endif

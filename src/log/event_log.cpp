@@ -345,7 +345,8 @@ bool EventLog::persist(std::span<const Event> fresh)
 std::uint64_t EventLog::textDigest() const
 {
     awaitLoad();
-    // Each text's hash is mixed into the digest so far, so that the order counts.
+    // Each text's hash is mixed into the digest so far, so that the order
+    // counts, and events added after the others extend it as it stands.
     const auto mix = [](std::uint64_t x) {
         x ^= x >> 30;
         x *= 0xbf58476d1ce4e5b9ULL;
@@ -353,10 +354,14 @@ std::uint64_t EventLog::textDigest() const
         x *= 0x94d049bb133111ebULL;
         return x ^ (x >> 31);
     };
-    std::uint64_t digest = mix(m_events.size());
-    for (const Event& event : m_events)
-        digest = mix(digest + std::hash<std::string_view>{}(event.text()));
-    return digest;
+    if (m_digestEpoch != m_orderEpoch || m_digestCount > m_events.size()) {
+        m_digest = 0;
+        m_digestCount = 0;
+        m_digestEpoch = m_orderEpoch;
+    }
+    for (; m_digestCount < m_events.size(); ++m_digestCount)
+        m_digest = mix(m_digest + std::hash<std::string_view>{}(m_events[m_digestCount].text()));
+    return m_digest;
 }
 
 bool EventLog::saveFoldedState(std::string_view state)

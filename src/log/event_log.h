@@ -181,6 +181,11 @@ private:
     bool m_dropLegacy = false;
     std::optional<std::pair<std::string, std::string>> m_legacyBackup;
     std::uint64_t m_orderEpoch = 0;
+    // The digest of the first m_digestCount events, as they stood at
+    // m_digestEpoch: a start reads it, a quit extends it by what came since.
+    mutable std::uint64_t m_digest = 0;
+    mutable std::size_t m_digestCount = 0;
+    mutable std::uint64_t m_digestEpoch = 0;
     std::optional<std::string> m_storeDamage;
     std::vector<std::pair<std::uint64_t, Listener>> m_listeners;
     std::uint64_t m_nextListenerId = 1;

@@ -248,7 +248,8 @@ TEST_F(SavedStateTest, AFailedLoadWritesNothing)
 }
 
 // The digest tells logs apart by their events and nothing else: the same
-// events taken in another order give the same digest.
+// events taken in another order give the same digest, however often it was
+// taken meanwhile.
 TEST_F(SavedStateTest, TheDigestFollowsTheEvents)
 {
     const auto digestOf = [&](const std::vector<Event>& events) {
@@ -266,6 +267,20 @@ TEST_F(SavedStateTest, TheDigestFollowsTheEvents)
     EXPECT_NE(digestOf({a, b}), digest);
     EXPECT_NE(digestOf({a, b, otherC}), digest);
     EXPECT_NE(digestOf({}), digestOf({a}));
+
+    // Taken again as one log changes, it is the digest of the log as it then
+    // stands: after events at the end, one before the newest, and a reset.
+    MemoryStore memory;
+    EventLog growing(memory, wall, random);
+    growing.ingest({a});
+    EXPECT_EQ(growing.textDigest(), digestOf({a}));
+    growing.ingest({c});
+    EXPECT_EQ(growing.textDigest(), digestOf({a, c}));
+    growing.ingest({b});
+    EXPECT_EQ(growing.textDigest(), digest);
+    growing.reset();
+    growing.ingest({a});
+    EXPECT_EQ(growing.textDigest(), digestOf({a}));
 }
 
 } // namespace
