@@ -144,6 +144,40 @@ std::string shortDateLabel(std::string_view key)
     return label;
 }
 
+namespace {
+
+std::optional<year> yearOf(std::string_view key)
+{
+    const auto date = parseDateKey(key);
+    return date ? std::optional(date->year()) : std::nullopt;
+}
+
+std::string withYear(std::string label, std::string_view key)
+{
+    if (const auto y = yearOf(key))
+        label += ' ' + std::to_string(static_cast<int>(*y));
+    return label;
+}
+
+} // namespace
+
+std::string shortDateLabel(std::string_view key, std::string_view today)
+{
+    const std::string label = shortDateLabel(key);
+    if (label.empty() || yearOf(key) == yearOf(today))
+        return label;
+    return withYear(label, key);
+}
+
+std::string dateRangeLabel(std::string_view from, std::string_view to, std::string_view today)
+{
+    const auto first = yearOf(from);
+    const auto last = yearOf(to);
+    if (first != last)
+        return withYear(shortDateLabel(from), from) + " – " + withYear(shortDateLabel(to), to);
+    return shortDateLabel(from) + " – " + shortDateLabel(to, today);
+}
+
 DateKey shiftMonth(std::string_view key, int count)
 {
     const auto date = parseDateKey(key);

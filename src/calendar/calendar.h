@@ -51,6 +51,13 @@ int dayOfMonth(std::string_view key);
 std::string monthName(std::string_view key);
 // "Mon 2 Jun".
 std::string shortDateLabel(std::string_view key);
+// "Mon 2 Jun" in today's year, "Mon 2 Jun 2025" in any other, so a date
+// from another year is never read as this year's.
+std::string shortDateLabel(std::string_view key, std::string_view today);
+// "Mon 27 Jul – Sun 2 Aug" in today's year; the year once at the end when
+// both days share another year ("… – Sun 2 Aug 2025"), and on both days
+// when the range crosses a new year.
+std::string dateRangeLabel(std::string_view from, std::string_view to, std::string_view today);
 // The first day of the month `months` away from the key's month.
 DateKey shiftMonth(std::string_view key, int months);
 

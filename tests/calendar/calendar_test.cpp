@@ -101,6 +101,46 @@ TEST(Calendar, DayArithmetic)
         EXPECT_EQ(shiftMonth(c.key, c.months), c.result) << c.key << " by " << c.months;
 }
 
+// Dates of another year than today's carry their year; the year comes from
+// the given today, so the same key reads differently on another clock.
+TEST(Calendar, LabelsNameTheYearOutsideTodaysYear)
+{
+    const struct
+    {
+        const char* key;
+        const char* today;
+        const char* label;
+    } days[] = {
+        {"2025-08-04", "2025-08-06", "Mon 4 Aug"},       // same year, earlier
+        {"2025-12-31", "2025-01-01", "Wed 31 Dec"},      // same year, its last day
+        {"2024-12-31", "2025-01-01", "Tue 31 Dec 2024"}, // the day before, last year
+        {"2025-08-04", "2026-12-15", "Mon 4 Aug 2025"},  // previous year
+        {"2027-01-04", "2026-12-15", "Mon 4 Jan 2027"},  // next year
+        {"2025-08-04", "", "Mon 4 Aug 2025"},            // no today: never taken for this year
+        {"nope", "2025-08-06", ""},
+    };
+    for (const auto& c : days)
+        EXPECT_EQ(shortDateLabel(c.key, c.today), c.label) << c.key << " on " << c.today;
+
+    const struct
+    {
+        const char* from;
+        const char* to;
+        const char* today;
+        const char* label;
+    } ranges[] = {
+        {"2026-07-27", "2026-08-02", "2026-07-29", "Mon 27 Jul – Sun 2 Aug"},
+        {"2025-07-28", "2025-08-03", "2026-07-29", "Mon 28 Jul – Sun 3 Aug 2025"},
+        {"2027-07-26", "2027-08-01", "2026-07-29", "Mon 26 Jul – Sun 1 Aug 2027"},
+        // Across a new year both ends are named, whichever year today is in.
+        {"2025-12-29", "2026-01-04", "2026-01-02", "Mon 29 Dec 2025 – Sun 4 Jan 2026"},
+        {"2025-12-29", "2026-01-04", "2025-12-30", "Mon 29 Dec 2025 – Sun 4 Jan 2026"},
+        {"2025-12-29", "2026-01-04", "2026-12-15", "Mon 29 Dec 2025 – Sun 4 Jan 2026"},
+    };
+    for (const auto& c : ranges)
+        EXPECT_EQ(dateRangeLabel(c.from, c.to, c.today), c.label) << c.from << " on " << c.today;
+}
+
 // Calendar steps count days, so a change of daylight-saving time in the
 // process's zone neither skips nor repeats a date.
 TEST(Calendar, DaylightSavingChangeMovesExactlyOneDay)
