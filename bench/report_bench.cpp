@@ -57,7 +57,7 @@ void BM_MonthReportOfTopLevelArea(benchmark::State& state)
     const std::string anchor = anchorMonth(farm);
     std::size_t lines = 0;
     for (auto _ : state) {
-        const AreaReport report = areaReport(farm.state, area, ReportPeriod::Month, anchor);
+        const AreaReport report = areaReport(farm.state, area, ReportPeriod::Month, anchor, anchor);
         lines = report.rollup.childAreas.size() + report.rollup.taskLines.size() + report.workers.size();
         benchmark::DoNotOptimize(lines);
     }
@@ -72,7 +72,8 @@ void BM_WeekReportOfSubArea(benchmark::State& state)
     const std::optional<std::string> area = farm.farm.areas.at(1);
     const std::string anchor = farm.farm.lastDate;
     for (auto _ : state)
-        benchmark::DoNotOptimize(areaReport(farm.state, area, ReportPeriod::Week, anchor).rollup.hours);
+        benchmark::DoNotOptimize(
+            areaReport(farm.state, area, ReportPeriod::Week, anchor, anchor).rollup.hours);
 }
 BENCHMARK(BM_WeekReportOfSubArea)->Unit(benchmark::kMillisecond);
 

@@ -318,7 +318,8 @@ DateKey carrySourceDay(std::string_view shownDate)
     return day;
 }
 
-std::vector<CarriedEntry> carriedForward(const FarmState& state, std::string_view shownDate)
+std::vector<CarriedEntry> carriedForward(const FarmState& state, std::string_view shownDate,
+                                         std::string_view today)
 {
     const DateKey source = carrySourceDay(shownDate);
     std::vector<CarriedEntry> entries;
@@ -344,7 +345,7 @@ std::vector<CarriedEntry> carriedForward(const FarmState& state, std::string_vie
             names.push_back(worker->name);
     }
     for (auto& entry : entries) {
-        entry.tooltip = "Carried from " + shortDateLabel(source) + " · ";
+        entry.tooltip = "Carried from " + shortDateLabel(source, today) + " · ";
         for (std::size_t i = 0; i < entry.workerNames.size(); ++i)
             entry.tooltip += (i ? ", " : "") + entry.workerNames[i];
     }
@@ -383,7 +384,7 @@ PlanningDay buildPlanningDay(const FarmState& state, std::string_view shownDate,
     day.statusLabel = std::string(dayStatusLabel(day.status));
     day.header = normalDayLabels(state.normalDay);
     day.week = weekStrip(state, shownDate, clock);
-    day.carried = carriedForward(state, shownDate);
+    day.carried = carriedForward(state, shownDate, day.today);
 
     std::unordered_map<std::string, std::vector<Allocation>> byWorker;
     for (const Allocation* a : allocationsOnDate(state, shownDate))

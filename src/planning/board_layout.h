@@ -252,8 +252,10 @@ std::array<DayStripColumn, 3> normalDayLabels(const NormalDay& day);
 std::array<WeekStripDay, 7> weekStrip(const FarmState& state, std::string_view shownDate, const Clock& clock);
 // The day before, skipping weekends backwards (a Monday gives the Friday).
 DateKey carrySourceDay(std::string_view shownDate);
-// The source day's "carry" allocations, grouped by node in order of first appearance.
-std::vector<CarriedEntry> carriedForward(const FarmState& state, std::string_view shownDate);
+// The source day's "carry" allocations, grouped by node in order of first
+// appearance; the tooltip names the source day's year when it is not today's.
+std::vector<CarriedEntry> carriedForward(const FarmState& state, std::string_view shownDate,
+                                         std::string_view today);
 std::string boardHint(DayStatus status);
 
 // ---- Row gestures that emit -----------------------------------------------

@@ -6,13 +6,13 @@
 
 namespace ht {
 
-PeriodRange reportPeriod(ReportPeriod period, std::string_view anchor)
+PeriodRange reportPeriod(ReportPeriod period, std::string_view anchor, std::string_view today)
 {
     PeriodRange range;
     if (period == ReportPeriod::Week) {
         range.from = weekStart(anchor);
         range.to = addDays(range.from, 6);
-        range.label = shortDateLabel(range.from) + " – " + shortDateLabel(range.to);
+        range.label = dateRangeLabel(range.from, range.to, today);
         return range;
     }
     range.from = shiftMonth(anchor, 0);
@@ -68,10 +68,10 @@ std::optional<std::string> reportArea(const FarmState& state, const std::optiona
 }
 
 AreaReport areaReport(const FarmState& state, const std::optional<std::string>& selection,
-                      ReportPeriod period, std::string_view anchor)
+                      ReportPeriod period, std::string_view anchor, std::string_view today)
 {
     AreaReport report;
-    report.range = reportPeriod(period, anchor);
+    report.range = reportPeriod(period, anchor, today);
     report.areaId = reportArea(state, selection);
     if (!report.areaId)
         return report;

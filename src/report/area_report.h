@@ -23,9 +23,10 @@ struct PeriodRange
     bool operator==(const PeriodRange&) const = default;
 };
 
-// The week (Monday to Sunday, "Mon 27 Jul – Sun 2 Aug") or the calendar
-// month ("July 2026") that holds the anchor.
-PeriodRange reportPeriod(ReportPeriod period, std::string_view anchor);
+// The week (Monday to Sunday, "Mon 27 Jul – Sun 2 Aug", with the year
+// outside today's year) or the calendar month ("July 2026") that holds the
+// anchor.
+PeriodRange reportPeriod(ReportPeriod period, std::string_view anchor, std::string_view today);
 // The anchor `steps` periods away: 7 days per week step, keeping the
 // weekday; the first of the month for a month step, which never overflows
 // (31 January + 1 is 1 February).
@@ -60,6 +61,6 @@ std::optional<std::string> reportArea(const FarmState& state, const std::optiona
 
 // Everything the report shows for a selection and a period.
 AreaReport areaReport(const FarmState& state, const std::optional<std::string>& selection,
-                      ReportPeriod period, std::string_view anchor);
+                      ReportPeriod period, std::string_view anchor, std::string_view today);
 
 } // namespace ht

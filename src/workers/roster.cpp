@@ -81,14 +81,14 @@ std::string workersTitle(const FarmState& state, const WorkersSelection& selecti
 }
 
 std::string workersSubtitle(const FarmState& state, const WorkersSelection& selection,
-                            const ActualTotalsMap& totals)
+                            const ActualTotalsMap& totals, std::string_view today)
 {
     if (const Worker* worker = selectedWorker(state, selection)) {
         const ActualTotals* entry = totals.find(worker->id);
         std::string text =
             formatHours(entry ? entry->hours : 0) + " h over " + dayCountText(entry ? entry->days.size() : 0);
         if (entry && entry->last)
-            text += " · last worked " + shortDateLabel(*entry->last);
+            text += " · last worked " + shortDateLabel(*entry->last, today);
         return text;
     }
     if (selection.kind == WorkersSelection::Kind::Settings)

@@ -58,8 +58,9 @@ const Worker* selectedWorker(const FarmState& state, const WorkersSelection& sel
 // "1 day", "3 days".
 std::string dayCountText(std::size_t days);
 std::string workersTitle(const FarmState& state, const WorkersSelection& selection);
+// A worker's last date carries its year when it is not today's.
 std::string workersSubtitle(const FarmState& state, const WorkersSelection& selection,
-                            const ActualTotalsMap& totals);
+                            const ActualTotalsMap& totals, std::string_view today);
 // "{count} events · device {id}".
 std::string eventCountChip(std::size_t events, std::string_view deviceId);
 

@@ -324,7 +324,7 @@ TEST(CarriedForward, MondayListsFridaysCarriedWorkByNode)
 
     EXPECT_EQ(carrySourceDay(monday), friday);
     EXPECT_EQ(carrySourceDay("2025-08-05"), monday);
-    const auto entries = carriedForward(farm.s, monday);
+    const auto entries = carriedForward(farm.s, monday, monday);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].nodeId, "T");
     EXPECT_EQ(entries[0].workerNames, (std::vector<std::string>{"Ann", "Old"}));
@@ -333,6 +333,8 @@ TEST(CarriedForward, MondayListsFridaysCarriedWorkByNode)
     EXPECT_EQ(entries[1].workerNames, (std::vector<std::string>{"Bob"}));
     EXPECT_EQ(entries[2].name, "—");
     EXPECT_EQ(entries[2].sourceDate, friday);
+    // Looked back at from another year, the source day names its year.
+    EXPECT_EQ(carriedForward(farm.s, monday, "2026-03-02")[1].tooltip, "Carried from Fri 1 Aug 2025 · Bob");
 }
 
 TEST(TrackGeometry, PaintingAndHitTestingShareOneLayout)

@@ -23,7 +23,9 @@ TEST(ReportPeriodTest, WeeksRunMondayToSundayAndMonthsToTheirLastDay)
         // a Sunday anchor belongs to the week that began six days earlier
         {ReportPeriod::Week, "2026-08-02", "2026-07-27", "2026-08-02", "Mon 27 Jul – Sun 2 Aug"},
         {ReportPeriod::Week, "2026-07-27", "2026-07-27", "2026-08-02", "Mon 27 Jul – Sun 2 Aug"},
-        {ReportPeriod::Week, "2026-12-31", "2026-12-28", "2027-01-03", "Mon 28 Dec – Sun 3 Jan"},
+        {ReportPeriod::Week, "2026-12-31", "2026-12-28", "2027-01-03", "Mon 28 Dec 2026 – Sun 3 Jan 2027"},
+        // a week of another year than today's names its year
+        {ReportPeriod::Week, "2025-07-30", "2025-07-28", "2025-08-03", "Mon 28 Jul – Sun 3 Aug 2025"},
         // February of a leap year runs to the 29th, of other years to the 28th
         {ReportPeriod::Month, "2024-02-10", "2024-02-01", "2024-02-29", "February 2024"},
         {ReportPeriod::Month, "2026-02-28", "2026-02-01", "2026-02-28", "February 2026"},
@@ -32,7 +34,7 @@ TEST(ReportPeriodTest, WeeksRunMondayToSundayAndMonthsToTheirLastDay)
     };
     for (const PeriodCase& c : cases) {
         SCOPED_TRACE(c.anchor);
-        EXPECT_EQ(reportPeriod(c.period, c.anchor), (PeriodRange{c.from, c.to, c.label}));
+        EXPECT_EQ(reportPeriod(c.period, c.anchor, "2026-07-29"), (PeriodRange{c.from, c.to, c.label}));
     }
 }
 
@@ -46,8 +48,8 @@ TEST(ReportPeriodTest, StepsMoveWeeksBySevenDaysAndMonthsToTheirFirstDay)
     // switching back to weeks is the one that holds 1 February.
     const DateKey anchor = stepPeriod(ReportPeriod::Month, "2026-01-31", 1);
     EXPECT_EQ(anchor, "2026-02-01");
-    EXPECT_EQ(reportPeriod(ReportPeriod::Month, anchor).label, "February 2026");
-    const PeriodRange week = reportPeriod(ReportPeriod::Week, anchor);
+    EXPECT_EQ(reportPeriod(ReportPeriod::Month, anchor, anchor).label, "February 2026");
+    const PeriodRange week = reportPeriod(ReportPeriod::Week, anchor, anchor);
     EXPECT_EQ(week.from, "2026-01-26");
     EXPECT_EQ(week.to, "2026-02-01");
 }
@@ -70,21 +72,24 @@ TEST(AreaReportTest, HalfAnHourIsHalfTheBarBecauseTheScaleIsAtLeastOneHour)
 {
     TreeFarm f = orchard();
     f.alloc("x1", "2026-07-28", "w1", "prune", 0.5);
-    const AreaReport report = areaReport(f.s, std::string("a"), ReportPeriod::Week, "2026-07-29");
+    const AreaReport report =
+        areaReport(f.s, std::string("a"), ReportPeriod::Week, "2026-07-29", "2026-07-29");
     ASSERT_EQ(report.rollup.childAreas.size(), 1u);
     EXPECT_EQ(report.rollup.childAreas[0].areaId, "ba");
     EXPECT_DOUBLE_EQ(report.barScale, 1.0);
     EXPECT_DOUBLE_EQ(report.rollup.childAreas[0].hours / report.barScale, 0.5);
 
     f.alloc("x2", "2026-07-29", "w2", "bb", 6);
-    EXPECT_DOUBLE_EQ(areaReport(f.s, std::string("a"), ReportPeriod::Week, "2026-07-29").barScale, 6.0);
+    EXPECT_DOUBLE_EQ(
+        areaReport(f.s, std::string("a"), ReportPeriod::Week, "2026-07-29", "2026-07-29").barScale, 6.0);
 }
 
 TEST(AreaReportTest, HoursOnlyOnTheAreaItselfGiveOneOwnLineAndNoChildAreas)
 {
     TreeFarm f = orchard();
     f.alloc("x1", "2026-07-28", "w1", "a", 3);
-    const AreaReport report = areaReport(f.s, std::string("a"), ReportPeriod::Week, "2026-07-28");
+    const AreaReport report =
+        areaReport(f.s, std::string("a"), ReportPeriod::Week, "2026-07-28", "2026-07-28");
     ASSERT_EQ(report.rollup.taskLines.size(), 1u);
     EXPECT_EQ(report.rollup.taskLines[0], (TaskLine{"a", "Booked on the area itself", 3, 1}));
     EXPECT_TRUE(report.rollup.childAreas.empty());
@@ -96,7 +101,8 @@ TEST(AreaReportTest, OwnLineComesFirstAndArchivedTasksCountWithoutALine)
     f.alloc("x1", "2026-07-28", "w1", "pick", 2);
     f.alloc("x2", "2026-07-28", "w2", "a", 1);
     f.alloc("x3", "2026-07-29", "w3", "old", 4);
-    const AreaReport report = areaReport(f.s, std::string("a"), ReportPeriod::Week, "2026-07-28");
+    const AreaReport report =
+        areaReport(f.s, std::string("a"), ReportPeriod::Week, "2026-07-28", "2026-07-28");
     ASSERT_EQ(report.rollup.taskLines.size(), 2u);
     EXPECT_EQ(report.rollup.taskLines[0].name, "Booked on the area itself");
     EXPECT_EQ(report.rollup.taskLines[1].name, "Picking");
@@ -113,7 +119,8 @@ TEST(AreaReportTest, AWorkerTwiceOnOneDayCountsThatDayOnce)
     f.alloc("x1", "2026-07-28", "w1", "prune", 2);
     f.alloc("x2", "2026-07-28", "w1", "pick", 3);
     f.alloc("x3", "2026-07-30", "w1", "pick", 1);
-    const AreaReport report = areaReport(f.s, std::string("a"), ReportPeriod::Week, "2026-07-28");
+    const AreaReport report =
+        areaReport(f.s, std::string("a"), ReportPeriod::Week, "2026-07-28", "2026-07-28");
     EXPECT_EQ(report.rollup.days, 2);
     EXPECT_EQ(report.rollup.workers, 1);
     ASSERT_EQ(report.workers.size(), 1u);
@@ -125,11 +132,13 @@ TEST(AreaReportTest, PlannedOnlyAndZeroHourAllocationsChangeNothing)
     TreeFarm f = orchard();
     f.alloc("x1", "2026-07-28", "w1", "prune", 2);
     f.alloc("x2", "2026-07-29", "w2", "pick", 1.25);
-    const AreaReport before = areaReport(f.s, std::string("a"), ReportPeriod::Week, "2026-07-28");
+    const AreaReport before =
+        areaReport(f.s, std::string("a"), ReportPeriod::Week, "2026-07-28", "2026-07-28");
     f.alloc("p1", "2026-07-30", "w3", "prune", std::nullopt);
     f.alloc("p2", "2026-07-31", "w3", "a", 0.0);
     f.alloc("p3", "2026-07-28", "w1", "bb", 0.0);
-    const AreaReport after = areaReport(f.s, std::string("a"), ReportPeriod::Week, "2026-07-28");
+    const AreaReport after =
+        areaReport(f.s, std::string("a"), ReportPeriod::Week, "2026-07-28", "2026-07-28");
     EXPECT_DOUBLE_EQ(after.rollup.hours, before.rollup.hours);
     EXPECT_EQ(after.rollup.workers, before.rollup.workers);
     EXPECT_EQ(after.rollup.days, before.rollup.days);
@@ -159,7 +168,7 @@ TEST(AreaReportTest, TheReportAreaOfATaskIsItsParentAndNothingSelectedReportsNot
     EXPECT_EQ(reportArea(f.s, std::string("prune")), "ba");
     EXPECT_EQ(reportArea(f.s, std::string("a")), "a");
     EXPECT_EQ(reportArea(f.s, std::string("missing")), std::nullopt);
-    const AreaReport none = areaReport(f.s, std::nullopt, ReportPeriod::Month, "2026-07-28");
+    const AreaReport none = areaReport(f.s, std::nullopt, ReportPeriod::Month, "2026-07-28", "2026-07-28");
     EXPECT_FALSE(none.areaId);
     EXPECT_EQ(none.range.label, "July 2026");
 }

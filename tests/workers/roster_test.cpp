@@ -58,17 +58,17 @@ TEST(WorkersTopBar, TitleAndSubtitleFollowTheSelection)
         {WorkersSelection::all(), "Workers", "4 on the roster · 11.5 h recorded"},
         {WorkersSelection::settings(), "Settings & data",
          "The farm's Normal day (its breaks define the thirds) · the event log"},
-        {WorkersSelection::worker("w1"), "Ann Dube",
-         "8 h over 1 day · last worked " + shortDateLabel("2026-07-01")},
+        {WorkersSelection::worker("w1"), "Ann Dube", "8 h over 1 day · last worked Wed 1 Jul"},
         {WorkersSelection::worker("w5"), "Di Zulu", "0 h over 0 days"},
-        {WorkersSelection::worker("w3"), "Cy Moyo",
-         "3.5 h over 1 day · last worked " + shortDateLabel("2026-06-30")},
+        {WorkersSelection::worker("w3"), "Cy Moyo", "3.5 h over 1 day · last worked Tue 30 Jun"},
         {WorkersSelection::worker("nobody"), "Workers", "4 on the roster · 11.5 h recorded"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(workersTitle(f.s, c.selection), c.title);
-        EXPECT_EQ(workersSubtitle(f.s, c.selection, totals), c.subtitle) << c.title;
+        EXPECT_EQ(workersSubtitle(f.s, c.selection, totals, "2026-07-02"), c.subtitle) << c.title;
     }
+    EXPECT_EQ(workersSubtitle(f.s, WorkersSelection::worker("w1"), totals, "2027-01-04"),
+              "8 h over 1 day · last worked Wed 1 Jul 2026");
     EXPECT_EQ(dayCountText(2), "2 days");
     EXPECT_EQ(eventCountChip(1234, "dev-x1"), "1234 events · device dev-x1");
 }

@@ -50,11 +50,11 @@ QString countOrDash(int count)
     return count == 0 ? QStringLiteral("—") : QString::number(count);
 }
 
-PaintedTable::Cell dateCell(const std::optional<std::string>& date)
+PaintedTable::Cell dateCell(const std::optional<std::string>& date, const std::string& today)
 {
     if (!date || date->empty())
         return {QStringLiteral("—")};
-    return {qstr(shortDateLabel(*date)), QStringLiteral("muted text")};
+    return {qstr(shortDateLabel(*date, today)), QStringLiteral("muted text")};
 }
 
 QString plural(int count, const char* word)
@@ -554,6 +554,7 @@ void AreasView::refreshAllPage()
 
     m_allRows.clear();
     std::vector<PaintedTable::Row> rows;
+    const DateKey today = todayKey(m_clock);
     for (const Node* node : top) {
         const SubtreeSummary summary = subtreeSummary(state, all, node->id);
         PaintedTable::Row row;
@@ -563,8 +564,10 @@ void AreasView::refreshAllPage()
         name.iconColour = style::colour("folder");
         if (state.defaultAreaId == node->id)
             name.tag = QStringLiteral("default");
-        row.cells = {
-            name, {hoursOrDash(summary.hours)}, {countOrDash(summary.openTasks)}, dateCell(summary.last)};
+        row.cells = {name,
+                     {hoursOrDash(summary.hours)},
+                     {countOrDash(summary.openTasks)},
+                     dateCell(summary.last, today)};
         rows.push_back(std::move(row));
         m_allRows.push_back(node->id);
     }
@@ -586,6 +589,7 @@ void AreasView::refreshAreaPage(const std::string& areaId)
 
     m_areaRows.clear();
     std::vector<PaintedTable::Row> rows;
+    const DateKey today = todayKey(m_clock);
     const auto archiveButton = [](const Node* node) {
         return PaintedTable::CellButton{node->archived ? QStringLiteral("Restore")
                                                        : QStringLiteral("Archive"),
@@ -609,7 +613,7 @@ void AreasView::refreshAreaPage(const std::string& areaId)
         PaintedTable::Cell actions;
         actions.buttons = {{QStringLiteral("Rename"), QStringLiteral("sm"), "btn", Rename},
                            archiveButton(sub)};
-        row.cells = {kind, name, {hoursOrDash(summary.hours)}, dateCell(summary.last), actions};
+        row.cells = {kind, name, {hoursOrDash(summary.hours)}, dateCell(summary.last, today), actions};
         rows.push_back(std::move(row));
         m_areaRows.push_back(sub->id);
     }
@@ -629,7 +633,7 @@ void AreasView::refreshAreaPage(const std::string& areaId)
         row.cells = {toggle,
                      name,
                      {it == all.end() ? QStringLiteral("—") : hoursOrDash(it->second.hours)},
-                     dateCell(it == all.end() ? std::nullopt : std::optional(it->second.last)),
+                     dateCell(it == all.end() ? std::nullopt : std::optional(it->second.last), today),
                      actions};
         rows.push_back(std::move(row));
         m_areaRows.push_back(task->id);

@@ -345,8 +345,8 @@ QWidget* CloseOutEditor::buildHeader()
     row->setSpacing(8);
     row->addWidget(new Avatar(qstr(m_draft.workerId), name, 22, header));
     row->addWidget(new StyledText(QStringLiteral("Close out ") + name, {13, 600}, "ink", header));
-    row->addWidget(
-        new StyledText(qstr(shortDateLabel(m_draft.date)), board::figureText(10.5), "muted", header));
+    row->addWidget(new StyledText(qstr(shortDateLabel(m_draft.date, todayKey(m_clock))),
+                                  board::figureText(10.5), "muted", header));
     row->addStretch(1);
     m_close = new Button(QStringLiteral("✕"), QStringLiteral("ghost sm"), header);
     m_close->setToolTip(qstr(closeOutText::closeTip));

@@ -293,7 +293,7 @@ void ReportView::select(std::optional<std::string> nodeId)
 void ReportView::refresh()
 {
     const FarmState& state = *m_state;
-    m_report = areaReport(state, m_selection, m_period, m_anchor);
+    m_report = areaReport(state, m_selection, m_period, m_anchor, todayKey(m_clock));
     m_switch->setPeriod(m_period);
     m_periodLabel->setText(qstr(m_report.range.label));
 

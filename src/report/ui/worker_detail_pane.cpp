@@ -160,7 +160,8 @@ void TimeStrip::paintEvent(QPaintEvent*)
 
 // ---- Pane -------------------------------------------------------------------------
 
-WorkerDetailPane::WorkerDetailPane(Store& store, QWidget* parent) : QWidget(parent), m_store(store)
+WorkerDetailPane::WorkerDetailPane(Store& store, const Clock& clock, QWidget* parent)
+    : QWidget(parent), m_store(store), m_clock(clock)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -226,11 +227,12 @@ void WorkerDetailPane::setWorker(const FarmState& state, const Worker& worker, c
                              {QStringLiteral("Days"), 80, true},
                              {QStringLiteral("Last worked"), 130, true}},
                             content);
-        const auto figures = [this](const ActualTotals& totals, const QString& variant) {
+        const DateKey today = todayKey(m_clock);
+        const auto figures = [this, &today](const ActualTotals& totals, const QString& variant) {
             return std::vector<QWidget*>{
                 m_table->textCell(qstr(formatHours(totals.hours)), 1, variant),
                 m_table->textCell(QString::number(totals.days.size()), 2, variant),
-                m_table->textCell(totals.last ? qstr(shortDateLabel(*totals.last)) : dash, 3,
+                m_table->textCell(totals.last ? qstr(shortDateLabel(*totals.last, today)) : dash, 3,
                                   (variant + QStringLiteral(" muted")).trimmed())};
         };
         for (const HistoryGroup& group : groups) {

@@ -12,6 +12,7 @@ class QScrollArea;
 namespace ht {
 
 class Button;
+class Clock;
 class Label;
 class Store;
 class Table;
@@ -52,7 +53,8 @@ class WorkerDetailPane final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit WorkerDetailPane(Store& store, QWidget* parent = nullptr);
+    // The clock gives today, whose year the dates of that year leave out.
+    WorkerDetailPane(Store& store, const Clock& clock, QWidget* parent = nullptr);
 
     void setDialogs(WorkersDialogs* dialogs) { m_dialogs = dialogs; }
     // Draws the pane for the worker; the state must be the one the history
@@ -73,6 +75,7 @@ public:
 
 private:
     Store& m_store;
+    const Clock& m_clock;
     WorkersDialogs* m_dialogs = nullptr;
     std::string m_workerId;
     QScrollArea* m_scroll = nullptr;

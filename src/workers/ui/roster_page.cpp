@@ -254,7 +254,7 @@ void RosterPage::fillRow(RowWidgets& row, const Worker& worker, const FarmState&
     const ActualTotals* entry = totals.find(worker.id);
     row.hours->setText(entry ? qstr(formatHours(entry->hours)) : dash);
     row.days->setText(entry ? QString::number(entry->days.size()) : dash);
-    row.last->setText(entry && entry->last ? qstr(shortDateLabel(*entry->last)) : dash);
+    row.last->setText(entry && entry->last ? qstr(shortDateLabel(*entry->last, todayKey(m_clock))) : dash);
     // The field being typed into keeps its text.
     if (!row.dayLength->hasFocus())
         row.dayLength->showValue(dayLengthShown(state, worker));

@@ -4,6 +4,7 @@
 #include "app/ui/icons.h"
 #include "app/ui/section_frame.h"
 #include "app/ui/style.h"
+#include "calendar/calendar.h"
 #include "calendar/working_day.h"
 #include "log/event_log.h"
 #include "report/ui/worker_detail_pane.h"
@@ -103,7 +104,7 @@ WorkersView::WorkersView(QWidget* parent)
     m_panes = new QStackedWidget(m_frame->main());
     m_roster = new RosterPage(m_store, m_clock, m_panes);
     m_settings = new SettingsPane(m_store, m_clock, m_panes);
-    m_detail = new WorkerDetailPane(m_store, m_panes);
+    m_detail = new WorkerDetailPane(m_store, m_clock, m_panes);
     m_panes->addWidget(m_roster);
     m_panes->addWidget(m_settings);
     m_panes->addWidget(m_detail);
@@ -155,7 +156,7 @@ void WorkersView::refresh()
 {
     const FarmState& state = *m_state;
     m_frame->setTitle(qstr(workersTitle(state, m_selection)));
-    m_frame->setSubtitle(qstr(workersSubtitle(state, m_selection, m_totals)));
+    m_frame->setSubtitle(qstr(workersSubtitle(state, m_selection, m_totals, todayKey(m_clock))));
     m_chip->setText(qstr(eventCountChip(m_store.eventCount(), m_store.log().deviceId())));
     m_rosterCount->setText(QString::number(rosterOf(state).active.size()));
     rebuildSidebar();

@@ -260,6 +260,29 @@ TEST(AreasViewTest, AllAreasCountsHoursOnArchivedTasksAndNamesWhoWorkedThere)
     EXPECT_EQ(f.view->whoChips()->chips()[0].name, QStringLiteral("Ann Dube"));
 }
 
+// Today is 28 July 2026: a last date of 2025 names its year, one of this
+// year does not.
+TEST(AreasViewTest, LastDatesOfAnotherYearNameIt)
+{
+    std::vector<EventDraft> events = farm();
+    events.emplace_back("area.added", "a3", Json{{"name", "Hay"}, {"parentId", nullptr}});
+    events.emplace_back("task.added", "t5", Json{{"name", "Baling"}, {"parentId", "a3"}});
+    events.emplace_back("alloc.planned", "x4",
+                        Json{{"date", "2025-11-03"}, {"workerId", "w1"}, {"nodeId", "t5"}, {"thirds", {0}}});
+    events.emplace_back("alloc.actual", "x4", Json{{"hours", 2}});
+    AreasFixture f(events);
+    QTest::mouseClick(f.view->allAreasRow(), Qt::LeftButton);
+    PaintedTable* table = f.view->allTable();
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(f.cellText(table, 0, 3), QStringLiteral("Mon 20 Jul"));
+    EXPECT_EQ(f.cellText(table, 2, 3), QStringLiteral("Mon 3 Nov 2025"));
+
+    f.clickRow(table, 2);
+    EXPECT_EQ(f.selected(), "a3");
+    ASSERT_EQ(f.view->areaTable()->rowCount(), 1);
+    EXPECT_EQ(f.cellText(f.view->areaTable(), 0, 3), QStringLiteral("Mon 3 Nov 2025"));
+}
+
 TEST(AreasViewTest, RenameInASubAreaRowDoesNotOpenItAndBlankOrCancelledAnswersDoNothing)
 {
     AreasFixture f;

@@ -117,6 +117,23 @@ TEST(ReportViewTest, PeriodControlsStepSwitchAndReturnToNow)
     EXPECT_EQ(f.label(), QStringLiteral("Mon 27 Jul – Sun 2 Aug"));
 }
 
+// Today is in 2026: weeks of another year, or across a new year, name it.
+TEST(ReportViewTest, WeeksOutsideThisYearNameTheirYear)
+{
+    ReportFixture f;
+    f.clickPeriod(ReportPeriod::Month);
+    for (int i = 0; i < 6; ++i)
+        f.click(f.view->previousButton());
+    EXPECT_EQ(f.label(), QStringLiteral("January 2026"));
+    f.clickPeriod(ReportPeriod::Week);
+    EXPECT_EQ(f.label(), QStringLiteral("Mon 29 Dec 2025 – Sun 4 Jan 2026"));
+    f.click(f.view->previousButton());
+    EXPECT_EQ(f.label(), QStringLiteral("Mon 22 Dec – Sun 28 Dec 2025"));
+    f.click(f.view->nextButton());
+    f.click(f.view->nextButton());
+    EXPECT_EQ(f.label(), QStringLiteral("Mon 5 Jan – Sun 11 Jan"));
+}
+
 TEST(ReportViewTest, TheWeeksFiguresTablesAndDrillDown)
 {
     ReportFixture f;
