@@ -29,6 +29,8 @@ QString qstr(const std::string& text)
 }
 
 const QString dash = QStringLiteral("\u2014");
+// Wide enough for a date in figures with its year ("Wed 30 Sep 2026").
+constexpr int lastWorkedWidth = 150;
 constexpr double stripGap = 2;
 constexpr double stripMinWidth = 3;
 const style::TextStyle stripText{10, 600};
@@ -225,7 +227,7 @@ void WorkerDetailPane::setWorker(const FarmState& state, const Worker& worker, c
         m_table = new Table({{QStringLiteral("Area / task"), 0, false},
                              {QStringLiteral("Hours"), 90, true},
                              {QStringLiteral("Days"), 80, true},
-                             {QStringLiteral("Last worked"), 130, true}},
+                             {QStringLiteral("Last worked"), lastWorkedWidth, true}},
                             content);
         const DateKey today = todayKey(m_clock);
         const auto figures = [this, &today](const ActualTotals& totals, const QString& variant) {

@@ -24,6 +24,8 @@ QString qstr(const std::string& text)
 
 constexpr qreal deactivatedOpacity = 0.5;
 const QString dash = QStringLiteral("\u2014");
+// Wide enough for a date in figures with its year ("Wed 30 Sep 2026").
+constexpr int lastWorkedWidth = 150;
 
 enum Column { WorkerColumn, HoursColumn, DaysColumn, LastColumn, DayLengthColumn, ActionsColumn };
 
@@ -181,7 +183,7 @@ void RosterPage::rebuildTable(const FarmState& state)
     m_table = new Table({{QStringLiteral("Worker"), 0, false},
                          {QStringLiteral("Hours"), 90, true},
                          {QStringLiteral("Days"), 80, true},
-                         {QStringLiteral("Last worked"), 130, true},
+                         {QStringLiteral("Last worked"), lastWorkedWidth, true},
                          {QStringLiteral("Day length"), 130, true},
                          {QString(), 110, true}});
     m_column->insertWidget(m_column->count() - 1, m_table);

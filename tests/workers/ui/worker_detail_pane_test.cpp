@@ -1,7 +1,9 @@
 #include "app/ui/components.h"
 #include "app/ui/section_frame.h"
+#include "app/ui/style.h"
 #include "calendar/calendar.h"
 #include "report/ui/worker_detail_pane.h"
+#include "workers/ui/roster_page.h"
 #include "workers/ui/workers_ui_fixture.h"
 
 namespace ht {
@@ -83,6 +85,57 @@ TEST(WorkerDetailPane, ShowsStatsStripAndTheTableByTopLevelArea)
                   QStringLiteral("Thin|Orchard \u2013 Block A \u2013 Thin|1|1|") + orchardLast,
                   QStringLiteral("Dairy|2|1|") + QString::fromStdString(shortDateLabel("2026-07-23")),
                   QStringLiteral("\u2014|0.1|1|") + QString::fromStdString(shortDateLabel("2026-07-23"))}));
+}
+
+// The last date of every row, group rows included, is drawn muted; the
+// figures beside it are not.
+TEST(WorkerDetailPane, LastDatesAreMutedOnGroupAndNodeRows)
+{
+    WorkersRig rig(historyFarm());
+    rig.view->select(WorkersSelection::worker("w1"));
+    Table* table = rig.view->detailPane()->table();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 6);
+    const QColor muted = style::colour("muted");
+    for (int i = 0; i < table->rowCount(); ++i) {
+        const QList<Label*> cells = table->row(i)->findChildren<Label*>();
+        ASSERT_GE(cells.size(), 3);
+        const bool group = table->row(i)->property("group").toBool();
+        SCOPED_TRACE(cells.last()->text().toStdString() + (group ? " (group)" : ""));
+        EXPECT_EQ(cells.last()->look().colour, muted);
+        EXPECT_NE(cells[cells.size() - 3]->look().colour, muted); // the hours
+        EXPECT_EQ(cells.last()->look().text.weight, group ? 700 : 400);
+    }
+}
+
+// Today is 28 July 2026: a last date of 2025 names its year in the roster,
+// the top bar and the history; one of this year does not.
+TEST(WorkerDetailPane, LastDatesOfAnotherYearNameIt)
+{
+    std::vector<EventDraft> d;
+    d.emplace_back("worker.added", "w1", Json{{"name", "Ann"}});
+    d.emplace_back("worker.added", "w2", Json{{"name", "Ben"}});
+    d.emplace_back("area.added", "o", Json{{"name", "Orchard"}});
+    d.emplace_back("task.added", "prune", Json{{"name", "Prune"}, {"parentId", "o"}});
+    const auto booked = [&d](const char* id, const char* date, const char* worker) {
+        d.emplace_back("alloc.planned", id,
+                       Json{{"date", date}, {"workerId", worker}, {"nodeId", "prune"}, {"thirds", {0}}});
+        d.emplace_back("alloc.actual", id, Json{{"hours", 2}});
+    };
+    booked("a1", "2025-12-30", "w1");
+    booked("b1", "2026-07-20", "w2");
+    WorkersRig rig(d);
+
+    RosterPage* page = rig.view->rosterPage();
+    EXPECT_EQ(page->rowOf("w1")->last->text(), QStringLiteral("Tue 30 Dec 2025"));
+    EXPECT_EQ(page->rowOf("w2")->last->text(), QStringLiteral("Mon 20 Jul"));
+
+    click(page->rowOf("w1")->row, {20, page->rowOf("w1")->row->height() / 2});
+    EXPECT_EQ(rig.view->frame()->subtitleLabel()->text(),
+              QStringLiteral("2 h over 1 day · last worked Tue 30 Dec 2025"));
+    EXPECT_EQ(rowTexts(rig.view->detailPane()->table()),
+              (QStringList{QStringLiteral("Orchard|2|1|Tue 30 Dec 2025"),
+                           QStringLiteral("Prune|Orchard – Prune|2|1|Tue 30 Dec 2025")}));
 }
 
 TEST(WorkerDetailPane, AWorkerWithMarksOnlyShowsZerosAndTheEmptyText)
