@@ -53,6 +53,22 @@ TEST(Screens, AreasAndReportStates)
         save(provider, "report-month");
         report->step(2);
         save(provider, "report-empty");
+        // A week across the new year names both years.
+        report->setPeriod(ReportPeriod::Week);
+        report->step(17);
+        save(provider, "report-week-new-year");
+    }
+    {
+        // The demo farm looked at from the next year: its dates name 2026.
+        farm.clock.setToday(std::chrono::year{2027} / std::chrono::January / 12);
+        StoreProvider provider(farm.store, farm.clock);
+        auto* areas = new AreasView(&provider);
+        provider.setContent(areas);
+        provider.resize(1366, 900);
+        provider.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&provider));
+        areas->selectAll();
+        save(provider, "areas-all-next-year");
     }
 }
 

@@ -34,6 +34,15 @@ TEST(Screens, WorkersPanes)
     save("settings");
     rig.provider->resize(1100, 700);
     save("settings-narrow");
+
+    // Looked at from the next year, every last date names its year.
+    rig.provider->resize(1366, 900);
+    rig.view->setFilterText({});
+    rig.clock.setToday(std::chrono::year{2027} / std::chrono::January / 12);
+    rig.view->select(WorkersSelection::all());
+    save("roster-next-year");
+    rig.view->select(WorkersSelection::worker(first));
+    save("history-next-year");
 }
 
 } // namespace
