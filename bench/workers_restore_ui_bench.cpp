@@ -75,7 +75,7 @@ void BM_RestoreIntoWorkersView(benchmark::State& state)
         QApplication::processEvents();
         state.ResumeTiming();
 
-        const DataMessage message = restoreText(store, *file.text);
+        const DataMessage message = restoreText(store, *file.text, QStringLiteral("exported.jsonl"));
         QApplication::processEvents();
         benchmark::DoNotOptimize(message.text.size());
 

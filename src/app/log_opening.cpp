@@ -60,6 +60,17 @@ OpenedLog openLog(const std::string& databasePath, const Clock& clock, Random& r
 
 namespace {
 
+bool isDamage(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StoreDamaged&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::string reasonOf(const std::exception_ptr& failure)
 {
     try {
@@ -161,6 +172,7 @@ void LogOpening::run(const std::string& path, const Clock& clock, Random& random
         const std::lock_guard lock(m_mutex);
         m_failure = std::current_exception();
         m_failureReason = reasonOf(m_failure);
+        m_failedOnDamage = isDamage(m_failure);
         if (handedOver)
             m_fold.set_value(std::nullopt);
     }
@@ -225,6 +237,12 @@ std::optional<std::string> LogOpening::failure() const
 {
     const std::lock_guard lock(m_mutex);
     return m_failureReason;
+}
+
+bool LogOpening::failedOnDamage() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_failedOnDamage;
 }
 
 } // namespace ht

@@ -89,6 +89,8 @@ public:
     OpenedLog take();
     // Why the opening failed, once it has ended; nullopt when it did not.
     std::optional<std::string> failure() const;
+    // Whether it failed on a damaged store file (StoreDamaged), once ended.
+    bool failedOnDamage() const;
     // Reads the log now, if it waits after the saved state was handed over.
     void readLog();
 
@@ -116,6 +118,7 @@ private:
     bool m_taken = false;
     std::exception_ptr m_failure;
     std::optional<std::string> m_failureReason;
+    bool m_failedOnDamage = false;
     std::promise<std::optional<FoldedLog>> m_fold;
     std::atomic<bool> m_showable{false};
     bool m_savedStateLookedAt = false;

@@ -49,6 +49,18 @@ struct Builder
 
 } // namespace
 
+EventDraft defaultNormalDayDraft()
+{
+    const NormalDay& day = defaultNormalDay;
+    return {"settings.normal_day", "settings",
+            Json{{"start", day.start},
+                 {"teaStart", day.teaStart},
+                 {"teaEnd", day.teaEnd},
+                 {"lunchStart", day.lunchStart},
+                 {"lunchEnd", day.lunchEnd},
+                 {"end", day.end}}};
+}
+
 double SeededRandom::next()
 {
     m_state = m_state * 1664525u + 1013904223u;
@@ -78,14 +90,7 @@ std::vector<EventDraft> demoFarmDrafts(const Clock& clock)
     using namespace std::chrono;
     Builder b{clock, {}, {}, {}};
 
-    const NormalDay& day = defaultNormalDay;
-    b.drafts.emplace_back("settings.normal_day", "settings",
-                          Json{{"start", day.start},
-                               {"teaStart", day.teaStart},
-                               {"teaEnd", day.teaEnd},
-                               {"lunchStart", day.lunchStart},
-                               {"lunchEnd", day.lunchEnd},
-                               {"end", day.end}});
+    b.drafts.push_back(defaultNormalDayDraft());
 
     for (const DemoArea& area : demoAreaTree())
         b.addArea(area, std::nullopt);
@@ -179,13 +184,40 @@ std::vector<EventDraft> demoFarmDrafts(const Clock& clock)
 
 void seedDemoFarm(EventLog& log, const Clock& clock)
 {
-    log.append(demoFarmDrafts(clock));
+    log.appendSeed(demoFarmDrafts(clock));
 }
 
 void seedIfEmpty(EventLog& log, const Clock& clock)
 {
     if (log.all().empty())
         seedDemoFarm(log, clock);
+}
+
+void startEmptyFarm(EventLog& log)
+{
+    log.reset();
+    log.append({defaultNormalDayDraft()});
+}
+
+bool mayBeUntouchedDemo(const EventLog& log, std::size_t eventCount)
+{
+    const std::optional<SeedMark>& mark = log.seedMark();
+    return mark && mark->lastSeq >= mark->firstSeq &&
+           double(eventCount) == mark->lastSeq - mark->firstSeq + 1;
+}
+
+bool isUntouchedDemo(const EventLog& log)
+{
+    const std::vector<Event>& events = log.all();
+    if (!mayBeUntouchedDemo(log, events.size()))
+        return false;
+    // As many events as the seed made, no two alike: they are the seed's
+    // exactly when each is one of its numbers.
+    const SeedMark& mark = *log.seedMark();
+    return std::all_of(events.begin(), events.end(), [&mark](const Event& event) {
+        return event.deviceId() == mark.deviceId && event.seq() >= mark.firstSeq &&
+               event.seq() <= mark.lastSeq;
+    });
 }
 
 } // namespace ht

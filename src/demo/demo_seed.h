@@ -4,6 +4,7 @@
 #include "log/event.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -53,12 +54,28 @@ inline constexpr std::array<std::string_view, 12> demoWorkerNames{
     "Thandeka Mthembu", "Koos Daniels",      "Mandla Shabalala", "Martha Jacobs",
     "Lucas Masilela",   "Gerrit van Rooyen", "Nandi Hlongwane",  "Danie Steyn"};
 
+// "settings.normal_day" with all six default times.
+EventDraft defaultNormalDayDraft();
+
 // Every draft of the demo farm for the clock's today, in append order.
 // Entity ids are new at every call; everything else depends only on today.
 std::vector<EventDraft> demoFarmDrafts(const Clock& clock);
-// Appends the demo farm to the log in one append (one notification).
+// Appends the demo farm to the log in one append (one write, one
+// notification), noted as the seed.
 void seedDemoFarm(EventLog& log, const Clock& clock);
 // seedDemoFarm when the log holds no events; otherwise nothing.
 void seedIfEmpty(EventLog& log, const Clock& clock);
+
+// Empties the log as reset does and writes only what a farm of one's own
+// starts with, the normal day, so that no later start seeds it.
+void startEmptyFarm(EventLog& log);
+
+// The log holds the demo seed and nothing else: the farm as it was seeded,
+// before any change, undo or restore. Constant time unless the log is as
+// long as the seed, which it then reads once.
+bool isUntouchedDemo(const EventLog& log);
+// Whether a log of that many events may be the untouched demo, without
+// reading it: for a farm shown before its log has been read.
+bool mayBeUntouchedDemo(const EventLog& log, std::size_t eventCount);
 
 } // namespace ht

@@ -14,6 +14,8 @@ namespace ht {
 
 inline constexpr std::string_view eventsKey = "harrowtally.events.v1";
 inline constexpr std::string_view deviceKey = "harrowtally.device.v1";
+// Which of this device's numbers the demo farm was seeded with.
+inline constexpr std::string_view seedKey = "harrowtally.seed.v1";
 inline constexpr int formatVersion = 1;
 
 // What a view hands to the store: the log adds device id, seq and stamp.

@@ -112,17 +112,38 @@ std::string establishDeviceId(LogStore& store, Random& random)
     return id;
 }
 
+// The seed mark stored beside the log; none when missing, emptied by a
+// reset, or not readable as one.
+std::optional<SeedMark> readSeedMark(LogStore& store)
+{
+    const std::optional<std::string> stored = store.get(seedKey);
+    if (!stored || stored->empty())
+        return std::nullopt;
+    const std::optional<Json> parsed = parseJson(*stored);
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    const auto device = parsed->find("device_id");
+    const auto first = parsed->find("first");
+    const auto last = parsed->find("last");
+    if (device == parsed->end() || !device->is_string() || first == parsed->end() || !first->is_number() ||
+        last == parsed->end() || !last->is_number())
+        return std::nullopt;
+    return SeedMark{device->get<std::string>(), first->get<double>(), last->get<double>()};
+}
+
 } // namespace
 
 EventLog::EventLog(LogStore& store, const Clock& clock, Random& random)
-    : m_store(store), m_clock(clock), m_deviceId(establishDeviceId(store, random)), m_hlc(m_deviceId, clock)
+    : m_store(store), m_clock(clock), m_deviceId(establishDeviceId(store, random)),
+      m_seedMark(readSeedMark(store)), m_hlc(m_deviceId, clock)
 {
     readStore();
 }
 
 EventLog::EventLog(LogStore& store, const Clock& clock, Random& random, LoadLater later)
-    : m_store(store), m_clock(clock), m_deviceId(establishDeviceId(store, random)), m_hlc(m_deviceId, clock),
-      m_loaded(false), m_loadAwaited(std::move(later.awaited))
+    : m_store(store), m_clock(clock), m_deviceId(establishDeviceId(store, random)),
+      m_seedMark(readSeedMark(store)), m_hlc(m_deviceId, clock), m_loaded(false),
+      m_loadAwaited(std::move(later.awaited))
 {
 }
 
@@ -323,6 +344,8 @@ bool EventLog::persist(std::span<const Event> fresh)
     write.heads = writeJson(headsMap());
     write.dropLegacy = m_dropLegacy;
     write.saveAside = m_legacyBackup;
+    if (m_seedEntry)
+        write.entries.emplace_back(seedKey, *m_seedEntry);
 
     if (!m_store.writeEvents(write)) {
         // Kept to be written with the next change.
@@ -335,6 +358,7 @@ bool EventLog::persist(std::span<const Event> fresh)
     if (m_legacyBackup)
         m_unreadableBackupKey = m_legacyBackup->first;
     m_legacyBackup.reset();
+    m_seedEntry.reset();
     m_dropLegacy = false;
     m_rewriteAll = false;
     m_unsaved.clear();
@@ -510,8 +534,39 @@ void EventLog::reset()
         m_headIndex.emplace(m_deviceId, 0);
         m_heads.emplace_back(m_deviceId, *ownHead);
     }
+    if (m_seedMark) {
+        m_seedMark.reset();
+        m_seedEntry = std::string();
+    }
     persist();
     notify();
+}
+
+std::vector<Event> EventLog::appendSeed(const std::vector<EventDraft>& drafts)
+{
+    awaitLoad();
+    const auto headIt = m_headIndex.find(m_deviceId);
+    const double head = headIt != m_headIndex.end() ? m_heads[headIt->second].second : 0;
+    const std::optional<SeedMark> before = m_seedMark;
+    const std::optional<std::string> entryBefore = m_seedEntry;
+    if (drafts.empty()) {
+        m_seedMark.reset();
+        m_seedEntry = std::string();
+    } else {
+        m_seedMark = SeedMark{m_deviceId, head + 1, head + static_cast<double>(drafts.size())};
+        Json stored = Json::object();
+        stored["device_id"] = m_deviceId;
+        stored["first"] = seqJson(m_seedMark->firstSeq);
+        stored["last"] = seqJson(m_seedMark->lastSeq);
+        m_seedEntry = writeJson(stored);
+    }
+    try {
+        return append(drafts);
+    } catch (...) {
+        m_seedMark = before;
+        m_seedEntry = entryBefore;
+        throw;
+    }
 }
 
 std::string EventLog::exportJsonl() const
@@ -562,6 +617,7 @@ ImportResult EventLog::importJsonl(std::string_view text)
         else
             ++result.skipped;
     }
+    result.events = accepted.size();
     result.added = ingest(std::move(accepted));
     return result;
 }

@@ -24,13 +24,23 @@ class Random;
 
 struct ImportResult
 {
-    std::size_t added = 0;
-    std::size_t skipped = 0;
+    std::size_t added = 0;   // events new to the log
+    std::size_t skipped = 0; // lines not taken as events (the header aside)
+    std::size_t events = 0;  // lines taken as events, new or not
 };
 
 struct IngestOptions
 {
     bool persist = true;
+};
+
+// The numbers one device gave the events of the demo seed, one append.
+struct SeedMark
+{
+    std::string deviceId;
+    double firstSeq = 0;
+    double lastSeq = 0;
+    bool operator==(const SeedMark&) const = default;
 };
 
 // The append-only local log: the single source of truth. Keeps its events
@@ -89,7 +99,16 @@ public:
     // Takes events made by eventFromJson; throws std::invalid_argument,
     // changing nothing, for one without its JSON text.
     std::size_t ingest(std::vector<Event> events, IngestOptions options = {});
+    // Empties the log and forgets the seed mark; this device's numbering
+    // goes on after it.
     void reset();
+
+    // Appends the demo seed as append does, noting beside the log, in the
+    // same write, which numbers it took.
+    std::vector<Event> appendSeed(const std::vector<EventDraft>& drafts);
+    // The seed's numbers while the log may hold them; read with the device
+    // id, so it needs no wait for the log's read.
+    const std::optional<SeedMark>& seedMark() const { return m_seedMark; }
 
     std::string exportJsonl() const;
     ImportResult importJsonl(std::string_view text);
@@ -169,6 +188,9 @@ private:
     LogStore& m_store;
     const Clock& m_clock;
     std::string m_deviceId;
+    std::optional<SeedMark> m_seedMark;
+    // The seed mark's stored text still to write (empty: forget it).
+    std::optional<std::string> m_seedEntry;
     HybridClock m_hlc;
     std::vector<Event> m_events;
     std::vector<std::pair<std::string, double>> m_heads;

@@ -15,7 +15,21 @@ namespace ht {
 
 namespace {
 constexpr std::string_view eventsKeyName = "harrowtally.events.v1";
+
+// The error of the last call on the connection, as StoreDamaged when it
+// says the file is damaged or no database at all.
+[[noreturn]] void throwStoreError(int code, const std::string& what)
+{
+    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+        throw StoreDamaged(what);
+    throw std::runtime_error(what);
 }
+
+[[noreturn]] void throwReadError(sqlite3* db, const std::string& reason)
+{
+    throwStoreError(db != nullptr ? sqlite3_errcode(db) : SQLITE_ERROR, "cannot read the store: " + reason);
+}
+} // namespace
 
 std::optional<std::string> MemoryStore::get(std::string_view key)
 {
@@ -66,6 +80,8 @@ bool MemoryStore::writeEvents(const EventWrite& write)
         m_entries.insert_or_assign(write.saveAside->first, write.saveAside->second);
     if (write.dropLegacy)
         m_entries.erase(std::string(eventsKeyName));
+    for (const auto& [key, value] : write.entries)
+        m_entries.insert_or_assign(key, value);
     if (write.clear) {
         m_rows.clear();
         m_count = 0;
@@ -293,11 +309,12 @@ void SqliteStore::watchWal()
 void SqliteStore::open()
 {
     const auto fail = [&](const std::string& reason) {
+        const int code = m_db != nullptr ? sqlite3_errcode(m_db) : SQLITE_NOMEM;
         if (m_db != nullptr) {
             sqlite3_close(m_db);
             m_db = nullptr;
         }
-        throw std::runtime_error("cannot open store at " + m_path + ": " + reason);
+        throwStoreError(code, "cannot open store at " + m_path + ": " + reason);
     };
     if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK)
@@ -332,10 +349,10 @@ bool SqliteStore::hasTable(const char* name)
 {
     const Statement select(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
     if (select.get() == nullptr || !select.bindText(1, name))
-        throw std::runtime_error("cannot read the store: " + std::string(sqlite3_errmsg(m_db)));
+        throwReadError(m_db, sqlite3_errmsg(m_db));
     const int step = sqlite3_step(select.get());
     if (step != SQLITE_ROW && step != SQLITE_DONE)
-        throw std::runtime_error("cannot read the store: " + std::string(sqlite3_errmsg(m_db)));
+        throwReadError(m_db, sqlite3_errmsg(m_db));
     return step == SQLITE_ROW;
 }
 
@@ -407,7 +424,7 @@ std::optional<std::string> SqliteStore::get(std::string_view key)
     const auto fail = [&]() -> std::optional<std::string> {
         m_error = sqlite3_errmsg(m_db);
         m_chunkHashes.erase(std::string(key));
-        throw std::runtime_error("cannot read the store: " + m_error);
+        throwReadError(m_db, m_error);
     };
     const Statement select(m_db, "SELECT data FROM chunks WHERE key = ?1 ORDER BY idx");
     if (select.get() == nullptr || !select.bindText(1, key))
@@ -483,9 +500,7 @@ bool SqliteStore::set(std::string_view key, std::string_view value)
 
 StoredEvents SqliteStore::readEvents(const RowVisitor& visit, const MetaVisitor& first)
 {
-    const auto fail = [&] {
-        throw std::runtime_error("cannot read the store: " + std::string(sqlite3_errmsg(m_db)));
-    };
+    const auto fail = [&] { throwReadError(m_db, sqlite3_errmsg(m_db)); };
     StoredEvents stored;
     // Only a read-only file in the landed layout lacks them: no rows yet.
     if (!hasTable("events") || !hasTable("log_meta")) {
@@ -573,6 +588,9 @@ bool SqliteStore::writeEvents(const EventWrite& write)
     const bool ok = transaction([&] {
         if (write.saveAside && !setChunks(write.saveAside->first, write.saveAside->second))
             return false;
+        for (const auto& [key, value] : write.entries)
+            if (!setChunks(key, value))
+                return false;
         if (write.dropLegacy && !deleteKey(eventsKeyName))
             return false;
         if (write.clear && !execute("DELETE FROM events"))
@@ -599,6 +617,8 @@ bool SqliteStore::writeEvents(const EventWrite& write)
     });
     if (write.saveAside)
         m_chunkHashes.erase(write.saveAside->first);
+    for (const auto& entry : write.entries)
+        m_chunkHashes.erase(entry.first);
     if (write.dropLegacy)
         m_chunkHashes.erase(std::string(eventsKeyName));
     return ok;

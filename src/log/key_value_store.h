@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,15 @@
 struct sqlite3;
 
 namespace ht {
+
+// What a store throws when its file is there but is not a database, or a
+// damaged one: unlike a file that cannot be reached, it will not open by
+// trying again.
+class StoreDamaged final : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The persistent per-application store: text values under text keys.
 class KeyValueStore
@@ -51,6 +61,8 @@ struct EventWrite
     bool dropLegacy = false;
     // ... after writing this entry, the text of an unreadable one kept aside.
     std::optional<std::pair<std::string, std::string>> saveAside;
+    // Values set under their keys with the events.
+    std::vector<std::pair<std::string, std::string>> entries;
 };
 
 struct StoredEvents
@@ -159,7 +171,8 @@ class SqliteStore final : public LogStore
 {
 public:
     // Opens or creates the database; throws std::runtime_error with the
-    // reason when it cannot.
+    // reason when it cannot (StoreDamaged when the file is no database or a
+    // damaged one, as reads do).
     explicit SqliteStore(const std::string& path);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;

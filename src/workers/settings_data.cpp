@@ -72,4 +72,9 @@ std::string restoreMessage(std::size_t added, std::size_t skipped)
     return text + ". Restoring the same file again changes nothing.";
 }
 
+std::string noEventsMessage(std::string_view fileName)
+{
+    return "No events in " + std::string(fileName) + ": nothing was merged.";
+}
+
 } // namespace ht

@@ -48,7 +48,13 @@ std::string exportedMessage(std::size_t events);
 // "Restored: {added} new event{s} merged[, {skipped} line{s} ignored]. Restoring the same file again changes
 // nothing."
 std::string restoreMessage(std::size_t added, std::size_t skipped);
+// "No events in {file}: nothing was merged."
+std::string noEventsMessage(std::string_view fileName);
 inline constexpr std::string_view reseededMessage = "Re-seeded the demo farm.";
 inline constexpr std::string_view resetQuestion = "Wipe this device and re-seed the demo farm?";
+inline constexpr std::string_view emptyFarmMessage = "Started an empty farm.";
+inline constexpr std::string_view emptyFarmQuestion =
+    "Wipe this device and start an empty farm? Every worker, area, task, plan and booked hour on it "
+    "goes; export the log first to keep them.";
 
 } // namespace ht

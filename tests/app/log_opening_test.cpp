@@ -3,6 +3,7 @@
 #include "app/log_opening.h"
 
 #include "app/build_stamp.h"
+#include "demo/demo_seed.h"
 
 #include "log/clock.h"
 #include "log/event_log.h"
@@ -101,6 +102,72 @@ TEST_F(LogOpeningTest, AFailureReachesTheTake)
     }
     EXPECT_TRUE(opening.ended());
     EXPECT_THROW(opening.take(), std::logic_error);
+}
+
+// The opening tells a damaged store file from one it cannot reach, for
+// the start to offer moving it aside only then.
+TEST_F(LogOpeningTest, AFailureOnADamagedFileSaysSo)
+{
+    std::ofstream(database(), std::ios::binary) << std::string(4096, 'x');
+    LogOpening damaged(database(), m_clock, m_random);
+    EXPECT_THROW(damaged.take(), StoreDamaged);
+    EXPECT_TRUE(damaged.failedOnDamage());
+    EXPECT_NE(damaged.failure(), std::nullopt);
+
+    std::ofstream(m_root / "file") << "not a folder";
+    LogOpening unreachable((m_root / "file" / "harrowtally.sqlite3").string(), m_clock, m_random);
+    EXPECT_THROW(unreachable.take(), std::runtime_error);
+    EXPECT_FALSE(unreachable.failedOnDamage());
+}
+
+// An empty farm is still empty at the next start: the store file holds the
+// normal day alone and is not seeded again; a file exported from the demo
+// before merges back in full.
+TEST_F(LogOpeningTest, AnEmptyFarmStaysEmptyAcrossARestart)
+{
+    std::string exported;
+    std::size_t demoEvents = 0;
+    {
+        LogOpening opening(database(), m_clock, m_random);
+        OpenedLog opened = opening.take();
+        ASSERT_TRUE(isUntouchedDemo(*opened.log));
+        exported = opened.log->exportJsonl();
+        demoEvents = opened.log->all().size();
+        startEmptyFarm(*opened.log);
+    }
+    {
+        LogOpening opening(database(), m_clock, m_random);
+        OpenedLog opened = opening.take();
+        ASSERT_EQ(opened.log->all().size(), 1u);
+        EXPECT_EQ(opened.log->all().front().type(), "settings.normal_day");
+        EXPECT_TRUE(opened.state->workerOrder.empty());
+        EXPECT_TRUE(opened.state->nodeOrder.empty());
+        EXPECT_FALSE(isUntouchedDemo(*opened.log));
+        EXPECT_EQ(opened.log->importJsonl(exported).added, demoEvents);
+    }
+    LogOpening opening(database(), m_clock, m_random);
+    EXPECT_EQ(opening.take().log->all().size(), demoEvents + 1);
+}
+
+// Started from the state the last run saved, the demo is known as such
+// before the log is read: the banner needs no read at start.
+TEST_F(LogOpeningTest, TheUntouchedDemoIsKnownBeforeTheLogIsRead)
+{
+    {
+        SqliteStore storage(database());
+        EventLog log(storage, m_clock, m_random);
+        seedIfEmpty(log, m_clock);
+        UndoHistory history(log);
+        Store store(log, history);
+        ASSERT_TRUE(store.saveState(programBuildStamp())) << storage.lastError();
+    }
+    LogOpening opening(database(), m_clock, m_random);
+    ASSERT_TRUE(opening.waitForSavedState());
+    OpenedLog opened = opening.take();
+    ASSERT_TRUE(opened.awaitFold);
+    EXPECT_FALSE(opened.log->loaded());
+    EXPECT_TRUE(mayBeUntouchedDemo(*opened.log, opened.savedEventCount));
+    EXPECT_FALSE(opened.log->loaded());
 }
 
 // A start that ends early (the window system failing) closes an opening it

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -276,6 +277,103 @@ TEST(DemoSeed, SeedIsOneAppend)
     EXPECT_EQ(state.workerOrder.size(), 12u);
     EXPECT_EQ(state.closedRows.size(), 14u * 12u);
     unsubscribe();
+}
+
+// The banner's question: is the farm the demo exactly as seeded? Every kind
+// of change says no, also one that leaves as many events (a reset and a
+// restore), and the answer holds across a restart.
+TEST(DemoSeed, UntouchedDemoUntilAnyChange)
+{
+    const FixedClock clock(someMillis, 2025y / June / 4d);
+    const Event foreign = *eventFromJson(Json{{"device_id", "dev-zzzzzz"},
+                                              {"seq", 1},
+                                              {"hlc", "0000000001-0000-dev-zzzzzz"},
+                                              {"type", "worker.added"},
+                                              {"entity_id", "w-z"},
+                                              {"payload", {{"name", "Zed"}}}});
+    struct Case
+    {
+        const char* what;
+        std::function<void(EventLog&)> change;
+        bool untouched;
+    };
+    const Case cases[] = {
+        {"nothing", [](EventLog&) {}, true},
+        {"a local change",
+         [](EventLog& log) {
+             log.append({EventDraft("worker.added", "w", Json{{"name", "A"}})});
+         },
+         false},
+        {"another device's event", [&](EventLog& log) { log.ingest({foreign}); }, false},
+        {"an empty farm", [](EventLog& log) { startEmptyFarm(log); }, false},
+        {"a reset", [](EventLog& log) { log.reset(); }, false},
+        {"a reset and a new seed",
+         [&](EventLog& log) {
+             log.reset();
+             seedDemoFarm(log, clock);
+         },
+         true},
+        {"a reset and the seed's own events restored",
+         [&](EventLog& log) {
+             const std::string file = log.exportJsonl();
+             log.reset();
+             log.importJsonl(file);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        MemoryStore store;
+        SeededRandom random(7);
+        {
+            EventLog log(store, clock, random);
+            seedIfEmpty(log, clock);
+            ASSERT_TRUE(isUntouchedDemo(log));
+            c.change(log);
+            EXPECT_EQ(isUntouchedDemo(log), c.untouched) << c.what;
+        }
+        EventLog restarted(store, clock, random);
+        EXPECT_EQ(isUntouchedDemo(restarted), c.untouched) << c.what << ", after a restart";
+        // Before the log is read, the count alone tells.
+        EXPECT_EQ(mayBeUntouchedDemo(restarted, restarted.all().size()), c.untouched) << c.what;
+    }
+}
+
+// The empty farm is the normal day alone, written once, so the next start
+// neither seeds it nor finds the demo; this device's numbers go on, so a
+// file exported from the demo merges back in full.
+TEST(DemoSeed, AnEmptyFarmHoldsOnlyTheNormalDay)
+{
+    const FixedClock clock(someMillis, 2025y / June / 4d);
+    MemoryStore store;
+    SeededRandom random(7);
+    std::string exported;
+    std::size_t demoEvents = 0;
+    {
+        EventLog log(store, clock, random);
+        seedIfEmpty(log, clock);
+        exported = log.exportJsonl();
+        demoEvents = log.all().size();
+        int notifications = 0;
+        const auto unsubscribe = log.subscribe([&] { ++notifications; });
+        startEmptyFarm(log);
+        unsubscribe();
+        ASSERT_EQ(log.all().size(), 1u);
+        EXPECT_EQ(log.all().front().type(), "settings.normal_day");
+        EXPECT_EQ(log.all().front().seq(), double(demoEvents + 1));
+        EXPECT_GE(notifications, 1);
+    }
+    EventLog restarted(store, clock, random);
+    seedIfEmpty(restarted, clock);
+    ASSERT_EQ(restarted.all().size(), 1u);
+    const FarmState state = foldEvents(restarted.all());
+    EXPECT_TRUE(state.workerOrder.empty());
+    EXPECT_TRUE(state.nodeOrder.empty());
+    EXPECT_EQ(state.normalDay, defaultNormalDay);
+    EXPECT_FALSE(isUntouchedDemo(restarted));
+
+    const ImportResult merged = restarted.importJsonl(exported);
+    EXPECT_EQ(merged.added, demoEvents);
+    EXPECT_EQ(foldEvents(restarted.all()).workerOrder.size(), 12u);
 }
 
 } // namespace

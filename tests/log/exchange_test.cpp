@@ -86,6 +86,7 @@ TEST(Exchange, RestoringOnTheSameDeviceAddsNothing)
         const ImportResult result = device.log.importJsonl(file);
         EXPECT_EQ(result.added, 0u);
         EXPECT_EQ(result.skipped, 0u);
+        EXPECT_EQ(result.events, 2u); // events all the same, only none of them new
         EXPECT_EQ(device.store.writes(), writes + 1);
         EXPECT_EQ(notified, round);
     }
@@ -160,6 +161,7 @@ TEST(Exchange, ImportSkipsMalformedLinesAndIgnoresHeaders)
     const ImportResult nothing = device.log.importJsonl("garbage\n\n{}\n");
     EXPECT_EQ(nothing.added, 0u);
     EXPECT_EQ(nothing.skipped, 2u);
+    EXPECT_EQ(nothing.events, 0u);
 }
 
 TEST(Exchange, FileExportedBeforeAResetMergesBackInFull)

@@ -143,6 +143,59 @@ TEST_F(SqliteStoreTest, RefusesAPathItCannotOpen)
     }
 }
 
+// A file that is no database, or a database whose pages are spoilt, is
+// damage the start can offer to move aside; a path that cannot be reached
+// (or a schema it does not know) is not.
+TEST_F(SqliteStoreTest, TellsADamagedFileFromOneItCannotReach)
+{
+    fs::create_directories(m_root / "nested");
+    const auto isDamage = [](const std::function<void()>& open) {
+        try {
+            open();
+        } catch (const StoreDamaged&) {
+            return std::optional<bool>(true);
+        } catch (const std::runtime_error&) {
+            return std::optional<bool>(false);
+        }
+        return std::optional<bool>();
+    };
+
+    std::ofstream(path(), std::ios::binary) << std::string(4096, 'x');
+    EXPECT_EQ(isDamage([&] { SqliteStore store(path()); }), true) << "text in place of a database";
+
+    fs::remove(path());
+    {
+        SqliteStore store(path());
+        EventWrite write;
+        std::vector<std::string> keys;
+        std::vector<std::string> texts;
+        for (int i = 0; i < 3000; ++i) {
+            keys.push_back("dev-a/" + std::to_string(i + 1));
+            texts.push_back(std::string(200, char('a' + i % 26)));
+        }
+        for (int i = 0; i < 3000; ++i)
+            write.events.push_back(
+                StoredEvent{keys[std::size_t(i)], "dev-a", double(i + 1), "h", texts[std::size_t(i)]});
+        ASSERT_TRUE(store.writeEvents(write)) << store.lastError();
+    }
+    {
+        // Every page after the first two spoilt, as a failing disk leaves them.
+        std::fstream file(path(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(2 * 4096);
+        file << std::string(std::size_t(fs::file_size(path()) - 2 * 4096), '\x5a');
+    }
+    EXPECT_EQ(isDamage([&] {
+                  SqliteStore store(path());
+                  store.readEvents();
+              }),
+              true)
+        << "spoilt pages";
+
+    std::ofstream(m_root / "file") << "x";
+    EXPECT_EQ(isDamage([&] { SqliteStore store((m_root / "file" / "store.db").string()); }), false)
+        << "a path under a file";
+}
+
 TEST_F(SqliteStoreTest, AFailedReadIsNotTakenForAMissingEntry)
 {
     fs::create_directories(m_root / "nested");

@@ -5,8 +5,10 @@
 #include "app/ui/icons.h"
 #include "app/ui/sections.h"
 #include "app/ui/style.h"
+#include "demo/demo_seed.h"
 #include "log/event_log.h"
 #include "state/store.h"
+#include "workers/ui/data_transfer.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -178,11 +180,49 @@ void PersistBanner::refresh()
     setVisible(error.has_value() || damage.has_value());
 }
 
+// --- DemoBanner ------------------------------------------------------------
+
+DemoBanner::DemoBanner(Store& store, QWidget* parent)
+    : QWidget(parent), m_store(store),
+      m_note(new Label(QStringLiteral("This is a demo farm."), "banner-note", {}, this)),
+      m_start(new Button(QStringLiteral("Start my own farm\u2026"), QStringLiteral("sm"), this))
+{
+    style::setStyleName(this, "banner", QStringLiteral("demo"));
+    setAccessibleName(m_note->text());
+    m_note->setAccessibleName(m_note->text());
+    m_start->setToolTip(QStringLiteral("Wipe the demo and start an empty farm"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 5, 12, 5);
+    row->setSpacing(10);
+    row->addWidget(m_note);
+    row->addWidget(m_start);
+    row->addStretch(1);
+    connect(m_start, &QPushButton::clicked, this, &DemoBanner::startOwnFarm);
+    m_subscription = StoreSubscription(store, [this] { refresh(); });
+    refresh();
+}
+
+void DemoBanner::refresh()
+{
+    // A farm shown before its log is read is judged by its size alone, and
+    // again once the store has settled.
+    setVisible(m_store.settled() ? isUntouchedDemo(m_store.log())
+                                 : mayBeUntouchedDemo(m_store.log(), m_store.eventCount()));
+}
+
+void DemoBanner::startOwnFarm()
+{
+    m_store.settle();
+    if (!confirm(window(), emptyFarmConfirmation()))
+        return;
+    startEmptyFarm(m_store);
+}
+
 // --- AppRoot ---------------------------------------------------------------
 
 AppRoot::AppRoot(QWidget* parent)
     : QWidget(parent), m_rail(new Rail(this)), m_banner(new PersistBanner(useStore(this).log(), this)),
-      m_column(new QVBoxLayout)
+      m_demoBanner(new DemoBanner(useStore(this), this)), m_column(new QVBoxLayout)
 {
     style::setStyleName(this, "root");
     auto* row = new QHBoxLayout(this);
@@ -192,6 +232,7 @@ AppRoot::AppRoot(QWidget* parent)
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     m_column->addWidget(m_banner);
+    m_column->addWidget(m_demoBanner);
     row->addLayout(m_column, 1);
     connect(m_rail, &Rail::navigateRequested, this, &AppRoot::navigate);
     showSection();

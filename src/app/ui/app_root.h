@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace ht {
 
+class Button;
 class Label;
 struct NavItem;
 
@@ -87,6 +88,27 @@ private:
     StoreSubscription m_subscription;
 };
 
+// Says, while the farm is the demo exactly as seeded, that it is sample
+// data, and offers the way to a farm of one's own: the empty farm of the
+// Settings & data pane, after the same confirmation.
+class DemoBanner final : public QWidget
+{
+    Q_OBJECT
+public:
+    DemoBanner(Store& store, QWidget* parent = nullptr);
+    Label* note() const { return m_note; }
+    Button* startButton() const { return m_start; }
+
+private:
+    void refresh();
+    void startOwnFarm();
+
+    Store& m_store;
+    Label* m_note;
+    Button* m_start;
+    StoreSubscription m_subscription;
+};
+
 // The root view: the rail at the left and the section of the current route
 // beside it. Must be built inside a StoreProvider.
 class AppRoot final : public QWidget
@@ -103,6 +125,7 @@ public:
     Rail* rail() const { return m_rail; }
     QWidget* section() const { return m_section; }
     PersistBanner* banner() const { return m_banner; }
+    DemoBanner* demoBanner() const { return m_demoBanner; }
 
 Q_SIGNALS:
     void routeChanged(const QString& route);
@@ -113,6 +136,7 @@ private:
     QString m_route; // empty at every start
     Rail* m_rail;
     PersistBanner* m_banner;
+    DemoBanner* m_demoBanner;
     QVBoxLayout* m_column;
     QWidget* m_section = nullptr;
 };

@@ -555,6 +555,88 @@ bool Table::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+// --- Questions ---------------------------------------------------------------
+
+QuestionDialog::QuestionDialog(const Question& question, QWidget* parent)
+    : QDialog(parent), m_message(new Label(question.message, "dialog", {}, this)),
+      m_verb(new Button(question.verb,
+                        question.destructive ? QStringLiteral("danger") : QStringLiteral("primary"), this))
+{
+    style::setStyleName(this, "surface");
+    setWindowTitle(question.title);
+    setModal(true);
+    setAccessibleName(question.title);
+    setAccessibleDescription(question.message);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 20, 22, 18);
+    column->setSpacing(14);
+    m_message->setAccessibleName(question.message);
+    m_message->setMinimumWidth(340);
+    m_message->setMaximumWidth(460);
+    column->addWidget(m_message);
+    if (question.text) {
+        m_input = new QLineEdit(*question.text, this);
+        style::setStyleName(m_input, "field-input");
+        m_input->setFont(style::font({12.5}));
+        m_input->setAccessibleName(question.message);
+        m_input->selectAll();
+        column->addWidget(m_input);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    if (!question.cancel.isEmpty()) {
+        m_cancel = new Button(question.cancel, {}, this);
+        buttons->addWidget(m_cancel);
+        connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    }
+    buttons->addWidget(m_verb);
+    column->addLayout(buttons);
+    connect(m_verb, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Enter presses the focused button, or from the field the default one;
+    // both start on the safe one.
+    Button* safe = question.destructive && m_cancel ? m_cancel : m_verb;
+    safe->setDefault(true);
+    if (m_input) {
+        const auto needText = [this] { m_verb->setEnabled(!m_input->text().trimmed().isEmpty()); };
+        connect(m_input, &QLineEdit::textChanged, this, needText);
+        needText();
+        m_input->setFocus();
+    } else {
+        safe->setFocus();
+    }
+    // Wrapped to the message's width, with the height that width needs.
+    adjustSize();
+}
+
+bool confirm(QWidget* parent, const Question& question)
+{
+    QuestionDialog dialog(question, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<QString> askText(QWidget* parent, Question question)
+{
+    if (!question.text)
+        question.text = QString();
+    QuestionDialog dialog(question, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.input()->text();
+}
+
+void tell(QWidget* parent, const QString& message, const QString& title, const QString& button)
+{
+    Question notice;
+    notice.message = message;
+    notice.verb = button;
+    notice.cancel.clear();
+    notice.title = title;
+    QuestionDialog dialog(notice, parent);
+    dialog.exec();
+}
+
 QScrollArea* makeScroll(QWidget* content, QWidget* parent)
 {
     auto* scroll = new QScrollArea(parent);

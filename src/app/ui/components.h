@@ -2,10 +2,13 @@
 
 #include "app/ui/style.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QPushButton>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QLineEdit;
@@ -245,5 +248,56 @@ private:
 
 // A vertically scrolling region around a content widget.
 QScrollArea* makeScroll(QWidget* content, QWidget* parent = nullptr);
+
+// What the program asks or tells in a modal dialog of its own look: the
+// message, the verb that goes ahead ("Archive", "Reset", "Rename") and the
+// way back ("Cancel"). With `text` set it is a prompt with a field holding
+// that text; with an empty `cancel`, a notice with the verb alone.
+struct Question
+{
+    Question() = default;
+    Question(QString message, QString verb) : message(std::move(message)), verb(std::move(verb)) {}
+
+    QString message;
+    QString verb;
+    QString cancel = QStringLiteral("Cancel");
+    // The verb is red, and Enter and the first focus stay on the way back,
+    // so that a stray Enter changes nothing.
+    bool destructive = false;
+    std::optional<QString> text;
+    QString title = QStringLiteral("harrowtally");
+};
+
+// The dialog behind confirm(), askText() and tell(). Escape always takes
+// the way back. Enter takes the verb unless it is destructive; in a prompt
+// the verb waits for a text that is not blank.
+class QuestionDialog final : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit QuestionDialog(const Question& question, QWidget* parent = nullptr);
+
+    Label* messageLabel() const { return m_message; }
+    Button* verbButton() const { return m_verb; }
+    // Null for a notice.
+    Button* cancelButton() const { return m_cancel; }
+    // Null unless a prompt.
+    QLineEdit* input() const { return m_input; }
+
+private:
+    Label* m_message;
+    QLineEdit* m_input = nullptr;
+    Button* m_cancel = nullptr;
+    Button* m_verb;
+};
+
+// Runs the question modally; true when the verb was taken.
+bool confirm(QWidget* parent, const Question& question);
+// Runs the prompt modally (question.text is the preset, empty if unset);
+// the text entered, or none when cancelled.
+std::optional<QString> askText(QWidget* parent, Question question);
+// Shows a notice modally until its one button (or Escape) closes it.
+void tell(QWidget* parent, const QString& message, const QString& title = QStringLiteral("harrowtally"),
+          const QString& button = QStringLiteral("Close"));
 
 } // namespace ht

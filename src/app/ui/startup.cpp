@@ -3,18 +3,22 @@
 #include "app/build_stamp.h"
 #include "app/display_check.h"
 #include "app/log_opening.h"
+#include "app/ui/components.h"
 #include "app/ui/main_window.h"
 #include "app/ui/quit_on_signal.h"
 #include "app/ui/style.h"
 #include "log/clock.h"
 #include "log/event_log.h"
+#include "log/key_value_store.h"
 #include "state/store.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
-#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
@@ -106,11 +110,76 @@ std::string databasePath(const QString& dir)
 
 void showStartFailureBox(const std::string& reason)
 {
-    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(applicationName),
-                    QStringLiteral("harrowtally failed to start: ") + QString::fromStdString(reason),
-                    QMessageBox::Close);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    tell(nullptr, QStringLiteral("harrowtally failed to start: ") + QString::fromStdString(reason),
+         QString::fromLatin1(applicationName), QStringLiteral("Quit"));
+}
+
+namespace {
+
+// SQLite keeps a database's recent commits and its index of them in files
+// beside it; they go wherever the database goes.
+constexpr const char* journalSuffixes[] = {"-wal", "-shm"};
+
+} // namespace
+
+QString damagedFilePath(const QString& database, const QDateTime& at)
+{
+    const QFileInfo file(database);
+    const QString stem = file.completeBaseName() + QStringLiteral("-damaged-") +
+                         at.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix();
+    const QDir dir = file.dir();
+    QString path = dir.filePath(stem + suffix);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(stem + QLatin1Char('-') + QString::number(n) + suffix);
+    return path;
+}
+
+std::optional<QString> moveStoreAside(const QString& database, const QDateTime& at, QString* error)
+{
+    const QString target = damagedFilePath(database, at);
+    QFile file(database);
+    if (!file.rename(target)) {
+        if (error)
+            *error = file.errorString();
+        return std::nullopt;
+    }
+    for (const char* suffix : journalSuffixes) {
+        const QString journal = database + QLatin1StringView(suffix);
+        // A journal left behind would be read into the fresh file.
+        if (QFileInfo::exists(journal) && !QFile::rename(journal, target + QLatin1StringView(suffix)))
+            QFile::remove(journal);
+    }
+    return target;
+}
+
+std::optional<QString> offerFreshStart(QWidget* parent, const std::string& reason, const QString& database)
+{
+    Question offer;
+    offer.message =
+        QStringLiteral("harrowtally failed to start: %1\n\nThe file %2 is damaged. It can be kept "
+                       "under a new name beside it, and harrowtally started with a fresh farm.")
+            .arg(QString::fromStdString(reason), QDir::toNativeSeparators(database));
+    offer.verb = QStringLiteral("Move the damaged file aside and start fresh");
+    offer.cancel = QStringLiteral("Quit");
+    offer.title = QString::fromLatin1(applicationName);
+    if (!confirm(parent, offer))
+        return std::nullopt;
+    QString error;
+    const std::optional<QString> moved = moveStoreAside(database, QDateTime::currentDateTime(), &error);
+    if (!moved) {
+        tell(parent,
+             QStringLiteral("The damaged file %1 could not be moved aside: %2. Nothing was changed.")
+                 .arg(QDir::toNativeSeparators(database), error),
+             offer.title, QStringLiteral("Quit"));
+        return std::nullopt;
+    }
+    std::fprintf(stderr, "harrowtally: the damaged store was moved aside to %s\n", qPrintable(*moved));
+    tell(parent,
+         QStringLiteral("The damaged file is kept as %1. harrowtally starts with a fresh farm.")
+             .arg(QDir::toNativeSeparators(*moved)),
+         offer.title, QStringLiteral("Start"));
+    return moved;
 }
 
 std::unique_ptr<QLockFile> lockDataDirectory(const QString& dir)
@@ -186,8 +255,7 @@ void reportFirstPaint(QWidget& window)
 
 void showAlreadyRunning()
 {
-    QMessageBox::warning(nullptr, QString::fromLatin1(applicationName),
-                         QStringLiteral("harrowtally is already running"));
+    tell(nullptr, QStringLiteral("harrowtally is already running"));
 }
 
 } // namespace
@@ -213,11 +281,13 @@ int runApplication(int argc, char** argv)
     std::unique_ptr<QLockFile> lock;
     Session session;
     std::optional<LogOpening> opening;
+    QString database;
     try {
         const QString dir = dataDirectory();
         lock = lockDataDirectory(dir);
+        database = QString::fromStdString(databasePath(dir));
         if (lock)
-            opening.emplace(databasePath(dir), session.clock, session.random);
+            opening.emplace(database.toStdString(), session.clock, session.random);
     } catch (const std::exception& error) {
         lockFailure = error.what();
     }
@@ -245,20 +315,50 @@ int runApplication(int argc, char** argv)
     if (!opening->waitForSavedState())
         showFirst(window);
 
-    const auto failStart = [](const std::string& reason) {
+    // Reports a failed start; on a damaged store file, offers to move it
+    // aside and start fresh. True when the user took that way and the file
+    // has moved (once per run: a fresh file that fails too is not moved).
+    bool movedAside = false;
+    const auto failStart = [&](const std::string& reason, bool damaged) {
         reportStartFailure(reason);
-        // Started from a menu, nobody reads the diagnostic output.
-        if (!headlessPlatform())
+        // Started from a menu, nobody reads the diagnostic output; headless,
+        // nobody could answer.
+        if (headlessPlatform())
+            return false;
+        if (!damaged || movedAside) {
             showStartFailureBox(reason);
+            return false;
+        }
+        movedAside = offerFreshStart(&window, reason, database).has_value();
+        return movedAside;
     };
-    try {
-        session.opened = opening->take();
-        session.history = std::make_unique<UndoHistory>(*session.opened.log);
-        session.store = storeOver(session.opened, *session.history);
-        window.buildContent(*session.store, session.clock);
-    } catch (const std::exception& error) {
-        failStart(error.what());
-        return EXIT_FAILURE;
+    // Takes what the opening opened and builds the views over it; the
+    // failure, if any, and whether the store file is damaged.
+    const auto build = [&]() -> std::optional<std::pair<std::string, bool>> {
+        try {
+            session.opened = opening->take();
+            session.history = std::make_unique<UndoHistory>(*session.opened.log);
+            session.store = storeOver(session.opened, *session.history);
+            window.buildContent(*session.store, session.clock);
+        } catch (const StoreDamaged& error) {
+            return std::pair<std::string, bool>(error.what(), true);
+        } catch (const std::exception& error) {
+            return std::pair<std::string, bool>(error.what(), false);
+        }
+        return std::nullopt;
+    };
+    // Drops what was opened, views first, and opens the store file anew.
+    const auto reopen = [&] {
+        window.clearContent();
+        session.store.reset();
+        session.history.reset();
+        session.opened = OpenedLog();
+        opening.emplace(database.toStdString(), session.clock, session.random);
+    };
+    for (std::optional<std::pair<std::string, bool>> failure = build(); failure; failure = build()) {
+        if (!failStart(failure->first, failure->second))
+            return EXIT_FAILURE;
+        reopen();
     }
     if (qEnvironmentVariableIsSet("HT_REPORT_START"))
         reportFirstPaint(window);
@@ -277,8 +377,16 @@ int runApplication(int argc, char** argv)
             settling->deleteLater();
             settling->stop();
             if (const std::optional<std::string> reason = opening->failure()) {
-                failStart(*reason);
-                QApplication::exit(EXIT_FAILURE);
+                // The saved state is on show; a fresh start replaces it.
+                if (!failStart(*reason, opening->failedOnDamage())) {
+                    QApplication::exit(EXIT_FAILURE);
+                    return;
+                }
+                reopen();
+                if (const auto again = build()) {
+                    failStart(again->first, again->second);
+                    QApplication::exit(EXIT_FAILURE);
+                }
                 return;
             }
             session.store->settle();
@@ -295,7 +403,7 @@ int runApplication(int argc, char** argv)
     window.clearContent(); // the views go before the store they read
     // Saved for the next start to show at once; a state that is not exactly
     // the fold of the stored log is refused by the store.
-    if (!opening->failure()) {
+    if (!opening->failure() && session.store) {
         session.store->settle();
         session.store->saveState(programBuildStamp());
     }

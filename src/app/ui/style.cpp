@@ -206,6 +206,7 @@ QWidget[ht="topbar"] { background: {paper}; border-bottom: 1px solid {line}; }
 QWidget[ht="sidebar"] { background: {panel}; border-right: 1px solid {line}; }
 QWidget[ht="sidebar-foot"] { background: transparent; border-top: 1px solid {line}; }
 QWidget[ht="banner"] { background: {paper}; border-bottom: 1px solid {line}; }
+QWidget[ht="banner"][variant~="demo"] { background: {note-amber}; }
 QScrollArea { background: transparent; border: none; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 
@@ -546,6 +547,13 @@ Look look(std::string_view name, std::string_view variant)
     } else if (name == "field-label") {
         l.text = {12, 500};
         l.colour = colour("ink-3");
+    } else if (name == "banner-note") {
+        l.text = {11.5, 500};
+        l.colour = colour("amber-deep");
+    } else if (name == "dialog") {
+        // the message of a question or notice
+        l.text = {13, 400, Face::Sans, 0, false, false, 1.45};
+        l.wrap = true;
     } else if (name == "card-head") {
         l.text = {14, 700};
     } else if (name == "card-p") {

@@ -15,9 +15,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -87,19 +85,8 @@ qreal chipWidth(const WorkerChips::Chip& chip)
 ViewDialogs ViewDialogs::modal()
 {
     ViewDialogs dialogs;
-    dialogs.prompt = [](QWidget* parent, const QString& label,
-                        const QString& initial) -> std::optional<QString> {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(parent, QStringLiteral("harrowtally"), label,
-                                                     QLineEdit::Normal, initial, &ok);
-        if (!ok)
-            return std::nullopt;
-        return answer;
-    };
-    dialogs.confirm = [](QWidget* parent, const QString& question) {
-        return QMessageBox::question(parent, QStringLiteral("harrowtally"), question,
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-    };
+    dialogs.prompt = [](QWidget* parent, const Question& question) { return askText(parent, question); };
+    dialogs.confirm = [](QWidget* parent, const Question& question) { return ht::confirm(parent, question); };
     return dialogs;
 }
 
@@ -665,11 +652,13 @@ void AreasView::emitOne(EventDraft draft)
     m_store.emit({std::move(draft)});
 }
 
-std::optional<QString> AreasView::askName(const QString& label, const QString& initial)
+std::optional<QString> AreasView::askName(const QString& label, const QString& verb, const QString& initial)
 {
     if (!m_dialogs.prompt)
         return std::nullopt;
-    const std::optional<QString> answer = m_dialogs.prompt(this, label, initial);
+    Question question{label, verb};
+    question.text = initial;
+    const std::optional<QString> answer = m_dialogs.prompt(this, question);
     if (!answer)
         return std::nullopt;
     const QString name = qstr(trimText(answer->toStdString()));
@@ -684,7 +673,8 @@ void AreasView::addArea(bool underCurrent)
     if (underCurrent && !parent)
         return;
     const std::optional<QString> name = askName(underCurrent ? QStringLiteral("Name of the sub-area")
-                                                             : QStringLiteral("Name of the new area"));
+                                                             : QStringLiteral("Name of the new area"),
+                                                QStringLiteral("Add"));
     if (!name)
         return;
     const std::string id = newEntityId("area", m_clock);
@@ -717,7 +707,8 @@ void AreasView::renameCurrentArea()
     if (!area)
         return;
     const Node* node = m_state->nodes.find(*area);
-    if (const std::optional<QString> name = askName(QStringLiteral("Rename area"), qstr(node->name)))
+    if (const std::optional<QString> name =
+            askName(QStringLiteral("Rename area"), QStringLiteral("Rename"), qstr(node->name)))
         emitOne({"area.renamed", *area, Json{{"name", name->toStdString()}}});
 }
 
@@ -729,7 +720,7 @@ void AreasView::archiveCurrentArea()
     const Node* node = m_state->nodes.find(*area);
     const QString question = QStringLiteral("Archive “") + qstr(node->name) +
                              QStringLiteral("”? Its history stays in the report.");
-    if (!m_dialogs.confirm(this, question))
+    if (!m_dialogs.confirm(this, {question, QStringLiteral("Archive")}))
         return;
     emitOne({"area.archived", *area, Json{{"archived", true}}});
     select(firstTopLevelArea());
@@ -759,8 +750,9 @@ void AreasView::rowButtonClicked(int row, int button)
         emitOne({"task.state", id, Json{{"state", node->state == "done" ? "open" : "done"}}});
         break;
     case Rename:
-        if (const std::optional<QString> name = askName(
-                isArea ? QStringLiteral("Rename area") : QStringLiteral("Rename task"), qstr(node->name)))
+        if (const std::optional<QString> name =
+                askName(isArea ? QStringLiteral("Rename area") : QStringLiteral("Rename task"),
+                        QStringLiteral("Rename"), qstr(node->name)))
             emitOne({isArea ? "area.renamed" : "task.renamed", id, Json{{"name", name->toStdString()}}});
         break;
     case Archive:

@@ -23,19 +23,19 @@ class FilterBox;
 class Label;
 class PaintedTable;
 class SectionFrame;
+struct Question;
 class StatCard;
 struct EventDraft;
 
 // The modal questions of a view, replaceable so tests can answer them.
 struct ViewDialogs
 {
-    // A text prompt with a pre-filled answer; none when cancelled.
-    std::function<std::optional<QString>(QWidget* parent, const QString& label, const QString& initial)>
-        prompt;
-    // A yes/no confirmation; true for yes.
-    std::function<bool(QWidget* parent, const QString& question)> confirm;
+    // A text prompt pre-filled with question.text; none when cancelled.
+    std::function<std::optional<QString>(QWidget* parent, const Question& question)> prompt;
+    // A confirmation; true when its verb is taken.
+    std::function<bool(QWidget* parent, const Question& question)> confirm;
 
-    // Qt's modal input dialog and message box.
+    // The program's own modal questions.
     static ViewDialogs modal();
 };
 
@@ -172,7 +172,8 @@ private:
     void rowButtonClicked(int row, int button);
     void rowClicked(int row);
     void emitOne(EventDraft draft);
-    std::optional<QString> askName(const QString& label, const QString& initial = {});
+    // A name typed at the prompt with that verb, trimmed; none when cancelled or blank.
+    std::optional<QString> askName(const QString& label, const QString& verb, const QString& initial = {});
     std::optional<std::string> firstTopLevelArea() const;
 
     Store& m_store;

@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -360,7 +359,7 @@ DayPlanDialogs nativeDayPlanDialogs()
         return dialog.exec() == QDialog::Accepted;
     };
     dialogs.warn = [](QWidget* parent, const QString& message) {
-        QMessageBox::warning(parent, QStringLiteral("Day plan"), message);
+        tell(parent, message, QStringLiteral("Day plan"));
     };
     return dialogs;
 }

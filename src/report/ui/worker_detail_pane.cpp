@@ -292,8 +292,9 @@ void WorkerDetailPane::rename()
     if (!worker)
         return;
     WorkersDialogs& dialogs = m_dialogs ? *m_dialogs : nativeWorkersDialogs();
-    const std::optional<QString> answer =
-        dialogs.prompt(this, QStringLiteral("Rename worker"), qstr(worker->name));
+    Question question{QStringLiteral("Rename worker"), QStringLiteral("Rename")};
+    question.text = qstr(worker->name);
+    const std::optional<QString> answer = dialogs.prompt(this, question);
     // The prompt is modal: look the worker up again afterwards.
     worker = m_store.state().workers.find(m_workerId);
     if (!worker)

@@ -1,5 +1,6 @@
 #include "workers/ui/data_transfer.h"
 
+#include "app/ui/components.h"
 #include "calendar/calendar.h"
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
@@ -106,7 +107,7 @@ FileText readLogFile(const QString& path, const std::function<void(qint64, qint6
     return FileText{std::string(bytes.constData() + from, std::size_t(bytes.size() - from)), {}};
 }
 
-DataMessage restoreText(Store& store, const std::string& text)
+DataMessage restoreText(Store& store, const std::string& text, const QString& fileName)
 {
     ImportResult result;
     try {
@@ -116,6 +117,10 @@ DataMessage restoreText(Store& store, const std::string& text)
         // changed nothing; the history stays as it was.
         return {QStringLiteral("Could not restore the file: %1").arg(QString::fromUtf8(error.what())), true};
     }
+    // A CSV or any other file of no events is a wrong pick, not a merge
+    // that happened to add nothing.
+    if (result.events == 0)
+        return {qstr(noEventsMessage(fileName.toStdString())), true};
     store.history().clear();
     const QString note = persistNote(store.log());
     return {qstr(restoreMessage(result.added, result.skipped)) + note, !note.isEmpty()};
@@ -128,6 +133,31 @@ DataMessage resetAndReseed(Store& store, const Clock& clock)
     store.history().clear();
     const QString note = persistNote(store.log());
     return {QString::fromUtf8(reseededMessage.data(), qsizetype(reseededMessage.size())) + note,
+            !note.isEmpty()};
+}
+
+Question resetConfirmation()
+{
+    Question question{QString::fromUtf8(resetQuestion.data(), qsizetype(resetQuestion.size())),
+                      QStringLiteral("Reset")};
+    question.destructive = true;
+    return question;
+}
+
+Question emptyFarmConfirmation()
+{
+    Question question{QString::fromUtf8(emptyFarmQuestion.data(), qsizetype(emptyFarmQuestion.size())),
+                      QStringLiteral("Start empty farm")};
+    question.destructive = true;
+    return question;
+}
+
+DataMessage startEmptyFarm(Store& store)
+{
+    ht::startEmptyFarm(store.log());
+    store.history().clear();
+    const QString note = persistNote(store.log());
+    return {QString::fromUtf8(emptyFarmMessage.data(), qsizetype(emptyFarmMessage.size())) + note,
             !note.isEmpty()};
 }
 

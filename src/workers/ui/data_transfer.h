@@ -9,6 +9,7 @@
 
 namespace ht {
 
+struct Question;
 class Clock;
 class EventLog;
 class Store;
@@ -43,9 +44,18 @@ struct FileText
 FileText readLogFile(const QString& path, const std::function<void(qint64, qint64)>& progress = {});
 
 // Merges the text into the log in one step, then empties the undo history.
-DataMessage restoreText(Store& store, const std::string& text);
+// A text in which no line is an event is refused in red, naming the file,
+// and changes nothing.
+DataMessage restoreText(Store& store, const std::string& text, const QString& fileName);
 
 // Empties the log, seeds the demo farm for today and empties the undo history.
 DataMessage resetAndReseed(Store& store, const Clock& clock);
+// What is asked before it: a destructive "Reset".
+Question resetConfirmation();
+// Empties the log, leaves only the default normal day in it and empties the
+// undo history.
+DataMessage startEmptyFarm(Store& store);
+// What is asked before it, naming what goes: a destructive "Start empty farm".
+Question emptyFarmConfirmation();
 
 } // namespace ht

@@ -180,9 +180,11 @@ QWidget* SettingsPane::buildDataCard()
     m_export = new Button(QStringLiteral("Export JSONL"), QStringLiteral("primary"), buttons);
     m_restore = new Button(QStringLiteral("Restore from file\u2026"), {}, buttons);
     m_reset = new Button(QStringLiteral("Reset & re-seed"), QStringLiteral("danger"), buttons);
+    m_emptyFarm = new Button(QStringLiteral("Start an empty farm"), QStringLiteral("danger"), buttons);
     flow->addWidget(m_export);
     flow->addWidget(m_restore);
     flow->addWidget(m_reset);
+    flow->addWidget(m_emptyFarm);
     card->body()->addWidget(buttons);
     m_message = new Label({}, "note", QStringLiteral("green"), card);
     m_message->hide();
@@ -190,6 +192,7 @@ QWidget* SettingsPane::buildDataCard()
     connect(m_export, &QPushButton::clicked, this, &SettingsPane::exportLog);
     connect(m_restore, &QPushButton::clicked, this, &SettingsPane::restoreFromFile);
     connect(m_reset, &QPushButton::clicked, this, &SettingsPane::resetAndReseed);
+    connect(m_emptyFarm, &QPushButton::clicked, this, &SettingsPane::startEmptyFarm);
     return card;
 }
 
@@ -362,7 +365,7 @@ void SettingsPane::restoreFromFile()
             progress->setRange(0, 0);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
-        message = restoreText(m_store, *file.text);
+        message = restoreText(m_store, *file.text, QFileInfo(path).fileName());
     }
     progress.reset();
     QApplication::restoreOverrideCursor();
@@ -371,9 +374,16 @@ void SettingsPane::restoreFromFile()
 
 void SettingsPane::resetAndReseed()
 {
-    if (!dialogs().confirm(this, qstr(resetQuestion)))
+    if (!dialogs().confirm(this, resetConfirmation()))
         return;
     report(ht::resetAndReseed(m_store, m_clock));
+}
+
+void SettingsPane::startEmptyFarm()
+{
+    if (!dialogs().confirm(this, emptyFarmConfirmation()))
+        return;
+    report(ht::startEmptyFarm(m_store));
 }
 
 } // namespace ht

@@ -69,6 +69,7 @@ public:
     Button* exportButton() const { return m_export; }
     Button* restoreButton() const { return m_restore; }
     Button* resetButton() const { return m_reset; }
+    Button* emptyFarmButton() const { return m_emptyFarm; }
     Button* previousMonthButton() const { return m_prevMonth; }
     Button* nextMonthButton() const { return m_nextMonth; }
     Label* monthLabel() const { return m_monthLabel; }
@@ -80,6 +81,7 @@ public:
     void exportLog();
     void restoreFromFile();
     void resetAndReseed();
+    void startEmptyFarm();
     void exportTimesheet();
 
 protected:
@@ -105,6 +107,7 @@ private:
     Button* m_export = nullptr;
     Button* m_restore = nullptr;
     Button* m_reset = nullptr;
+    Button* m_emptyFarm = nullptr;
     Label* m_message = nullptr;
     std::string m_month; // DateKey of the first day of the timesheet's month
     Button* m_prevMonth = nullptr;

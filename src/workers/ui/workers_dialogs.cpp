@@ -1,9 +1,9 @@
 #include "workers/ui/workers_dialogs.h"
 
+#include "app/ui/components.h"
+
 #include <QDir>
 #include <QFileDialog>
-#include <QInputDialog>
-#include <QMessageBox>
 #include <QStandardPaths>
 
 namespace ht {
@@ -26,20 +26,14 @@ QString NativeWorkersDialogs::openFileName(QWidget* parent)
                                         QStringLiteral("Event logs (*.jsonl *.json *.txt);;All files (*)"));
 }
 
-bool NativeWorkersDialogs::confirm(QWidget* parent, const QString& question)
+bool NativeWorkersDialogs::confirm(QWidget* parent, const Question& question)
 {
-    return QMessageBox::question(parent, QStringLiteral("harrowtally"), question,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return ht::confirm(parent, question);
 }
 
-std::optional<QString> NativeWorkersDialogs::prompt(QWidget* parent, const QString& title,
-                                                    const QString& text)
+std::optional<QString> NativeWorkersDialogs::prompt(QWidget* parent, const Question& question)
 {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(parent, title, title, QLineEdit::Normal, text, &ok);
-    if (!ok)
-        return std::nullopt;
-    return answer;
+    return askText(parent, question);
 }
 
 WorkersDialogs& nativeWorkersDialogs()

@@ -8,9 +8,11 @@ class QWidget;
 
 namespace ht {
 
+struct Question;
+
 // The modal questions of the Workers section: the platform's file dialogs,
-// the yes/no confirmation and the text prompt. Tests put their own answers
-// in place of the native ones.
+// the confirmation and the text prompt. Tests put their own answers in
+// place of the real ones.
 class WorkersDialogs
 {
 public:
@@ -19,19 +21,20 @@ public:
     virtual QString saveFileName(QWidget* parent, const QString& proposedName) = 0;
     // The chosen file (".jsonl", ".json" or plain text), or empty when the user cancels.
     virtual QString openFileName(QWidget* parent) = 0;
-    virtual bool confirm(QWidget* parent, const QString& question) = 0;
-    // The answer, or none when the user cancels.
-    virtual std::optional<QString> prompt(QWidget* parent, const QString& title, const QString& text) = 0;
+    // True when the user takes the question's verb.
+    virtual bool confirm(QWidget* parent, const Question& question) = 0;
+    // The answer to a prompt preset with question.text, or none when the user cancels.
+    virtual std::optional<QString> prompt(QWidget* parent, const Question& question) = 0;
 };
 
-// The platform's own dialogs.
+// The platform's file dialogs and the program's own questions.
 class NativeWorkersDialogs final : public WorkersDialogs
 {
 public:
     QString saveFileName(QWidget* parent, const QString& proposedName) override;
     QString openFileName(QWidget* parent) override;
-    bool confirm(QWidget* parent, const QString& question) override;
-    std::optional<QString> prompt(QWidget* parent, const QString& title, const QString& text) override;
+    bool confirm(QWidget* parent, const Question& question) override;
+    std::optional<QString> prompt(QWidget* parent, const Question& question) override;
 };
 
 // The one native instance, for views given no other.

@@ -2,6 +2,8 @@
 #include "app/ui/components.h"
 #include "app/ui/demo_farm_fixture.h"
 #include "app/ui/main_window.h"
+#include "app/ui/question_answers.h"
+#include "workers/settings_data.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -117,6 +119,53 @@ TEST_F(AppRootTest, FailedWritesShowUntilAWriteSucceeds)
     farm.storage.setFailing(false);
     farm.store.emit({rename});
     EXPECT_FALSE(root->banner()->isVisible());
+}
+
+// The untouched demo says so, and its button asks before it wipes: backing
+// out keeps the demo; going ahead leaves the normal day alone, and the
+// banner goes with the demo. All by keyboard once the button is pressed.
+TEST_F(AppRootTest, TheDemoBannerLeadsToAnEmptyFarm)
+{
+    DemoBanner* banner = root->demoBanner();
+    ASSERT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->note()->text(), QStringLiteral("This is a demo farm."));
+    EXPECT_EQ(banner->startButton()->text(), QStringLiteral("Start my own farm\u2026"));
+    EXPECT_NE(banner->startButton()->focusPolicy() & Qt::TabFocus, 0);
+    const std::size_t demoEvents = farm.log.all().size();
+
+    testing::QuestionAnswers answers({
+        [](QuestionDialog& dialog) {
+            EXPECT_TRUE(style::hasVariant(dialog.verbButton(), QStringLiteral("danger")));
+            testing::QuestionAnswers::press(dialog, Qt::Key_Return); // Enter stays on Cancel
+        },
+        [](QuestionDialog& dialog) {
+            testing::QuestionAnswers::press(dialog, Qt::Key_Tab);
+            testing::QuestionAnswers::press(dialog, Qt::Key_Return);
+        },
+    });
+    banner->startButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(banner->startButton(), Qt::Key_Space);
+    EXPECT_EQ(farm.log.all().size(), demoEvents);
+    EXPECT_TRUE(banner->isVisible());
+
+    QTest::keyClick(banner->startButton(), Qt::Key_Space);
+    const QString question = QString::fromUtf8(emptyFarmQuestion.data(), qsizetype(emptyFarmQuestion.size()));
+    EXPECT_EQ(answers.messages(), (QStringList{question, question}));
+    ASSERT_EQ(farm.log.all().size(), 1u);
+    EXPECT_EQ(farm.log.all().front().type(), "settings.normal_day");
+    EXPECT_TRUE(farm.state().workerOrder.empty());
+    EXPECT_EQ(farm.store.undoLabel(), std::nullopt);
+    EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(AppRootTest, TheDemoBannerGoesWithTheFirstChange)
+{
+    ASSERT_TRUE(root->demoBanner()->isVisible());
+    farm.store.emit({{"task.state", farm.idOf("Pruning"), Json{{"state", "done"}}}});
+    EXPECT_FALSE(root->demoBanner()->isVisible());
+    // Undone, the farm looks as seeded but has been changed: no banner.
+    ASSERT_TRUE(farm.store.undo().has_value());
+    EXPECT_FALSE(root->demoBanner()->isVisible());
 }
 
 TEST(StoreProviderTest, ViewsOutsideAProviderAreRefused)

@@ -1,5 +1,6 @@
 #include "app/ui/components.h"
 #include "app/ui/demo_farm_fixture.h"
+#include "app/ui/question_answers.h"
 #include "app/ui/style.h"
 
 #include <QGraphicsOpacityEffect>
@@ -158,6 +159,97 @@ TEST(Style, DisabledButtonsFadeAndRefuseThePointer)
     EXPECT_EQ(button.cursor().shape(), Qt::ForbiddenCursor);
     button.setEnabled(true);
     EXPECT_EQ(button.graphicsEffect(), nullptr);
+}
+
+// --- Questions ---------------------------------------------------------------
+
+// The keys a person presses on a question and what they lead to: Escape
+// always backs out; Enter takes the verb, except where the verb destroys,
+// and there Tab has to reach it first.
+TEST(QuestionDialog, KeysLeadToTheSafeAnswer)
+{
+    testing::installStyle();
+    struct Case
+    {
+        const char* what;
+        bool destructive;
+        std::vector<int> keys;
+        QDialog::DialogCode result;
+    };
+    const Case cases[] = {
+        {"Enter", false, {Qt::Key_Return}, QDialog::Accepted},
+        {"Escape", false, {Qt::Key_Escape}, QDialog::Rejected},
+        {"Tab to Cancel, Space", false, {Qt::Key_Backtab, Qt::Key_Space}, QDialog::Rejected},
+        {"Enter on a destructive verb", true, {Qt::Key_Return}, QDialog::Rejected},
+        {"Escape on a destructive verb", true, {Qt::Key_Escape}, QDialog::Rejected},
+        {"Tab to the destructive verb, Enter", true, {Qt::Key_Tab, Qt::Key_Return}, QDialog::Accepted},
+    };
+    for (const Case& c : cases) {
+        Question question{QStringLiteral("Archive \u201cOrchard\u201d? Its history stays in the report."),
+                          QStringLiteral("Archive")};
+        question.destructive = c.destructive;
+        QuestionDialog dialog(question);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << c.what;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("harrowtally"));
+        EXPECT_EQ(dialog.messageLabel()->text(), question.message);
+        ASSERT_NE(dialog.cancelButton(), nullptr);
+        EXPECT_EQ(dialog.cancelButton()->text(), QStringLiteral("Cancel"));
+        EXPECT_EQ(dialog.verbButton()->text(), QStringLiteral("Archive"));
+        EXPECT_EQ(style::hasVariant(dialog.verbButton(), QStringLiteral("danger")), c.destructive) << c.what;
+        EXPECT_EQ(dialog.focusWidget(), c.destructive ? dialog.cancelButton() : dialog.verbButton())
+            << c.what;
+        EXPECT_EQ(dialog.input(), nullptr);
+        for (const int key : c.keys)
+            testing::QuestionAnswers::press(dialog, key);
+        EXPECT_FALSE(dialog.isVisible()) << c.what;
+        EXPECT_EQ(dialog.result(), c.result) << c.what;
+    }
+}
+
+// A prompt holds the preset text, selected for typing over; the verb waits
+// for a name that is not blank.
+TEST(QuestionDialog, APromptTakesTheTypedText)
+{
+    testing::installStyle();
+    testing::QuestionAnswers answers({
+        [](QuestionDialog& dialog) {
+            EXPECT_EQ(dialog.input()->text(), QStringLiteral("Orchard"));
+            EXPECT_EQ(dialog.input()->selectedText(), QStringLiteral("Orchard"));
+            EXPECT_EQ(dialog.focusWidget(), dialog.input());
+            EXPECT_EQ(dialog.verbButton()->text(), QStringLiteral("Rename"));
+            QTest::keyClick(dialog.input(), Qt::Key_Space);
+            EXPECT_FALSE(dialog.verbButton()->isEnabled());
+            testing::QuestionAnswers::press(dialog, Qt::Key_Return); // nothing to take yet
+            EXPECT_TRUE(dialog.isVisible());
+            QTest::keyClicks(dialog.input(), QStringLiteral("Old orchard"));
+            testing::QuestionAnswers::press(dialog, Qt::Key_Return);
+        },
+        [](QuestionDialog& dialog) { testing::QuestionAnswers::press(dialog, Qt::Key_Escape); },
+    });
+    Question question{QStringLiteral("Rename area"), QStringLiteral("Rename")};
+    question.text = QStringLiteral("Orchard");
+    EXPECT_EQ(askText(nullptr, question), std::optional<QString>(QStringLiteral(" Old orchard")));
+    EXPECT_EQ(askText(nullptr, question), std::nullopt);
+    EXPECT_EQ(answers.messages(),
+              (QStringList{QStringLiteral("Rename area"), QStringLiteral("Rename area")}));
+}
+
+// A notice has one button and no stock icon; Enter or Escape closes it.
+TEST(QuestionDialog, ANoticeHasOneButton)
+{
+    testing::installStyle();
+    bool oneButton = false;
+    testing::QuestionAnswers answers({[&](QuestionDialog& dialog) {
+        oneButton = dialog.cancelButton() == nullptr &&
+                    dialog.verbButton()->text() == QStringLiteral("Close") &&
+                    dialog.windowTitle() == QStringLiteral("Day plan");
+        testing::QuestionAnswers::press(dialog, Qt::Key_Return);
+    }});
+    tell(nullptr, QStringLiteral("Could not print the day plan."), QStringLiteral("Day plan"));
+    EXPECT_TRUE(oneButton);
+    EXPECT_EQ(answers.messages(), QStringList{QStringLiteral("Could not print the day plan.")});
 }
 
 } // namespace

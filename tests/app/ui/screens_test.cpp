@@ -154,5 +154,37 @@ TEST(Screens, RenderEverySection)
     window.clearContent();
 }
 
+TEST(Screens, RenderQuestions)
+{
+    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "HT_SCREENS_DIR is not set";
+    QDir().mkpath(dir);
+    testing::installStyle();
+    Question reset{
+        QStringLiteral("Wipe this device and start an empty farm? Every worker, area, task, plan and "
+                       "booked hour on it goes; export the log first to keep them."),
+        QStringLiteral("Start empty farm")};
+    reset.destructive = true;
+    Question rename{QStringLiteral("Rename area"), QStringLiteral("Rename")};
+    rename.text = QStringLiteral("Orchard");
+    Question offer{
+        QStringLiteral("harrowtally failed to start: cannot open store at "
+                       "/home/ann/.local/share/harrowtally/harrowtally.sqlite3: file is not a "
+                       "database\n\nThe file /home/ann/.local/share/harrowtally/harrowtally.sqlite3 is "
+                       "damaged. It can be kept under a new name beside it, and harrowtally started "
+                       "with a fresh farm."),
+        QStringLiteral("Move the damaged file aside and start fresh")};
+    offer.cancel = QStringLiteral("Quit");
+    const std::pair<const char*, Question> questions[] = {
+        {"question-empty-farm", reset}, {"question-rename", rename}, {"question-damaged-store", offer}};
+    for (const auto& [name, question] : questions) {
+        QuestionDialog dialog(question);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        save(dialog, dir, QString::fromLatin1(name));
+    }
+}
+
 } // namespace
 } // namespace ht

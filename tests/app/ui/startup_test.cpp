@@ -1,15 +1,21 @@
 // Runs the built program in environments where it cannot start.
 
+#include "app/log_opening.h"
+#include "app/ui/demo_farm_fixture.h"
+#include "app/ui/question_answers.h"
 #include "app/ui/startup.h"
+#include "demo/demo_seed.h"
+#include "log/clock.h"
+#include "log/event_log.h"
 #include "log/key_value_store.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -116,41 +122,141 @@ TEST_F(StartFailure, WhenTheStoreCannotBeOpened)
     }
 }
 
+std::string damageReason(const QString& database)
+{
+    try {
+        SqliteStore store(database.toStdString());
+    } catch (const StoreDamaged& error) {
+        return error.what();
+    }
+    return {};
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 TEST(StartFailureBox, ShowsTheLineOfTheDiagnosticOutput)
 {
+    testing::installStyle();
     QTemporaryDir data;
     const QString database = QDir(data.path()).filePath(QStringLiteral("harrowtally.sqlite3"));
     garbageFile(database);
-    std::string reason;
-    try {
-        SqliteStore store(database.toStdString());
-    } catch (const std::runtime_error& error) {
-        reason = error.what();
-    }
+    const std::string reason = damageReason(database);
     ASSERT_FALSE(reason.empty()) << "a file that is not a database opened as a store";
 
-    QString shown;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int polls = 0;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        ++polls;
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown = box->text();
-            icon = box->icon();
-            EXPECT_TRUE(box->isVisible());
-            box->buttons().constFirst()->click();
-        } else if (polls > 500) {
-            QApplication::closeAllWindows(); // never hang the test run
-        }
-    });
-    poll.start();
+    bool quitOnly = false;
+    testing::QuestionAnswers answers({[&](QuestionDialog& dialog) {
+        quitOnly = dialog.cancelButton() == nullptr && dialog.verbButton()->text() == QStringLiteral("Quit");
+        testing::QuestionAnswers::press(dialog, Qt::Key_Return);
+    }});
     showStartFailureBox(reason);
-    poll.stop();
-    EXPECT_EQ(shown, QStringLiteral("harrowtally failed to start: ") + QString::fromStdString(reason));
-    EXPECT_TRUE(shown.contains(QStringLiteral("cannot open store at ")));
-    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(answers.messages(),
+              QStringList{QStringLiteral("harrowtally failed to start: ") + QString::fromStdString(reason)});
+    EXPECT_TRUE(answers.messages().value(0).contains(QStringLiteral("cannot open store at ")));
+    EXPECT_TRUE(quitOnly);
+}
+
+class FreshStart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testing::installStyle();
+        ASSERT_TRUE(m_data.isValid());
+        garbageFile(database());
+        m_reason = damageReason(database());
+        ASSERT_FALSE(m_reason.empty());
+        m_damaged = contents(database());
+    }
+    QString database() const { return QDir(m_data.path()).filePath(QStringLiteral("harrowtally.sqlite3")); }
+    QStringList files() const { return QDir(m_data.path()).entryList(QDir::Files, QDir::Name); }
+
+    QTemporaryDir m_data;
+    std::string m_reason;
+    QByteArray m_damaged;
+};
+
+// Offered the way on, the user takes it with Enter: the damaged file is kept
+// under a name with the time, the notice says where, and the store opens
+// afresh (seeded with the demo farm, as a first start is).
+TEST_F(FreshStart, MovesTheDamagedFileAsideAndStartsFresh)
+{
+    QStringList buttons;
+    testing::QuestionAnswers answers({
+        [&](QuestionDialog& dialog) {
+            buttons << dialog.cancelButton()->text() << dialog.verbButton()->text();
+            EXPECT_EQ(dialog.focusWidget(), dialog.verbButton());
+            testing::QuestionAnswers::press(dialog, Qt::Key_Return);
+        },
+        [](QuestionDialog& dialog) { testing::QuestionAnswers::press(dialog, Qt::Key_Return); },
+    });
+    const std::optional<QString> moved = offerFreshStart(nullptr, m_reason, database());
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Quit"),
+                                    QStringLiteral("Move the damaged file aside and start fresh")}));
+    ASSERT_EQ(answers.messages().size(), 2);
+    EXPECT_TRUE(answers.messages()[0].startsWith(QStringLiteral("harrowtally failed to start: ") +
+                                                 QString::fromStdString(m_reason)));
+    EXPECT_TRUE(answers.messages()[0].contains(database()));
+    EXPECT_TRUE(answers.messages()[1].contains(*moved)) << answers.messages()[1].toStdString();
+
+    const QString name = QFileInfo(*moved).fileName();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("harrowtally-damaged-")) &&
+                name.endsWith(QStringLiteral(".sqlite3")))
+        << name.toStdString();
+    EXPECT_EQ(QFileInfo(*moved).dir(), QFileInfo(database()).dir());
+    EXPECT_EQ(contents(*moved), m_damaged);
+    EXPECT_FALSE(QFileInfo::exists(database()));
+
+    SystemClock clock;
+    SystemRandom random;
+    const OpenedLog fresh = openLog(database().toStdString(), clock, random);
+    EXPECT_TRUE(isUntouchedDemo(*fresh.log));
+    EXPECT_EQ(contents(*moved), m_damaged);
+}
+
+// Quit, by Escape, leaves the file as it was and moves nothing.
+TEST_F(FreshStart, QuitLeavesTheFileUntouched)
+{
+    const QStringList before = files();
+    const QDateTime modified = QFileInfo(database()).lastModified();
+    testing::QuestionAnswers answers(
+        {[](QuestionDialog& dialog) { testing::QuestionAnswers::press(dialog, Qt::Key_Escape); }});
+    EXPECT_EQ(offerFreshStart(nullptr, m_reason, database()), std::nullopt);
+    EXPECT_EQ(answers.messages().size(), 1);
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(contents(database()), m_damaged);
+    EXPECT_EQ(QFileInfo(database()).lastModified(), modified);
+}
+
+// A name already taken at that second is not overwritten, and the journal
+// files go with the database so the fresh file does not read them.
+TEST_F(FreshStart, TheMovedFileTakesAFreeNameAndItsJournals)
+{
+    const QDateTime at(QDate(2026, 12, 15), QTime(22, 43, 5));
+    const QString first = damagedFilePath(database(), at);
+    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("harrowtally-damaged-20261215-224305.sqlite3"));
+    {
+        QFile taken(first);
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        taken.write("an earlier one");
+    }
+    {
+        QFile wal(database() + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        wal.write("journal");
+    }
+    QString error;
+    const std::optional<QString> moved = moveStoreAside(database(), at, &error);
+    ASSERT_TRUE(moved.has_value()) << error.toStdString();
+    EXPECT_EQ(QFileInfo(*moved).fileName(), QStringLiteral("harrowtally-damaged-20261215-224305-2.sqlite3"));
+    EXPECT_EQ(contents(first), QByteArray("an earlier one"));
+    EXPECT_EQ(contents(*moved), m_damaged);
+    EXPECT_EQ(contents(*moved + QStringLiteral("-wal")), QByteArray("journal"));
+    EXPECT_FALSE(QFileInfo::exists(database() + QStringLiteral("-wal")));
 }
 
 } // namespace

@@ -67,6 +67,7 @@ struct AreasFixture
 
     // What the dialogs were asked and what they answer.
     std::vector<QString> asked;
+    std::vector<QString> verbs;
     std::deque<std::optional<QString>> answers;
     bool confirmYes = true;
 
@@ -75,16 +76,19 @@ struct AreasFixture
         log.append(events);
         provider = std::make_unique<StoreProvider>(store, clock);
         view = new AreasView(provider.get());
-        view->setDialogs({[this](QWidget*, const QString& label, const QString& initial) {
-                              asked.push_back(label + QStringLiteral(" [") + initial + QStringLiteral("]"));
+        view->setDialogs({[this](QWidget*, const Question& question) {
+                              asked.push_back(question.message + QStringLiteral(" [") +
+                                              question.text.value_or(QString()) + QStringLiteral("]"));
+                              verbs.push_back(question.verb);
                               std::optional<QString> answer =
                                   answers.empty() ? std::nullopt : answers.front();
                               if (!answers.empty())
                                   answers.pop_front();
                               return answer;
                           },
-                          [this](QWidget*, const QString& question) {
-                              asked.push_back(question);
+                          [this](QWidget*, const Question& question) {
+                              asked.push_back(question.message);
+                              verbs.push_back(question.verb);
                               return confirmYes;
                           }});
         provider->setContent(view);
@@ -107,7 +111,8 @@ struct AreasFixture
         for (const Event& e : log.all())
             if (!seen.contains(e.identityKey())) {
                 const bool made = e.entityId().find('-') != std::string::npos;
-                lines.push_back(std::string(e.type()) + " " + (made ? std::string("new") : std::string(e.entityId())) + " " +
+                lines.push_back(std::string(e.type()) + " " +
+                                (made ? std::string("new") : std::string(e.entityId())) + " " +
                                 e.payload().dump());
             }
         markSeen();
@@ -196,6 +201,7 @@ TEST(AreasViewTest, ArchivingTheFirstAreaSelectsTheNextAndTheOnlyOneLeavesNoArea
     QTest::mouseClick(f.view->archiveButton(), Qt::LeftButton);
     EXPECT_EQ(f.asked,
               (std::vector<QString>{QStringLiteral("Archive “Orchard”? Its history stays in the report.")}));
+    EXPECT_EQ(f.verbs, std::vector<QString>{QStringLiteral("Archive")});
     EXPECT_TRUE(f.fresh().empty());
 
     f.confirmYes = true;

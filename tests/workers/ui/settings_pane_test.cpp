@@ -258,6 +258,7 @@ TEST(SettingsPane, ResetAsksFirstReseedsAndAFileExportedBeforeMergesInFull)
     click(rig.pane()->resetButton());
     EXPECT_EQ(rig.dialogs.questions,
               QStringList{QStringLiteral("Wipe this device and re-seed the demo farm?")});
+    EXPECT_EQ(rig.dialogs.verbs, QStringList{QStringLiteral("Reset (destructive)")});
     EXPECT_EQ(rig.log.all().size(), exported);
     EXPECT_EQ(rig.message(), QStringLiteral("Exported %1 events.").arg(exported));
 
@@ -277,6 +278,76 @@ TEST(SettingsPane, ResetAsksFirstReseedsAndAFileExportedBeforeMergesInFull)
               QStringLiteral("Restored: %1 new events merged. Restoring the same file again changes nothing.")
                   .arg(exported));
     EXPECT_NE(rig.store.state().workers.find("w-extra"), nullptr);
+}
+
+// "Start an empty farm" asks first, naming what goes; then the farm is the
+// normal day alone, and a file exported before merges back in full.
+TEST(SettingsPane, AnEmptyFarmAsksFirstAndKeepsEarlierExportsWhole)
+{
+    SettingsRig rig(std::vector<EventDraft>{}); // the demo farm
+    Button* button = rig.pane()->emptyFarmButton();
+    EXPECT_EQ(button->text(), QStringLiteral("Start an empty farm"));
+    EXPECT_TRUE(style::hasVariant(button, QStringLiteral("danger")));
+    rig.store.emit({{"worker.added", "w-extra", Json{{"name", "Extra"}}}});
+    QTemporaryDir dir;
+    rig.dialogs.savePath = dir.filePath(QStringLiteral("before.jsonl"));
+    click(rig.pane()->exportButton());
+    const std::size_t exported = rig.log.all().size();
+
+    rig.dialogs.confirmAnswer = false;
+    click(button);
+    ASSERT_EQ(rig.dialogs.questions.size(), 1);
+    EXPECT_TRUE(
+        rig.dialogs.questions[0].startsWith(QStringLiteral("Wipe this device and start an empty farm?")));
+    for (const char* wiped : {"worker", "area", "task", "plan", "booked hour"})
+        EXPECT_TRUE(rig.dialogs.questions[0].contains(QString::fromLatin1(wiped))) << wiped;
+    EXPECT_EQ(rig.dialogs.verbs, QStringList{QStringLiteral("Start empty farm (destructive)")});
+    EXPECT_EQ(rig.log.all().size(), exported);
+
+    rig.dialogs.confirmAnswer = true;
+    click(button);
+    EXPECT_EQ(rig.message(), QStringLiteral("Started an empty farm."));
+    EXPECT_FALSE(rig.messageIsRed());
+    ASSERT_EQ(rig.log.all().size(), 1u);
+    EXPECT_EQ(rig.log.all().front().type(), "settings.normal_day");
+    EXPECT_TRUE(rig.store.state().workerOrder.empty());
+    EXPECT_TRUE(rig.store.state().nodeOrder.empty());
+    EXPECT_EQ(rig.store.undoLabel(), std::nullopt);
+    EXPECT_EQ(rig.view->chip()->text().section(QLatin1Char(' '), 0, 0), QStringLiteral("1"));
+    EXPECT_EQ(rig.pane()->timeField("teaEnd")->text(), QStringLiteral("09:45"));
+
+    rig.dialogs.openPaths = {rig.dialogs.savePath};
+    click(rig.pane()->restoreButton());
+    EXPECT_EQ(rig.log.all().size(), 1 + exported);
+    EXPECT_NE(rig.store.state().workers.find("w-extra"), nullptr);
+}
+
+// A file in which no line is an event (a CSV picked by mistake, an empty
+// file) is refused in red, naming it, and changes nothing.
+TEST(SettingsPane, AFileWithoutEventsIsRefusedInRed)
+{
+    SettingsRig rig;
+    rig.store.emit({{"alloc.planned", "x1",
+                     Json{{"date", "2026-07-28"}, {"workerId", "w1"}, {"nodeId", "t1"}, {"thirds", {0}}}}});
+    QTemporaryDir dir;
+    const std::pair<QString, QByteArray> files[] = {
+        {QStringLiteral("harrowtally-timesheet-2026-07.csv"),
+         QByteArrayLiteral("date,worker,on site,booked,overtime,absence,absence hours,note\r\n"
+                           "2026-07-02,Ann,9,8.5,0.5,,,\r\n")},
+        {QStringLiteral("empty.jsonl"), QByteArray()},
+        {QStringLiteral("header-only.jsonl"),
+         QByteArrayLiteral("{\"_meta\":true,\"format\":\"harrowtally.eventlog\",\"version\":1}\n")},
+    };
+    const std::size_t before = rig.log.all().size();
+    for (const auto& [name, bytes] : files) {
+        writeFile(dir.filePath(name), bytes);
+        rig.dialogs.openPaths = {dir.filePath(name)};
+        click(rig.pane()->restoreButton());
+        EXPECT_EQ(rig.message(), QStringLiteral("No events in %1: nothing was merged.").arg(name));
+        EXPECT_TRUE(rig.messageIsRed()) << name.toStdString();
+        EXPECT_EQ(rig.log.all().size(), before);
+        EXPECT_TRUE(rig.store.undoLabel().has_value()) << name.toStdString();
+    }
 }
 
 // A file large enough for the progress dialog goes through the same path

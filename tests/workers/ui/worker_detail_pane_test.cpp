@@ -164,6 +164,7 @@ TEST(WorkerDetailPane, RenameAndDeactivateKeepThePaneOpen)
     click(pane->renameButton());
     EXPECT_TRUE(rig.newEvents().empty());
     EXPECT_EQ(rig.dialogs.questions.first(), QStringLiteral("Rename worker: Ann"));
+    EXPECT_EQ(rig.dialogs.verbs.first(), QStringLiteral("Rename"));
 
     rig.dialogs.promptAnswer = QStringLiteral("  Anna Dube ");
     click(pane->renameButton());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/components.h"
 #include "app/ui/demo_farm_fixture.h"
 #include "app/ui/store_provider.h"
 #include "demo/demo_seed.h"
@@ -37,6 +38,7 @@ public:
 
     QString proposedName;
     QStringList questions;
+    QStringList verbs;
     int opens = 0;
 
     QString saveFileName(QWidget*, const QString& proposed) override
@@ -53,14 +55,16 @@ public:
         openPaths.pop_front();
         return path;
     }
-    bool confirm(QWidget*, const QString& question) override
+    bool confirm(QWidget*, const Question& question) override
     {
-        questions << question;
+        questions << question.message;
+        verbs << question.verb + (question.destructive ? QStringLiteral(" (destructive)") : QString());
         return confirmAnswer;
     }
-    std::optional<QString> prompt(QWidget*, const QString& title, const QString& text) override
+    std::optional<QString> prompt(QWidget*, const Question& question) override
     {
-        questions << title + QStringLiteral(": ") + text;
+        questions << question.message + QStringLiteral(": ") + question.text.value_or(QString());
+        verbs << question.verb;
         return promptAnswer;
     }
 };
@@ -114,7 +118,8 @@ struct WorkersRig
         for (const Event& e : log.all())
             if (e.deviceId() == log.deviceId() && e.seq() > double(baseline))
                 fresh.push_back(e);
-        std::sort(fresh.begin(), fresh.end(), [](const Event& a, const Event& b) { return a.seq() < b.seq(); });
+        std::sort(fresh.begin(), fresh.end(),
+                  [](const Event& a, const Event& b) { return a.seq() < b.seq(); });
         baseline = ownHead();
         return fresh;
     }
