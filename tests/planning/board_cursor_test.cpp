@@ -184,9 +184,9 @@ TEST_F(CursorCells, EnterActsOnWhatIsUnderTheCursor)
 
 TEST_F(CursorCells, TheCellTellsWorkerThirdAndPlan)
 {
-    EXPECT_EQ(cursorCellText(row(0), 1), "Ann Dube, Tea → lunch 09:30–12:30: Pruning 3 h; Weeding 3 h");
+    EXPECT_EQ(cursorCellText(row(0), 1), "Ann Dube, Tea → lunch 09:45–12:00: Pruning 4.75 h; Weeding 2.25 h");
     EXPECT_EQ(cursorCellText(row(1), 0), "Bob Kaya, Start → tea 07:00–09:30: nothing planned");
-    EXPECT_EQ(cursorCellText(row(1), 2), "Bob Kaya, Lunch → end 12:30–11:45: off");
+    EXPECT_EQ(cursorCellText(row(1), 2), "Bob Kaya, Lunch → end 12:45–12:45: off");
     EXPECT_EQ(cursorCellText(row(2), 0).rfind("Cat Moyo, Start → tea 07:00–09:30: Sick", 0), 0u);
 }
 

@@ -84,7 +84,11 @@ AreaTreeBrowser::AreaTreeBrowser(QWidget* parent)
     recomputeRows();
 }
 
-AreaTreeBrowser::~AreaTreeBrowser() = default;
+AreaTreeBrowser::~AreaTreeBrowser()
+{
+    if (FocusRing* ring = FocusRing::instance())
+        disconnect(ring, nullptr, this, nullptr);
+}
 
 void AreaTreeBrowser::stateChanged()
 {

@@ -113,6 +113,9 @@ PlanningView::PlanningView(QWidget* parent)
 PlanningView::~PlanningView()
 {
     qApp->removeEventFilter(this);
+    // The rows go before the widgets whose focus changes would reach them.
+    if (FocusRing* ring = FocusRing::instance())
+        disconnect(ring, nullptr, this, nullptr);
     // The picker floats over the window, outside the view: it goes with it.
     delete m_picker;
 }
@@ -366,6 +369,7 @@ void PlanningView::placeCloseOutEditor()
         m_rowsLayout->insertWidget(row + 1, m_editor);
     }
     m_editor->show();
+    threadTabOrder();
 }
 
 void PlanningView::closeOutDone()
@@ -414,6 +418,11 @@ void PlanningView::showEvent(QShowEvent* event)
     if (!m_rows.empty() && !m_rowsContent->hasFocus())
         m_rowsContent->setFocus(Qt::OtherFocusReason);
     refreshCursor();
+}
+
+GoToDateDialog* PlanningView::goToDateDialog() const
+{
+    return m_goToDate;
 }
 
 void PlanningView::openGoToDate()

@@ -124,7 +124,7 @@ public:
     // What holds the keyboard focus for the board's cells (the cursor's widget).
     QWidget* boardFocus() const { return m_rowsContent; }
     // The "Go to date" dialog while it is open.
-    GoToDateDialog* goToDateDialog() const { return m_goToDate; }
+    GoToDateDialog* goToDateDialog() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

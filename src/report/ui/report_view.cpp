@@ -189,6 +189,11 @@ void ReportView::buildTopBar()
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_G), [this] { openGoToDate(); });
 }
 
+GoToDateDialog* ReportView::goToDateDialog() const
+{
+    return m_goToDate;
+}
+
 void ReportView::openGoToDate()
 {
     if (m_goToDate)

@@ -66,7 +66,7 @@ public:
     void select(std::optional<std::string> nodeId);
     // "Go to date" (Ctrl+G, or a click on the period): the period that holds the chosen day.
     void openGoToDate();
-    GoToDateDialog* goToDateDialog() const { return m_goToDate; }
+    GoToDateDialog* goToDateDialog() const;
 
     // ---- Parts ----
     SectionFrame* frame() const { return m_frame; }

@@ -133,9 +133,10 @@ TEST_F(FocusRingTest, AClickThatClosesTheFocusedSectionLeavesNoRing)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     EXPECT_TRUE(!ring->ringWidget() || !ring->ringWidget()->isVisible());
 
-    // The keyboard brings it back at once.
+    // The keyboard brings it back at once (a painted tree draws its own).
     tab();
-    EXPECT_EQ(ring->target(), QApplication::focusWidget());
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(ring->target() == focus || FocusRing::showsKeyboardFocus(focus));
 }
 
 // A ringed control that goes away while the keyboard is in use takes its

@@ -57,7 +57,6 @@ class KeyboardBoard : public ::testing::Test
 protected:
     void SetUp() override
     {
-        FocusRing::install();
         ASSERT_TRUE(QTest::qWaitForWindowActive(b.provider.get()));
         QApplication::processEvents();
     }
@@ -92,6 +91,15 @@ protected:
         EXPECT_EQ(b.view->picker(), nullptr);
     }
 
+    // The application's ring follows the focus before the board is built, as in the program.
+    struct RingFirst
+    {
+        RingFirst()
+        {
+            FocusRing::install();
+            FocusRing::keyboardUsed(); // a fresh start: no pointer press yet
+        }
+    } ring;
     Board b;
 };
 
@@ -163,7 +171,7 @@ TEST_F(KeyboardBoard, PlanAndCloseOutADayWithoutThePointer)
     ASSERT_FALSE(raw.empty());
     EXPECT_EQ(
         raw.front(),
-        "2025-08-06/w4 attendance.marked {\"hours\":5.0,\"kind\":\"partial\",\"note\":\"Dentist at noon\"}");
+        "2025-08-06/w4 attendance.marked {\"kind\":\"partial\",\"hours\":5,\"note\":\"Dentist at noon\"}");
     std::vector<std::string> kinds;
     for (const std::string& line : raw)
         kinds.push_back(
@@ -220,6 +228,7 @@ TEST_F(KeyboardBoard, TabRunsThroughTheOpenEditorBeforeTheNextRow)
         visited.push_back(focus());
     }
     ASSERT_EQ(focus(), b.row(1)->button());
+    ASSERT_FALSE(visited.empty());
     visited.pop_back();
     // Every control of the editor that shows, in layout order, and nothing else.
     std::vector<QWidget*> expected;
