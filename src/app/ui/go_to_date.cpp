@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCharFormat>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -54,6 +55,11 @@ GoToDateDialog::GoToDateDialog(const DateKey& current, QWidget* parent) : QDialo
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setFirstDayOfWeek(Qt::Monday);
     m_calendar->setAccessibleName(QStringLiteral("Calendar"));
+    // Weekends in the pale ink the week strip gives them, not the toolkit's red.
+    QTextCharFormat weekend = m_calendar->weekdayTextFormat(Qt::Saturday);
+    weekend.setForeground(style::colour("muted"));
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
+        m_calendar->setWeekdayTextFormat(day, weekend);
     column->addWidget(m_calendar);
 
     auto* buttons = new QHBoxLayout;

@@ -1,4 +1,5 @@
 #include "app/ui/components.h"
+#include "app/ui/demo_farm_fixture.h"
 #include "app/ui/focus_ring.h"
 #include "app/ui/go_to_date.h"
 #include "app/ui/section_frame.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -309,6 +311,36 @@ TEST_F(KeyboardBoard, AClickHidesTheCursorAndAKeyBringsItBack)
     press(Qt::Key_Left);
     EXPECT_TRUE(b.view->showsCursor());
     EXPECT_EQ(b.row(1)->decor().cursorThird, 1);
+}
+
+// The board's cursor, an editor reached by Tab and "Go to date", rendered for
+// looking at them; runs only when HT_SCREENS_DIR names the folder to write to.
+class ScreensKeyboard : public KeyboardBoard
+{
+};
+
+TEST_F(ScreensKeyboard, CursorEditorAndGoToDate)
+{
+    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "HT_SCREENS_DIR is not set";
+    testing::installStyle();
+    const auto save = [&dir](QWidget* widget, const char* name) {
+        QApplication::processEvents();
+        ASSERT_TRUE(widget->grab().save(QDir(dir).filePath(QString::fromLatin1(name))));
+    };
+    press(Qt::Key_Down);
+    press(Qt::Key_Right);
+    save(b.provider.get(), "keys-cursor.png");
+    ASSERT_TRUE(tabTo(b.row(0)->button()));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tabTo(b.view->closeOutEditor()->kindButton(1)));
+    save(b.provider.get(), "keys-editor.png");
+    press(Qt::Key_Escape);
+    press(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.view->goToDateDialog()));
+    save(b.view->goToDateDialog(), "keys-go-to-date.png");
+    press(Qt::Key_Escape);
 }
 
 } // namespace
