@@ -80,7 +80,8 @@ void paintCursor(QPainter& painter, const BoardRow& row, const RowGeometry& geom
     const QRectF cell = row.absent ? geometry.outMark
                                    : toQ(geometry.track.columnsRect(*decor.cursorThird, *decor.cursorThird));
     painter.setRenderHint(QPainter::Antialiasing);
-    board::roundedBox(painter, cell.adjusted(-2, -2, 2, 2), cellRadius + 2, QColor(), style::colour("focus"),
+    // Outside the selection frame, which may stand on the same cell.
+    board::roundedBox(painter, cell.adjusted(-4, -4, 4, 4), cellRadius + 4, QColor(), style::colour("focus"),
                       2);
 }
 
