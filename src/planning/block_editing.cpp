@@ -63,6 +63,23 @@ EventDraft planThirds(const FarmState& state, std::string_view date, std::string
     return plannedDraft(std::move(id), date, workerId, nodeId, merged);
 }
 
+std::vector<EventDraft> replanBlock(const FarmState& state, std::string_view date, std::string_view allocId,
+                                    std::string_view nodeId, const Clock& clock)
+{
+    const Allocation* allocation = state.allocations.find(allocId);
+    if (!allocation || allocation->nodeId == nodeId)
+        return {};
+    // Copies: the drafts are built from the state as it is now.
+    const Allocation old = *allocation;
+    std::vector<EventDraft> drafts;
+    drafts.push_back(planThirds(state, date, old.workerId, nodeId, old.thirds, clock));
+    if (old.actual)
+        drafts.push_back(plannedDraft(old.id, date, old.workerId, old.nodeId, {}));
+    else
+        drafts.emplace_back("alloc.removed", old.id, Json::object());
+    return drafts;
+}
+
 std::optional<EventDraft> moveBlock(const FarmState& state, std::string_view date, std::string_view allocId,
                                     std::string_view targetWorkerId, int targetThird)
 {

@@ -50,6 +50,14 @@ EventDraft planThirds(const FarmState& state, std::string_view date, std::string
 std::optional<EventDraft> moveBlock(const FarmState& state, std::string_view date, std::string_view allocId,
                                     std::string_view targetWorkerId, int targetThird);
 
+// Re-plans an allocation onto another node: the node's allocation of the
+// worker and day takes the same thirds (merging as planThirds does), and the
+// old allocation gives them up: it is removed, or kept without thirds when
+// it has recorded hours. One batch; empty when the allocation is gone or
+// already on that node.
+std::vector<EventDraft> replanBlock(const FarmState& state, std::string_view date, std::string_view allocId,
+                                    std::string_view nodeId, const Clock& clock);
+
 // A block being resized by one edge. `anchor` is the third at the fixed
 // end and stays in the block; `hover` the third at the moving end.
 struct ResizeDrag

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace ht {
@@ -14,10 +15,24 @@ constexpr int ringWidth = 2;
 
 FocusRing* theRing = nullptr;
 
-bool fromKeyboard(Qt::FocusReason reason)
+bool isTabKey(int key)
 {
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-           reason == Qt::ShortcutFocusReason;
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
+// Whether a focus change was the keyboard's: Tab and Backtab only when a
+// Tab key was the last key pressed (a hidden widget passes its focus on
+// "by Tab" too), a shortcut when any key was.
+bool fromKeyboard(Qt::FocusReason reason, int lastKey)
+{
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+        return isTabKey(lastKey);
+    return reason == Qt::ShortcutFocusReason && lastKey != 0;
+}
+
+bool paintsOwnFocus(const QWidget* widget)
+{
+    return widget && widget->property("paintsFocus").toBool();
 }
 
 // The corner radius of the control, so the ring follows its outline.
@@ -80,6 +95,29 @@ FocusRing* FocusRing::instance()
     return theRing;
 }
 
+bool FocusRing::showsKeyboardFocus(const QWidget* widget)
+{
+    if (!theRing) // no ring installed (a bare test): any focus counts
+        return widget && widget->hasFocus();
+    return widget && theRing->m_keyboard && theRing->m_target == widget && widget->hasFocus();
+}
+
+void FocusRing::keyboardUsed()
+{
+    if (theRing && !theRing->m_keyboard) {
+        theRing->setKeyboard(true);
+        theRing->place();
+    }
+}
+
+void FocusRing::setKeyboard(bool keyboard)
+{
+    if (keyboard == m_keyboard)
+        return;
+    m_keyboard = keyboard;
+    Q_EMIT changed();
+}
+
 QWidget* FocusRing::target() const
 {
     return m_ring && m_ring->isVisible() ? m_target.data() : nullptr;
@@ -95,25 +133,33 @@ QRect FocusRing::ringRect(const QWidget* target)
 bool FocusRing::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::KeyPress:
+        m_lastKey = static_cast<QKeyEvent*>(event)->key();
+        break;
     case QEvent::FocusIn:
         if (watched->isWidgetType()) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (fromKeyboard(reason))
+            if (fromKeyboard(reason, m_lastKey))
                 m_keyboard = true;
-            else if (reason == Qt::MouseFocusReason)
-                m_keyboard = false;
+            else if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                     reason == Qt::BacktabFocusReason)
+                m_keyboard = false; // a click, or focus passed on by a widget that went away
             follow(static_cast<QWidget*>(watched));
         }
         break;
     case QEvent::FocusOut:
-        if (watched == m_target && !QApplication::focusWidget())
+        if (watched == m_target && !QApplication::focusWidget()) {
             hideRing();
+            Q_EMIT changed();
+        }
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+        m_lastKey = 0;
         if (m_keyboard) {
             m_keyboard = false;
             hideRing();
+            Q_EMIT changed();
         }
         break;
     case QEvent::Move:
@@ -134,18 +180,25 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
 
 void FocusRing::follow(QWidget* widget)
 {
+    if (m_target != widget) {
+        if (m_target)
+            disconnect(m_target, &QObject::destroyed, this, nullptr);
+        // A focus widget deleted outright sends no hide to follow.
+        connect(widget, &QObject::destroyed, this, [this] { hideRing(); });
+    }
     m_target = widget;
     if (m_keyboard)
         place();
     else
         hideRing();
+    Q_EMIT changed();
 }
 
 void FocusRing::place()
 {
     QWidget* target = m_target;
     QWidget* parent = target ? target->parentWidget() : nullptr;
-    if (!target || !parent || !target->isVisible() || target->isWindow()) {
+    if (!target || !parent || !target->isVisible() || target->isWindow() || paintsOwnFocus(target)) {
         hideRing();
         return;
     }

@@ -253,6 +253,17 @@ QScrollBar::handle:vertical { min-height: 28px; }
 QScrollBar::handle:horizontal { min-width: 28px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+
+QDialog[ht="dialog"] { background: {paper}; }
+QDateEdit[ht="field-input"] { padding: 6px 8px; border: 1px solid {line-strong}; border-radius: 7px;
+    background: {white}; color: {ink}; }
+QCalendarWidget[ht="calendar"] QWidget#qt_calendar_navigationbar { background: {panel}; }
+QCalendarWidget[ht="calendar"] QToolButton { color: {ink-2}; background: transparent; border: none;
+    padding: 4px 8px; }
+QCalendarWidget[ht="calendar"] QToolButton:hover { background: {hover}; }
+QCalendarWidget[ht="calendar"] QAbstractItemView { background: {white}; color: {ink};
+    selection-background-color: {green}; selection-color: {white}; }
+QCalendarWidget[ht="calendar"] QAbstractItemView:disabled { color: {muted-2}; }
 )QSS";
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "areas/ui/area_tree_browser.h"
 
+#include "app/ui/focus_ring.h"
 #include "app/ui/icons.h"
 #include "app/ui/style.h"
 #include "state/store.h"
@@ -8,13 +9,16 @@
 #include <QCursor>
 #include <QDrag>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ht {
@@ -69,12 +73,22 @@ AreaTreeBrowser::AreaTreeBrowser(QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // One stop of the Tab chain; the keyboard's row is ringed by the tree itself.
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty("paintsFocus", true);
+    setAccessibleName(QStringLiteral("Areas and tasks"));
+    if (FocusRing* ring = FocusRing::instance())
+        connect(ring, &FocusRing::changed, this, qOverload<>(&QWidget::update));
     m_subscription = StoreSubscription(m_store, [this] { stateChanged(); });
     recomputeFilter();
     recomputeRows();
 }
 
-AreaTreeBrowser::~AreaTreeBrowser() = default;
+AreaTreeBrowser::~AreaTreeBrowser()
+{
+    if (FocusRing* ring = FocusRing::instance())
+        disconnect(ring, nullptr, this, nullptr);
+}
 
 void AreaTreeBrowser::stateChanged()
 {
@@ -95,6 +109,126 @@ void AreaTreeBrowser::setSelectedId(std::optional<std::string> nodeId)
         recomputeRows();
     else
         update();
+}
+
+void AreaTreeBrowser::setOnActivate(SelectHandler handler)
+{
+    m_onActivate = std::move(handler);
+}
+
+int AreaTreeBrowser::currentRow() const
+{
+    if (m_rows.empty())
+        return -1;
+    const int index = m_currentId ? rowOf(*m_currentId) : -1;
+    return index >= 0 ? index : 0;
+}
+
+void AreaTreeBrowser::setCurrent(int index)
+{
+    if (m_rows.empty())
+        return;
+    index = std::clamp(index, 0, int(m_rows.size()) - 1);
+    const TreeRow& row = m_rows[std::size_t(index)];
+    m_currentId = row.nodeId;
+    const Node* node = m_state->nodes.find(row.nodeId);
+    QString text = node ? qstr(node->name) : QStringLiteral("—");
+    text += row.kind == TreeRowKind::Area
+                ? (row.open ? QStringLiteral(", area, open") : QStringLiteral(", area, closed"))
+                : QStringLiteral(", task");
+    setAccessibleDescription(text);
+    // Keeps the row in view when the tree scrolls inside a list.
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
+            const QRect r = m_geometry[std::size_t(index)].row.toAlignedRect();
+            const QPoint at = mapTo(scroll->widget(), r.center());
+            scroll->ensureVisible(at.x(), at.y(), 0, r.height());
+            break;
+        }
+    update();
+}
+
+void AreaTreeBrowser::activate(int index)
+{
+    if (index < 0 || index >= int(m_rows.size()))
+        return;
+    // A copy: a handler may change this browser (and its rows) at once.
+    const TreeRow row = m_rows[std::size_t(index)];
+    const std::string kind = row.kind == TreeRowKind::Area ? "area" : "task";
+    if (m_onSelect)
+        m_onSelect(row.nodeId, kind);
+    if (m_onActivate)
+        m_onActivate(row.nodeId, kind);
+}
+
+void AreaTreeBrowser::keyPressEvent(QKeyEvent* event)
+{
+    const int index = currentRow();
+    if (index < 0 || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    FocusRing::keyboardUsed();
+    const TreeRow& row = m_rows[std::size_t(index)];
+    switch (event->key()) {
+    case Qt::Key_Up:
+        setCurrent(index - 1);
+        break;
+    case Qt::Key_Down:
+        setCurrent(index + 1);
+        break;
+    case Qt::Key_Home:
+        setCurrent(0);
+        break;
+    case Qt::Key_End:
+        setCurrent(int(m_rows.size()) - 1);
+        break;
+    case Qt::Key_Right:
+        // Opens a closed area; on an open one, goes to its first child.
+        if (row.kind == TreeRowKind::Area && !row.open && m_collapsed.erase(row.nodeId)) {
+            recomputeRows();
+            setCurrent(index);
+        } else if (row.kind == TreeRowKind::Area && index + 1 < int(m_rows.size()) &&
+                   m_rows[std::size_t(index) + 1].depth > row.depth) {
+            setCurrent(index + 1);
+        }
+        break;
+    case Qt::Key_Left:
+        // Closes an open area; elsewhere goes to the parent's row.
+        if (row.kind == TreeRowKind::Area && row.open && !m_filter.active) {
+            m_collapsed.insert(row.nodeId);
+            recomputeRows();
+            setCurrent(rowOf(row.nodeId));
+        } else {
+            for (int i = index - 1; i >= 0; --i)
+                if (m_rows[std::size_t(i)].depth < row.depth) {
+                    setCurrent(i);
+                    break;
+                }
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        activate(index);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void AreaTreeBrowser::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    setCurrent(currentRow());
+}
+
+void AreaTreeBrowser::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void AreaTreeBrowser::setOnSelect(SelectHandler handler)
@@ -342,6 +476,8 @@ void AreaTreeBrowser::mousePressEvent(QMouseEvent* event)
     }
     m_pressRow = rowAt(event->position());
     m_pressPart = partAt(m_pressRow, event->position());
+    if (m_pressRow >= 0)
+        m_currentId = m_rows[std::size_t(m_pressRow)].nodeId;
     m_pressPos = event->position();
     event->accept();
 }
@@ -466,6 +602,12 @@ void AreaTreeBrowser::paintRow(QPainter& painter, int index) const
         painter.setPen(Qt::NoPen);
         painter.setBrush(style::colour(selected ? "sel" : "hover"));
         painter.drawRoundedRect(g.row, 6, 6);
+    }
+    if (index == currentRow() && FocusRing::showsKeyboardFocus(this)) {
+        // The keyboard's row, ringed like a focused control.
+        painter.setPen(QPen(style::colour("focus"), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(g.row.adjusted(1, 1, -1, -1), 6, 6);
     }
 
     const qreal cy = g.row.center().y();

@@ -62,6 +62,9 @@ public:
     const std::optional<std::string>& selectedId() const { return m_selectedId; }
     // Without a handler clicks on rows select nothing.
     void setOnSelect(SelectHandler handler);
+    // Enter (or Space) on the keyboard's row: called with its id and kind,
+    // after onSelect. The Planning board plans a task so.
+    void setOnActivate(SelectHandler handler);
     void setIncludeTasks(bool include);
     bool includeTasks() const { return m_includeTasks; }
     void setDraggableTasks(bool draggable);
@@ -82,6 +85,8 @@ public:
     int rowOf(const std::string& nodeId) const;
     // The row shaded under the pointer, or -1.
     int hoverRow() const { return m_hoverRow; }
+    // The keyboard's row (Up and Down move it), or -1 while there are no rows.
+    int currentRow() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -90,6 +95,9 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -110,6 +118,9 @@ private:
     // Shades the row under the point (in this widget), or none.
     void setHover(const QPointF& pos);
     int contentHeight() const;
+    // Moves the keyboard's row, keeps it in view and names it to assistive technology.
+    void setCurrent(int index);
+    void activate(int index);
 
     Store& m_store;
     StoreSubscription m_subscription;
@@ -117,6 +128,8 @@ private:
 
     std::optional<std::string> m_selectedId;
     SelectHandler m_onSelect;
+    SelectHandler m_onActivate;
+    std::optional<std::string> m_currentId; // the keyboard's row, by node
     AddTaskHandler m_onAddTask;
     BadgeFunction m_badge;
     DragRunner m_dragRunner;

@@ -71,6 +71,20 @@ bool isWorkerDrag(const QMimeData* mime)
     return mime && mime->hasFormat(QString::fromLatin1(board::workerMimeType));
 }
 
+// The keyboard's cell, ringed like a focused control: the third across all
+// lanes, or the out-mark strip of an absent row.
+void paintCursor(QPainter& painter, const BoardRow& row, const RowGeometry& geometry, const RowDecor& decor)
+{
+    if (!decor.cursorThird)
+        return;
+    const QRectF cell = row.absent ? geometry.outMark
+                                   : toQ(geometry.track.columnsRect(*decor.cursorThird, *decor.cursorThird));
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Outside the selection frame, which may stand on the same cell.
+    board::roundedBox(painter, cell.adjusted(-4, -4, 4, 4), cellRadius + 4, QColor(), style::colour("focus"),
+                      2);
+}
+
 } // namespace
 
 qreal rowHeightFor(const BoardRow& row)
@@ -214,6 +228,7 @@ void BoardRowWidget::setDecor(RowDecor decor)
     // keeps: it changes with the pointer.
     RowDecor sameTarget = decor;
     sameTarget.dropThird = m_decor.dropThird;
+    sameTarget.cursorThird = m_decor.cursorThird;
     const bool targetOnly = sameTarget == m_decor;
     m_decor = std::move(decor);
     if (editorChanged && m_button && m_row.button == RowButton::CloseOut)
@@ -482,6 +497,7 @@ void BoardRowWidget::paintEvent(QPaintEvent*)
     }
     painter.drawPixmap(0, 0, m_cache);
     paintDropTarget(painter, m_row, m_geometry, m_decor);
+    paintCursor(painter, m_row, m_geometry, m_decor);
 }
 
 void BoardRowWidget::paintRow(QPainter& painter) const

@@ -70,6 +70,8 @@ struct RowDecor
     std::optional<bool> reorderBelow;         // set: the reorder line, at the bottom when true
     bool closeOutOpen = false;
     std::string liftedAlloc; // drawn off the row while it is moved or glides; its pieces are skipped
+    // The keyboard's cell, ringed while the board has the keyboard focus.
+    std::optional<int> cursorThird;
     bool operator==(const RowDecor&) const = default;
 };
 

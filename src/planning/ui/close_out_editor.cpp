@@ -9,6 +9,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -184,7 +185,7 @@ ChoiceButton::ChoiceButton(const QString& text, Tone selectedTone, QWidget* pare
 {
     setText(text);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     if (m_tone == Tone::Step)
         setFixedSize(22, 22);
 }
@@ -250,13 +251,16 @@ LedgerRow::LedgerRow(QWidget* parent) : QWidget(parent)
     layout->addStretch(1); // the square, name and path are painted in this room
     m_disposition = new Button(QString(), QStringLiteral("carry"), this, "disp");
     m_disposition->setToolTip(qstr(closeOutText::dispositionTip));
-    m_disposition->setFocusPolicy(Qt::NoFocus);
+    m_disposition->setFocusPolicy(Qt::StrongFocus);
     m_minus = new ChoiceButton(QStringLiteral("−"), ChoiceButton::Tone::Step, this);
     m_hours = makeHoursInput(this);
     m_plus = new ChoiceButton(QStringLiteral("+"), ChoiceButton::Tone::Step, this);
     auto* unit = new StyledText(QStringLiteral("h"), {10.5}, "muted", this);
     m_remove = new ChoiceButton(QStringLiteral("✕"), ChoiceButton::Tone::Step, this);
     m_remove->setToolTip(qstr(closeOutText::removeTip));
+    m_minus->setAccessibleName(QStringLiteral("Half an hour less"));
+    m_plus->setAccessibleName(QStringLiteral("Half an hour more"));
+    m_remove->setAccessibleName(qstr(closeOutText::removeTip));
     layout->addWidget(m_disposition);
     layout->addSpacing(4);
     layout->addWidget(m_minus);
@@ -331,6 +335,8 @@ CloseOutEditor::CloseOutEditor(Store& store, const Clock& clock, const DateKey& 
     layout->addWidget(buildFooter());
     rebuildLedger();
     refresh();
+    m_partialHours->setAccessibleName(qstr(closeOutText::onSite));
+    m_note->setAccessibleName(QStringLiteral("Note"));
 }
 
 CloseOutEditor::~CloseOutEditor() = default;
@@ -586,10 +592,43 @@ void CloseOutEditor::rebuildLedger()
     for (std::size_t i = 0; i < m_ledger.size(); ++i) {
         const CloseOutLine& line = m_draft.lines[i];
         const Node* node = m_state->nodes.find(line.nodeId);
-        m_ledger[i]->setLine(line, node ? qstr(node->name) : QStringLiteral("—"),
-                             qstr(pathLabel(*m_state, line.nodeId)),
+        const QString name = node ? qstr(node->name) : QStringLiteral("—");
+        m_ledger[i]->setLine(line, name, qstr(pathLabel(*m_state, line.nodeId)),
                              style::hexColour(areaColour(*m_state, line.nodeId)));
+        m_ledger[i]->hoursField()->setAccessibleName(QStringLiteral("Hours on ") + name);
     }
+    // New rows were appended to the window's Tab chain: back into layout order.
+    const std::vector<QWidget*> chain = focusChain();
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    Q_EMIT focusChainChanged();
+}
+
+std::vector<QWidget*> CloseOutEditor::focusChain() const
+{
+    std::vector<QWidget*> chain{m_close};
+    chain.insert(chain.end(), m_kinds.begin(), m_kinds.end());
+    chain.push_back(m_partialHours);
+    chain.push_back(m_note);
+    for (LedgerRow* row : m_ledger)
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{row->dispositionButton(), row->minusButton(), row->hoursField(),
+                                             row->plusButton(), row->removeButton()})
+            chain.push_back(w);
+    chain.push_back(m_add);
+    chain.push_back(m_cancel);
+    chain.push_back(m_closeOut);
+    return chain;
+}
+
+void CloseOutEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        Q_EMIT done();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CloseOutEditor::refresh()

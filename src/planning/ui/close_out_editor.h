@@ -130,15 +130,23 @@ public:
     QString noteVariant() const;
     Button* cancelButton() const { return m_cancel; }
     Button* closeOutButton() const { return m_closeOut; }
+    // Every control that takes the keyboard, in layout order: "✕", the
+    // kinds, the hours on site, the note, each line's disposition, −,
+    // hours, + and ✕, "+ Add where time went", "Cancel", "Close out …".
+    std::vector<QWidget*> focusChain() const;
 
 Q_SIGNALS:
     // onDone: the editor is finished, recorded or not.
     void done();
     // "+ Add where time went": the node picker opens at the anchor and answers with addLine.
     void addLineRequested(QWidget* anchor);
+    // The ledger was made again: focusChain() has new controls.
+    void focusChainChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Escape cancels, from any control of the editor.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // TimelineHost

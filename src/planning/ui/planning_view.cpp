@@ -1,6 +1,8 @@
 #include "planning/ui/planning_view.h"
 
 #include "app/ui/components.h"
+#include "app/ui/focus_ring.h"
+#include "app/ui/go_to_date.h"
 #include "app/ui/section_frame.h"
 #include "app/ui/style.h"
 #include "areas/ui/area_tree_browser.h"
@@ -99,6 +101,9 @@ PlanningView::PlanningView(QWidget* parent)
     m_move = std::make_unique<BlockMoveGesture>(static_cast<BlockMoveGesture::Host&>(*this), this);
     m_resize = std::make_unique<BlockResizeGesture>(static_cast<BlockResizeGesture::Host&>(*this));
     m_subscription = StoreSubscription(m_store, [this] { stateChanged(); });
+    // A click hides the cursor as it hides the focus ring; a key brings both back.
+    if (FocusRing* ring = FocusRing::instance())
+        connect(ring, &FocusRing::changed, this, &PlanningView::refreshCursor);
     // Keys and button releases anywhere in the window reach the board.
     qApp->installEventFilter(this);
     rebuildDay();
@@ -108,6 +113,9 @@ PlanningView::PlanningView(QWidget* parent)
 PlanningView::~PlanningView()
 {
     qApp->removeEventFilter(this);
+    // The rows go before the widgets whose focus changes would reach them.
+    if (FocusRing* ring = FocusRing::instance())
+        disconnect(ring, nullptr, this, nullptr);
     // The picker floats over the window, outside the view: it goes with it.
     delete m_picker;
 }
@@ -142,6 +150,10 @@ void PlanningView::buildTopBar()
     m_chip = new Label({}, "chip", {}, m_frame->topbar());
     bar->addWidget(m_chip, 0, Qt::AlignVCenter);
 
+    // The day heading opens "Go to date", as Ctrl+G does.
+    m_frame->titleBlock()->setCursor(Qt::PointingHandCursor);
+    m_frame->titleBlock()->setToolTip(QStringLiteral("Go to date (Ctrl+G)"));
+
     connect(m_prevWeek, &QPushButton::clicked, this, [this] { showDay(addDays(m_shownDate, -7), false); });
     connect(m_nextWeek, &QPushButton::clicked, this, [this] { showDay(addDays(m_shownDate, 7), false); });
     connect(m_today, &QPushButton::clicked, this, [this] { showDay(todayKey(m_clock), false); });
@@ -161,6 +173,11 @@ void PlanningView::buildSidebar()
     m_tree = new AreaTreeBrowser(side->scrollContent());
     m_tree->setIncludeTasks(true);
     m_tree->setDraggableTasks(true);
+    // Enter on a task is the keyboard's drop: onto the board's cursor cell.
+    m_tree->setOnActivate([this](const std::string& nodeId, const std::string& kind) {
+        if (kind == "task")
+            planAtCursor(nodeId);
+    });
     side->addToList(m_tree);
     m_carried = new CarriedForwardList(side->scrollContent());
     side->addToList(m_carried);
@@ -186,6 +203,11 @@ void PlanningView::buildBoard()
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
     m_rowsLayout->addStretch(1);
+    // The board's cells take the keyboard as one stop of the Tab chain; the
+    // cursor cell is drawn by its row, named to assistive technology here.
+    m_rowsContent->setFocusPolicy(Qt::StrongFocus);
+    m_rowsContent->setProperty("paintsFocus", true);
+    m_rowsContent->setAccessibleName(QStringLiteral("Planning board"));
     m_scroll = makeScroll(m_rowsContent, m_boardArea);
     areaLayout->addWidget(m_scroll);
     main->addWidget(m_boardArea, 1);
@@ -262,12 +284,17 @@ void PlanningView::syncRows()
     }
     while (m_rows.size() < m_day.rows.size()) {
         auto* row = new BoardRowWidget(*this, m_rowsContent);
+        // A click on a row focuses the board's cells.
+        row->setFocusProxy(m_rowsContent);
         m_rowsLayout->insertWidget(int(m_rows.size()), row);
         m_rows.push_back(row);
     }
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         showRow(int(i));
+    // The cursor stays on its position, within the rows there are now.
+    m_cursor.row = std::clamp(m_cursor.row, 0, std::max(0, int(m_rows.size()) - 1));
     placeCloseOutEditor();
+    threadTabOrder();
 }
 
 void PlanningView::showRow(int index)
@@ -308,6 +335,16 @@ void PlanningView::placeCloseOutEditor()
             row = -1;
     }
     if (m_editor && (row < 0 || m_editor->workerId() != *m_closeOutWorkerId || m_editor->date() != m_shownDate)) {
+        // The focus inside the editor goes back to its row's button, before
+        // the editor hides and would pass it on to whatever comes next.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (m_editor->isAncestorOf(focus) || (m_picker && m_picker->isAncestorOf(focus)))) {
+            const int own = m_day.rowOf(m_editor->workerId());
+            QWidget* back = own >= 0 && m_rows[std::size_t(own)]->button()
+                                ? m_rows[std::size_t(own)]->button()
+                                : m_rowsContent;
+            back->setFocus(Qt::OtherFocusReason);
+        }
         // A picker opened by this editor goes with it.
         if (m_picker && !m_composerCell)
             closeComposer();
@@ -323,6 +360,7 @@ void PlanningView::placeCloseOutEditor()
         m_editor = new CloseOutEditor(m_store, m_clock, m_shownDate, *m_closeOutWorkerId, m_rowsContent);
         connect(m_editor, &CloseOutEditor::done, this, &PlanningView::closeOutDone);
         connect(m_editor, &CloseOutEditor::addLineRequested, this, &PlanningView::openLinePicker);
+        connect(m_editor, &CloseOutEditor::focusChainChanged, this, &PlanningView::threadTabOrder);
     } else {
         m_editor->setState(m_state);
     }
@@ -331,6 +369,7 @@ void PlanningView::placeCloseOutEditor()
         m_rowsLayout->insertWidget(row + 1, m_editor);
     }
     m_editor->show();
+    threadTabOrder();
 }
 
 void PlanningView::closeOutDone()
@@ -338,6 +377,69 @@ void PlanningView::closeOutDone()
     m_closeOutWorkerId.reset();
     placeCloseOutEditor();
     refreshSelection();
+}
+
+void PlanningView::threadTabOrder()
+{
+    QWidget* previous = m_rowsContent;
+    const auto after = [&previous](QWidget* widget) {
+        QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    };
+    const int editorRow = m_editor ? m_day.rowOf(m_editor->workerId()) : -1;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (Button* button = m_rows[i]->button())
+            after(button);
+        if (int(i) == editorRow)
+            for (QWidget* widget : m_editor->focusChain())
+                after(widget);
+    }
+}
+
+bool PlanningView::showsCursor() const
+{
+    return !m_rows.empty() &&
+           (FocusRing::instance() ? FocusRing::showsKeyboardFocus(m_rowsContent) : m_rowsContent->hasFocus());
+}
+
+void PlanningView::refreshCursor()
+{
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        refreshDecor(int(i));
+    if (m_cursor.row < int(m_day.rows.size()))
+        m_rowsContent->setAccessibleDescription(
+            qstr(cursorCellText(m_day.rows[std::size_t(m_cursor.row)], m_cursor.col)));
+}
+
+void PlanningView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The section opens with the keyboard on the board's first cell.
+    if (!m_rows.empty() && !m_rowsContent->hasFocus())
+        m_rowsContent->setFocus(Qt::OtherFocusReason);
+    refreshCursor();
+}
+
+GoToDateDialog* PlanningView::goToDateDialog() const
+{
+    return m_goToDate;
+}
+
+void PlanningView::openGoToDate()
+{
+    if (m_goToDate)
+        return;
+    m_goToDate = ht::openGoToDate(this, m_shownDate, [this](const DateKey& date) { showDay(date, false); });
+}
+
+void PlanningView::planAtCursor(const std::string& nodeId)
+{
+    if (!m_day.editable || m_cursor.row >= int(m_day.rows.size()))
+        return;
+    const BoardRow& row = m_day.rows[std::size_t(m_cursor.row)];
+    if (row.absent || row.thirds[std::size_t(m_cursor.col)].hours <= 0)
+        return;
+    emitBatch({planThirds(*m_state, m_shownDate, row.workerId, nodeId, {m_cursor.col}, m_clock)});
 }
 
 void PlanningView::refreshSelection()
@@ -370,6 +472,8 @@ RowDecor PlanningView::decorFor(int index) const
     if (m_reorderMark && m_reorderMark->row == index)
         decor.reorderBelow = m_reorderMark->after;
     decor.closeOutOpen = m_closeOutWorkerId == row.workerId && !row.closed;
+    if (index == m_cursor.row && showsCursor())
+        decor.cursorThird = m_cursor.col;
     if (const std::string& lifted = m_move->liftedAlloc(); !lifted.empty()) {
         const Allocation* allocation = m_state->allocations.find(lifted);
         if (allocation && allocation->workerId == row.workerId)
@@ -510,14 +614,18 @@ void PlanningView::trackPressed(int row, int third, bool shift)
 {
     closeComposer();
     pressTrack(m_selection, {row, third}, shift);
+    m_cursor = {row, third};
     refreshSelection();
+    refreshCursor();
 }
 
 void PlanningView::blockPressed(int row, const std::string& allocId, int third, bool shift)
 {
     closeComposer();
     pressBlock(m_selection, allocId, {row, third}, shift);
+    m_cursor = {row, third};
     refreshSelection();
+    refreshCursor();
 }
 
 void PlanningView::plusPressed(int row, int third)
@@ -527,19 +635,24 @@ void PlanningView::plusPressed(int row, int third)
     openComposer(row, third);
 }
 
-void PlanningView::openComposer(int row, int third)
+void PlanningView::openComposer(int row, int third, const std::optional<std::string>& replanAlloc)
 {
     closeComposer();
     const BoardRow& r = m_day.rows.at(std::size_t(row));
     m_composerCell = BoardCellRef{r.workerId, third};
     m_composerRow = row;
+    m_pickerReturn = m_rowsContent;
     NodePicker::Props props;
     props.placeholder = qstr(r.thirds[std::size_t(third)].label) + QStringLiteral(" — task…");
     props.onCancel = [this] { closeComposer(); };
-    props.onPick = [this](const std::string& nodeId) {
+    props.onPick = [this, replanAlloc](const std::string& nodeId) {
         const std::optional<BoardCellRef> cell = m_composerCell;
         closeComposer();
-        if (cell && m_day.editable)
+        if (!cell || !m_day.editable)
+            return;
+        if (replanAlloc)
+            emitBatch(replanBlock(*m_state, m_shownDate, *replanAlloc, nodeId, m_clock));
+        else
             emitBatch({planThirds(*m_state, m_shownDate, cell->workerId, nodeId, {cell->third}, m_clock)});
     };
     BoardRowWidget* widget = m_rows.at(std::size_t(row));
@@ -553,6 +666,7 @@ void PlanningView::openLinePicker(QWidget* anchor)
     if (!m_editor || !anchor)
         return;
     // The editor's own placeholder and default area: the picker's defaults.
+    m_pickerReturn = anchor;
     NodePicker::Props props;
     props.onCancel = [this] { closeComposer(); };
     props.onPick = [this, editor = QPointer<CloseOutEditor>(m_editor)](const std::string& nodeId) {
@@ -567,6 +681,11 @@ void PlanningView::closeComposer()
 {
     m_composerCell.reset();
     if (m_picker) {
+        // The focus goes back where the picker was opened from before the
+        // picker hides and would pass it on to the next widget.
+        if (QWidget* focus = QApplication::focusWidget();
+            m_pickerReturn && m_pickerReturn->isVisible() && (!focus || m_picker->isAncestorOf(focus)))
+            m_pickerReturn->setFocus(Qt::OtherFocusReason);
         // Often called from the picker's own handlers: it goes once they return.
         m_picker->hide();
         m_picker->deleteLater();
@@ -806,6 +925,19 @@ bool PlanningView::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (event->type() == QEvent::KeyPress)
         return handleKey(watched, static_cast<QKeyEvent*>(event));
+    if (watched == m_rowsContent && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        refreshCursor();
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        auto* widget = static_cast<QWidget*>(watched);
+        QWidget* heading = m_frame->titleBlock();
+        if ((widget == heading || heading->isAncestorOf(widget)) &&
+            heading->rect().contains(
+                heading->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition()).toPoint())) {
+            openGoToDate();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         (m_selection.selectingCells || m_selection.rowAnchor))
@@ -815,6 +947,29 @@ bool PlanningView::eventFilter(QObject* watched, QEvent* event)
 
 bool PlanningView::handleKey(QObject* watched, QKeyEvent* event)
 {
+    const Qt::KeyboardModifiers held = event->modifiers();
+    const bool typing = isTextInput(watched) || isTextInput(QApplication::focusWidget());
+    if (event->key() == Qt::Key_Escape && m_editor && !m_picker &&
+        m_editor->isAncestorOf(QApplication::focusWidget())) {
+        // The editor's own: Escape cancels the close-out, from any of its controls.
+        return false;
+    }
+    if (!typing) {
+        const bool ctrl = held.testFlag(Qt::ControlModifier) || held.testFlag(Qt::MetaModifier);
+        if (held.testFlag(Qt::AltModifier) && !ctrl &&
+            (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+            showDay(addDays(m_shownDate, event->key() == Qt::Key_Left ? -1 : 1), false);
+            event->accept();
+            return true;
+        }
+        if (ctrl && event->key() == Qt::Key_G) {
+            openGoToDate();
+            event->accept();
+            return true;
+        }
+        if (QApplication::focusWidget() == m_rowsContent && handleCursorKey(event))
+            return true;
+    }
     const BoardKey key = boardKeyOf(event->key());
     if (key == BoardKey::Other)
         return false;
@@ -850,6 +1005,74 @@ bool PlanningView::handleKey(QObject* watched, QKeyEvent* event)
     case BoardAction::Escape:
         closeComposer();
         clearAllSelection();
+        break;
+    }
+    event->accept();
+    return true;
+}
+
+} // namespace ht
+
+namespace ht {
+
+bool PlanningView::handleCursorKey(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers held = event->modifiers();
+    if (held & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier) || m_rows.empty())
+        return false;
+    std::optional<CursorMove> move;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        move = CursorMove::Left;
+        break;
+    case Qt::Key_Right:
+        move = CursorMove::Right;
+        break;
+    case Qt::Key_Up:
+        move = CursorMove::Up;
+        break;
+    case Qt::Key_Down:
+        move = CursorMove::Down;
+        break;
+    case Qt::Key_Home:
+        move = CursorMove::Home;
+        break;
+    case Qt::Key_End:
+        move = CursorMove::End;
+        break;
+    default:
+        break;
+    }
+    FocusRing::keyboardUsed();
+    if (move) {
+        closeComposer();
+        cursorKey(m_selection, m_cursor, *move, held.testFlag(Qt::ShiftModifier), int(m_rows.size()));
+        refreshSelection();
+        refreshCursor();
+        m_scroll->ensureWidgetVisible(m_rows[std::size_t(m_cursor.row)], 0, 0);
+        event->accept();
+        return true;
+    }
+    const bool f2 = event->key() == Qt::Key_F2;
+    if (!f2 && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter &&
+        event->key() != Qt::Key_Space)
+        return false;
+    const BoardRow& row = m_day.rows.at(std::size_t(m_cursor.row));
+    const CursorCommand command =
+        cursorCommand(row, m_cursor.col, m_day.editable, m_selection.selectedBlock, f2);
+    switch (command.kind) {
+    case CursorCommand::Kind::None:
+        break;
+    case CursorCommand::Kind::OpenPicker:
+        openComposer(m_cursor.row, m_cursor.col);
+        break;
+    case CursorCommand::Kind::SelectBlock:
+        pressBlock(m_selection, command.allocId, m_cursor, false);
+        releaseButton(m_selection);
+        refreshSelection();
+        break;
+    case CursorCommand::Kind::Replan:
+        openComposer(m_cursor.row, m_cursor.col, command.allocId);
         break;
     }
     event->accept();

@@ -3,6 +3,7 @@
 #include "app/ui/store_provider.h"
 #include "areas/ui/node_picker.h"
 #include "planning/block_editing.h"
+#include "planning/board_cursor.h"
 #include "planning/board_layout.h"
 #include "planning/board_selection.h"
 #include "planning/clipboard.h"
@@ -31,6 +32,7 @@ class Button;
 class CarriedForwardList;
 class CloseOutEditor;
 class FilterBox;
+class GoToDateDialog;
 class Label;
 class NormalDayStrip;
 class RunsNote;
@@ -74,6 +76,10 @@ public:
     const std::optional<ReorderMark>& reorderMark() const { return m_reorderMark; }
     const QString& filterText() const { return m_filterText; }
     const QString& toast() const { return m_toast; }
+    // The keyboard's cell on the board.
+    BoardCell cursor() const { return m_cursor; }
+    // Whether the cursor is drawn: the board has the keyboard's focus.
+    bool showsCursor() const;
     // The move and resize drags; idle while none is under way.
     const BlockMoveGesture& moveGesture() const { return *m_move; }
     const BlockResizeGesture& resizeGesture() const { return *m_resize; }
@@ -91,6 +97,8 @@ public:
     void clearSelection();
     void pasteClipboard();
     void clearAllSelection();
+    // "Go to date": the dialog over the board; a choice shows that day.
+    void openGoToDate();
 
     // ---- Parts ----
     SectionFrame* frame() const { return m_frame; }
@@ -113,9 +121,14 @@ public:
     BoardFooterWidget* footer() const { return m_footer; }
     // The close-out editor under the row of closeOutWorkerId, while that row is open.
     CloseOutEditor* closeOutEditor() const { return m_editor; }
+    // What holds the keyboard focus for the board's cells (the cursor's widget).
+    QWidget* boardFocus() const { return m_rowsContent; }
+    // The "Go to date" dialog while it is open.
+    GoToDateDialog* goToDateDialog() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // BoardRowHost
@@ -162,7 +175,8 @@ private:
     void showRow(int index);
     // Ends drags whose allocation is gone and re-applies a preview over a new state.
     void checkGestures();
-    void openComposer(int row, int third);
+    // The picker on a third; with an allocation, its pick re-plans that block.
+    void openComposer(int row, int third, const std::optional<std::string>& replanAlloc = std::nullopt);
     void closeComposer();
     // The picker of the close-out editor's "+ Add where time went", opened at its button.
     void openLinePicker(QWidget* anchor);
@@ -175,6 +189,15 @@ private:
     void setToast(const QString& text);
     void emitBatch(const std::vector<EventDraft>& drafts);
     bool handleKey(QObject* watched, QKeyEvent* event);
+    // Arrows, Home, End, Enter, Space and F2 on the board's cells.
+    bool handleCursorKey(QKeyEvent* event);
+    // The cursor's row and drawing follow a move, the focus or the rows.
+    void refreshCursor();
+    // The tree's Enter on a task: plans it onto the cursor's cell.
+    void planAtCursor(const std::string& nodeId);
+    // Tab goes from the board's cells through each row's button, and from a
+    // row's "Close out" through its open editor before the next row.
+    void threadTabOrder();
     void barTriggered(SelectionBarButton button);
 
     Store& m_store;
@@ -196,6 +219,9 @@ private:
     QString m_toast;
     QTimer m_toastTimer;
     QPointer<NodePicker> m_picker;
+    QPointer<QWidget> m_pickerReturn; // takes the focus back when the picker closes
+    QPointer<GoToDateDialog> m_goToDate;
+    BoardCell m_cursor;
     int m_composerRow = -1; // the row widget the picker is anchored to
     std::unique_ptr<BlockMoveGesture> m_move;
     std::unique_ptr<BlockResizeGesture> m_resize;

@@ -1,6 +1,7 @@
 #include "report/ui/report_view.h"
 
 #include "app/ui/components.h"
+#include "app/ui/go_to_date.h"
 #include "app/ui/painted_table.h"
 #include "app/ui/section_frame.h"
 #include "app/ui/style.h"
@@ -13,9 +14,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace ht {
 
@@ -167,6 +170,48 @@ void ReportView::buildTopBar()
     connect(m_prev, &QPushButton::clicked, this, [this] { step(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { step(1); });
     connect(m_now, &QPushButton::clicked, this, [this] { showNow(); });
+
+    // The keyboard's way through periods: Alt+arrows step, Ctrl+G (or a
+    // click on the period) goes to the period of any date.
+    m_periodLabel->setCursor(Qt::PointingHandCursor);
+    m_periodLabel->setToolTip(QStringLiteral("Go to date (Ctrl+G)"));
+    m_periodLabel->installEventFilter(this);
+    const auto shortcut = [this](QKeySequence keys, std::function<void()> action) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [action = std::move(action)] {
+            if (!focusInTextInput())
+                action();
+        });
+    };
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { step(-1); });
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { step(1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_G), [this] { openGoToDate(); });
+}
+
+GoToDateDialog* ReportView::goToDateDialog() const
+{
+    return m_goToDate;
+}
+
+void ReportView::openGoToDate()
+{
+    if (m_goToDate)
+        return;
+    m_goToDate = ht::openGoToDate(this, m_anchor, [this](const DateKey& date) {
+        m_anchor = date;
+        refresh();
+    });
+}
+
+bool ReportView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_periodLabel && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        openGoToDate();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportView::buildSidebar()

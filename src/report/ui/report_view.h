@@ -3,6 +3,7 @@
 #include "app/ui/store_provider.h"
 #include "report/area_report.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -13,6 +14,7 @@ namespace ht {
 
 class AreaTreeBrowser;
 class Button;
+class GoToDateDialog;
 class EmptyState;
 class Label;
 class PaintedTable;
@@ -62,6 +64,9 @@ public:
     void step(int steps);
     void showNow();
     void select(std::optional<std::string> nodeId);
+    // "Go to date" (Ctrl+G, or a click on the period): the period that holds the chosen day.
+    void openGoToDate();
+    GoToDateDialog* goToDateDialog() const;
 
     // ---- Parts ----
     SectionFrame* frame() const { return m_frame; }
@@ -86,6 +91,9 @@ public:
     Label* workerHeading() const { return m_workerHead; }
     PaintedTable* workerTable() const { return m_workerTable; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildTopBar();
     void buildSidebar();
@@ -94,6 +102,7 @@ private:
     // Recomputes the report and redraws the main region and the controls.
     void refresh();
 
+    QPointer<GoToDateDialog> m_goToDate;
     Store& m_store;
     const Clock& m_clock;
     std::shared_ptr<const FarmState> m_state;

@@ -3,6 +3,7 @@
 #include "app/ui/demo_farm_fixture.h"
 #include "app/ui/focus_ring.h"
 #include "app/ui/main_window.h"
+#include "app/ui/section_frame.h"
 #include "app/ui/style.h"
 #include "planning/ui/planning_view.h"
 
@@ -107,6 +108,58 @@ TEST_F(FocusRingTest, OnlyKeyboardFocusShowsTheRing)
 
     // A press anywhere ends the keyboard's ring.
     QTest::mouseClick(planning->filterBox()->edit(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(ring->target(), nullptr);
+}
+
+// A click that closes the section holding a keyboard-ringed control: Qt
+// passes the focus on "by Tab", which must not ring an unrelated control.
+TEST_F(FocusRingTest, AClickThatClosesTheFocusedSectionLeavesNoRing)
+{
+    FocusRing* ring = FocusRing::instance();
+    auto* planning = qobject_cast<PlanningView*>(root->section());
+    ASSERT_NE(planning, nullptr);
+    planning->todayButton()->setFocus(Qt::OtherFocusReason);
+    tab();
+    QWidget* ringed = QApplication::focusWidget();
+    ASSERT_TRUE(planning->isAncestorOf(ringed));
+    ASSERT_EQ(ring->target(), ringed);
+
+    QTest::mouseClick(root->rail()->button(QStringLiteral("areas")), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_NE(qobject_cast<PlanningView*>(root->section()), planning);
+    EXPECT_EQ(ring->target(), nullptr)
+        << "a ring was left on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_TRUE(!ring->ringWidget() || !ring->ringWidget()->isVisible());
+
+    // The keyboard brings it back at once (a painted tree draws its own).
+    tab();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(ring->target() == focus || FocusRing::showsKeyboardFocus(focus));
+}
+
+// A ringed control that goes away while the keyboard is in use takes its
+// ring with it; the control that gets the focus is not ringed for it.
+TEST_F(FocusRingTest, AFocusedControlThatGoesAwayTakesItsRing)
+{
+    FocusRing* ring = FocusRing::instance();
+    auto* planning = qobject_cast<PlanningView*>(root->section());
+    ASSERT_NE(planning, nullptr);
+    auto* doomed = new QPushButton(QStringLiteral("Doomed"), planning->frame()->topbar());
+    doomed->show();
+    planning->todayButton()->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 40 && QApplication::focusWidget() != doomed; ++i)
+        tab();
+    ASSERT_EQ(QApplication::focusWidget(), doomed);
+    ASSERT_EQ(ring->target(), doomed);
+    // Enter pressed on it closes it, as a button that ends its panel does.
+    QTest::keyClick(doomed, Qt::Key_Space);
+    doomed->hide();
+    QApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), doomed);
+    EXPECT_EQ(ring->target(), nullptr);
+    delete doomed;
     QApplication::processEvents();
     EXPECT_EQ(ring->target(), nullptr);
 }

@@ -2,6 +2,7 @@
 #include "app/ui/demo_farm_fixture.h"
 #include "areas/ui/area_tree_browser.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QLineEdit>
 #include <QMimeData>
@@ -110,6 +111,52 @@ TEST_F(TreeBrowserTest, ClicksSelectRowsToggleChevronsAndAddTasks)
     EXPECT_EQ(browser->rows().size(), before - 3); // its three tasks
     EXPECT_TRUE(browser->collapsedAreas().contains(farm.idOf("Packhouse")));
     EXPECT_EQ(selected.size(), 2u); // neither the chevron nor "+" selects
+}
+
+TEST_F(TreeBrowserTest, KeysMoveOpenCloseAndActivateRows)
+{
+    std::vector<std::pair<std::string, std::string>> activated;
+    browser->setOnActivate(
+        [&](const std::string& id, const std::string& kind) { activated.emplace_back(id, kind); });
+    browser->setFocus(Qt::TabFocusReason);
+    const auto key = [this](int k) {
+        QTest::keyClick(browser, Qt::Key(k));
+        QApplication::processEvents();
+    };
+    const auto current = [this] {
+        return farm.state().nodes.find(browser->rows().at(std::size_t(browser->currentRow())).nodeId)->name;
+    };
+    ASSERT_EQ(current(), names().front());
+    const std::string top = current();
+    const std::size_t all = browser->rows().size();
+
+    // Left closes the open area, Right opens it again, Right once more goes in.
+    key(Qt::Key_Left);
+    EXPECT_TRUE(browser->collapsedAreas().contains(farm.idOf(top)));
+    EXPECT_LT(browser->rows().size(), all);
+    EXPECT_EQ(current(), top);
+    key(Qt::Key_Right);
+    EXPECT_EQ(browser->rows().size(), all);
+    key(Qt::Key_Right);
+    EXPECT_EQ(browser->currentRow(), 1);
+
+    // Down to Pruning; Left from a task goes up to its area; Up stops at the top.
+    for (int i = 0; i < 40 && current() != "Pruning"; ++i)
+        key(Qt::Key_Down);
+    ASSERT_EQ(current(), "Pruning");
+    EXPECT_TRUE(browser->accessibleDescription().startsWith(QStringLiteral("Pruning, task")));
+    key(Qt::Key_Return);
+    key(Qt::Key_Left);
+    const TreeRow& parent = browser->rows().at(std::size_t(browser->currentRow()));
+    EXPECT_EQ(parent.kind, TreeRowKind::Area);
+    EXPECT_EQ(parent.nodeId, *farm.state().nodes.find(farm.idOf("Pruning"))->parentId);
+    key(Qt::Key_Space);
+    ASSERT_EQ(activated.size(), 2u);
+    EXPECT_EQ(activated[0], std::make_pair(farm.idOf("Pruning"), std::string("task")));
+    EXPECT_EQ(activated[1], std::make_pair(parent.nodeId, std::string("area")));
+    for (int i = 0; i < 60; ++i)
+        key(Qt::Key_Up);
+    EXPECT_EQ(browser->currentRow(), 0);
 }
 
 TEST_F(TreeBrowserTest, SelectingANodeReopensItsCollapsedAncestors)

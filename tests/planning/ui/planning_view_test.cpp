@@ -77,7 +77,7 @@ TEST(PlanningViewKeys, TypingInTheFilterBoxLeavesTheBoardAlone)
     EXPECT_TRUE(b.fresh().empty());
     // A press on the board takes the focus from the field; the same key then clears the cells.
     QTest::mouseClick(b.row(0), Qt::LeftButton, {}, b.cell(0, 0));
-    ASSERT_EQ(QApplication::focusWidget(), b.row(0));
+    ASSERT_EQ(QApplication::focusWidget(), b.view->boardFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
     EXPECT_EQ(b.fresh(), (std::vector<std::string>{"x1 removed"}));
 }

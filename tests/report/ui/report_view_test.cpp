@@ -1,4 +1,5 @@
 #include "app/ui/components.h"
+#include "app/ui/go_to_date.h"
 #include "app/ui/painted_table.h"
 #include "app/ui/store_provider.h"
 #include "areas/ui/area_tree_browser.h"
@@ -9,6 +10,7 @@
 #include "report/ui/report_view.h"
 #include "state/store.h"
 
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -85,6 +87,41 @@ struct ReportFixture
         return table->rows().at(std::size_t(row)).cells.at(std::size_t(column)).text;
     }
 };
+
+TEST(ReportViewTest, AltArrowsStepThePeriodAndGoToDateJumpsToAnyDay)
+{
+    ReportFixture f;
+    f.provider->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.provider.get()));
+    f.view->previousButton()->setFocus(Qt::OtherFocusReason);
+    const auto press = [](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
+        QApplication::processEvents();
+    };
+    press(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(f.label(), QStringLiteral("Mon 20 Jul – Sun 26 Jul"));
+    press(Qt::Key_Right, Qt::AltModifier);
+    press(Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(f.label(), QStringLiteral("Mon 3 Aug – Sun 9 Aug"));
+
+    // Two years back in three keys: the year first, then Enter.
+    press(Qt::Key_G, Qt::ControlModifier);
+    GoToDateDialog* dialog = f.view->goToDateDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(f.view->anchor(), "2024-08-04");
+    EXPECT_EQ(f.view->goToDateDialog(), nullptr);
+
+    // A click on the period opens it too; Escape changes nothing.
+    f.click(f.view->periodLabel());
+    ASSERT_NE(f.view->goToDateDialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.view->goToDateDialog()));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(f.view->anchor(), "2024-08-04");
+}
 
 TEST(ReportViewTest, PeriodControlsStepSwitchAndReturnToNow)
 {
