@@ -179,13 +179,17 @@ QWidget* SettingsPane::buildDataCard()
     auto* flow = new FlowLayout(buttons, 8, 8);
     m_export = new Button(QStringLiteral("Export JSONL"), QStringLiteral("primary"), buttons);
     m_restore = new Button(QStringLiteral("Restore from file\u2026"), {}, buttons);
-    m_reset = new Button(QStringLiteral("Reset & re-seed"), QStringLiteral("danger"), buttons);
-    m_emptyFarm = new Button(QStringLiteral("Start an empty farm"), QStringLiteral("danger"), buttons);
     flow->addWidget(m_export);
     flow->addWidget(m_restore);
-    flow->addWidget(m_reset);
-    flow->addWidget(m_emptyFarm);
     card->body()->addWidget(buttons);
+    // The two that wipe the device stand together on a row of their own.
+    auto* wipes = new QWidget(card);
+    auto* wipeFlow = new FlowLayout(wipes, 8, 8);
+    m_reset = new Button(QStringLiteral("Reset & re-seed"), QStringLiteral("danger"), wipes);
+    m_emptyFarm = new Button(QStringLiteral("Start an empty farm"), QStringLiteral("danger"), wipes);
+    wipeFlow->addWidget(m_reset);
+    wipeFlow->addWidget(m_emptyFarm);
+    card->body()->addWidget(wipes);
     m_message = new Label({}, "note", QStringLiteral("green"), card);
     m_message->hide();
     card->body()->addWidget(m_message);

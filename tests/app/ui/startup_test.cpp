@@ -232,6 +232,29 @@ TEST_F(FreshStart, QuitLeavesTheFileUntouched)
     EXPECT_EQ(QFileInfo(database()).lastModified(), modified);
 }
 
+// A move that cannot be made (here the file went meanwhile) says why and
+// ends in Quit: nothing is started over a file that is still in the way.
+TEST_F(FreshStart, AMoveThatFailsSaysWhy)
+{
+    const QString elsewhere = database() + QStringLiteral(".elsewhere");
+    ASSERT_TRUE(QFile::rename(database(), elsewhere));
+    QStringList buttons;
+    testing::QuestionAnswers answers({
+        [](QuestionDialog& dialog) { testing::QuestionAnswers::press(dialog, Qt::Key_Return); },
+        [&](QuestionDialog& dialog) {
+            buttons << dialog.verbButton()->text();
+            testing::QuestionAnswers::press(dialog, Qt::Key_Return);
+        },
+    });
+    EXPECT_EQ(offerFreshStart(nullptr, m_reason, database()), std::nullopt);
+    ASSERT_EQ(answers.messages().size(), 2);
+    EXPECT_TRUE(answers.messages()[1].startsWith(
+        QStringLiteral("The damaged file %1 could not be moved aside: ").arg(database())))
+        << answers.messages()[1].toStdString();
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("Quit")});
+    EXPECT_EQ(files(), QStringList{QFileInfo(elsewhere).fileName()});
+}
+
 // A name already taken at that second is not overwritten, and the journal
 // files go with the database so the fresh file does not read them.
 TEST_F(FreshStart, TheMovedFileTakesAFreeNameAndItsJournals)
