@@ -397,18 +397,28 @@ void BoardRowWidget::startWorkerDrag()
 
 // ---- Drops ----------------------------------------------------------------
 
-bool BoardRowWidget::acceptsNodeAt(const QPointF& point) const
+std::optional<int> BoardRowWidget::nodeThirdAt(const QPointF& point) const
 {
-    return m_host.boardEditable() && trackThirdAt(point).has_value() &&
-           point.y() >= m_geometry.trackArea.top() && point.y() < m_geometry.trackArea.bottom();
+    if (!m_host.boardEditable() || point.y() < m_geometry.trackArea.top() ||
+        point.y() >= m_geometry.trackArea.bottom())
+        return std::nullopt;
+    return trackThirdAt(point);
 }
 
 void BoardRowWidget::dragEnterEvent(QDragEnterEvent* event)
 {
     const QMimeData* mime = event->mimeData();
-    if (isWorkerDrag(mime) || (nodeIdFromMime(mime) && m_host.boardEditable() && !m_row.absent)) {
-        event->acceptProposedAction();
+    if (isWorkerDrag(mime)) {
         dragMoveEvent(event);
+        return;
+    }
+    // A node drag is taken wherever it enters the row, usually over the
+    // label column on its way to the track: a row that refuses the enter is
+    // sent no more moves, so the track would never see the pointer arrive.
+    if (nodeIdFromMime(mime) && m_host.boardEditable() && !m_row.absent) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        m_host.nodeDragOver(m_row.index, nodeThirdAt(event->position()));
         return;
     }
     event->ignore();
@@ -424,13 +434,15 @@ void BoardRowWidget::dragMoveEvent(QDragMoveEvent* event)
         m_host.workerDragOver(m_row.index, p.y() >= height() / 2.0);
         return;
     }
-    if (nodeIdFromMime(mime) && acceptsNodeAt(p)) {
+    // The third is decided on every move; off the track (label or total
+    // column) there is none and a release there drops nothing.
+    const std::optional<int> third = nodeIdFromMime(mime) ? nodeThirdAt(p) : std::nullopt;
+    m_host.nodeDragOver(m_row.index, third);
+    if (third) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
-        m_host.nodeDragOver(m_row.index, trackThirdAt(p));
         return;
     }
-    m_host.nodeDragOver(m_row.index, std::nullopt);
     event->ignore();
 }
 
@@ -453,10 +465,10 @@ void BoardRowWidget::dropEvent(QDropEvent* event)
     }
     m_host.nodeDragOver(m_row.index, std::nullopt);
     const auto nodeId = nodeIdFromMime(mime);
-    if (nodeId && acceptsNodeAt(p)) {
+    if (const std::optional<int> third = nodeId ? nodeThirdAt(p) : std::nullopt) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
-        m_host.nodeDropped(m_row.index, *trackThirdAt(p), *nodeId);
+        m_host.nodeDropped(m_row.index, *third, *nodeId);
         return;
     }
     event->ignore();

@@ -146,7 +146,8 @@ private:
     // Drops the painted row and schedules a paint.
     void redraw();
     void placeButton();
-    bool acceptsNodeAt(const QPointF& point) const;
+    // The third a node dropped at the point would land on; none off the track.
+    std::optional<int> nodeThirdAt(const QPointF& point) const;
     void startWorkerDrag();
     void paintRow(QPainter& painter) const;
     void paintLabel(QPainter& painter) const;
