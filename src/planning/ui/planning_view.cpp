@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 namespace ht {
 
@@ -77,6 +78,33 @@ BoardKey boardKeyOf(int key)
 
 } // namespace
 
+// Close-out drafts with changes that left the board without being recorded
+// or cancelled, by row: kept while the program runs, in the store's provider,
+// which outlives every section, so typed work is never dropped unseen.
+class KeptCloseOuts final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static KeptCloseOuts* of(QWidget* view)
+    {
+        for (QWidget* w = view; w; w = w->parentWidget()) {
+            auto* provider = qobject_cast<StoreProvider*>(w);
+            if (!provider)
+                continue;
+            for (QObject* child : provider->children())
+                if (auto* kept = dynamic_cast<KeptCloseOuts*>(child))
+                    return kept;
+            return new KeptCloseOuts(provider);
+        }
+        return nullptr;
+    }
+
+    std::map<RowKey, CloseOutDraft> drafts;
+    // The row whose editor was open when the board went to another day or section.
+    std::optional<RowKey> leftOpen;
+};
+
 PlanningView::PlanningView(QWidget* parent)
     : QWidget(parent), m_store(useStore(this)), m_clock(useClock(this)), m_state(m_store.sharedState()),
       m_shownDate(todayKey(m_clock))
@@ -101,12 +129,15 @@ PlanningView::PlanningView(QWidget* parent)
     m_subscription = StoreSubscription(m_store, [this] { stateChanged(); });
     // Keys and button releases anywhere in the window reach the board.
     qApp->installEventFilter(this);
+    m_kept = KeptCloseOuts::of(this);
     rebuildDay();
+    reopenLeftCloseOut();
     refreshUndoButtons();
 }
 
 PlanningView::~PlanningView()
 {
+    keepCloseOutDraft(true);
     qApp->removeEventFilter(this);
     // The picker floats over the window, outside the view: it goes with it.
     delete m_picker;
@@ -215,6 +246,7 @@ void PlanningView::stateChanged()
 
 void PlanningView::showDay(const DateKey& date, bool clearCells)
 {
+    keepCloseOutDraft(date != m_shownDate);
     m_shownDate = date;
     m_closeOutWorkerId.reset();
     // A picker, drop target or drag belongs to the day it was opened on.
@@ -225,6 +257,7 @@ void PlanningView::showDay(const DateKey& date, bool clearCells)
     if (clearCells)
         clearCellSelection(m_selection);
     rebuildDay();
+    reopenLeftCloseOut();
 }
 
 void PlanningView::rebuildDay()
@@ -308,20 +341,21 @@ void PlanningView::placeCloseOutEditor()
             row = -1;
     }
     if (m_editor && (row < 0 || m_editor->workerId() != *m_closeOutWorkerId || m_editor->date() != m_shownDate)) {
-        // A picker opened by this editor goes with it.
-        if (m_picker && !m_composerCell)
-            closeComposer();
-        m_rowsLayout->removeWidget(m_editor);
-        m_editor->hide();
-        // Later: the close-out that closed the row may still be running in it.
-        m_editor->deleteLater();
-        m_editor = nullptr;
+        keepCloseOutDraft(false);
+        dropCloseOutEditor();
     }
     if (row < 0)
         return;
     if (!m_editor) {
-        m_editor = new CloseOutEditor(m_store, m_clock, m_shownDate, *m_closeOutWorkerId, m_rowsContent);
-        connect(m_editor, &CloseOutEditor::done, this, &PlanningView::closeOutDone);
+        const RowKey key = rowKey(m_shownDate, *m_closeOutWorkerId);
+        m_freshDraft = openCloseOutDraft(*m_state, m_shownDate, *m_closeOutWorkerId);
+        // A draft kept for the row opens as it was left.
+        const CloseOutDraft* kept = nullptr;
+        if (m_kept)
+            if (const auto it = m_kept->drafts.find(key); it != m_kept->drafts.end())
+                kept = &it->second;
+        m_editor = new CloseOutEditor(m_store, m_clock, kept ? *kept : m_freshDraft, m_rowsContent);
+        connect(m_editor, &CloseOutEditor::done, this, [this, key] { closeOutDone(key); });
         connect(m_editor, &CloseOutEditor::addLineRequested, this, &PlanningView::openLinePicker);
     } else {
         m_editor->setState(m_state);
@@ -333,8 +367,62 @@ void PlanningView::placeCloseOutEditor()
     m_editor->show();
 }
 
-void PlanningView::closeOutDone()
+void PlanningView::dropCloseOutEditor()
 {
+    if (!m_editor)
+        return;
+    // A picker opened by this editor goes with it.
+    if (m_picker && !m_composerCell)
+        closeComposer();
+    m_rowsLayout->removeWidget(m_editor);
+    m_editor->hide();
+    // Later: the close-out that closed the row may still be running in it.
+    m_editor->deleteLater();
+    m_editor = nullptr;
+}
+
+void PlanningView::keepCloseOutDraft(bool leftOpen)
+{
+    if (!m_editor || !m_kept)
+        return;
+    const CloseOutDraft& draft = m_editor->draft();
+    const RowKey key = rowKey(draft.date, draft.workerId);
+    if (draft == m_freshDraft || m_state->closedRows.contains(key)) {
+        m_kept->drafts.erase(key);
+        return;
+    }
+    m_kept->drafts[key] = draft;
+    if (leftOpen)
+        m_kept->leftOpen = key;
+}
+
+void PlanningView::reopenLeftCloseOut()
+{
+    if (!m_kept || !m_kept->leftOpen)
+        return;
+    const auto kept = m_kept->drafts.find(*m_kept->leftOpen);
+    if (kept == m_kept->drafts.end()) {
+        m_kept->leftOpen.reset();
+        return;
+    }
+    if (kept->second.date != m_shownDate)
+        return;
+    m_kept->leftOpen.reset();
+    const int row = m_day.rowOf(kept->second.workerId);
+    if (row < 0 || m_day.rows[std::size_t(row)].button != RowButton::CloseOut)
+        return;
+    m_closeOutWorkerId = kept->second.workerId;
+    placeCloseOutEditor();
+    refreshSelection();
+}
+
+void PlanningView::closeOutDone(const std::string& rowKey)
+{
+    // Recorded, cancelled or closed with ✕: the draft is finished with.
+    if (m_kept)
+        m_kept->drafts.erase(rowKey);
+    if (m_editor && ht::rowKey(m_editor->date(), m_editor->workerId()) == rowKey)
+        dropCloseOutEditor();
     m_closeOutWorkerId.reset();
     placeCloseOutEditor();
     refreshSelection();
