@@ -20,6 +20,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -230,6 +231,13 @@ void PlanningView::buildBoard()
 
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
         m_header->setRightInset(max > 0 ? m_scroll->verticalScrollBar()->sizeHint().width() : 0);
+    });
+    // Scrolling moves the rows under a still pointer and no move follows:
+    // the row the pointer left must not keep its hover, nor its grip.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        const QWidget* under = QApplication::widgetAt(QCursor::pos());
+        for (BoardRowWidget* row : m_rows)
+            row->followPointer(under);
     });
 }
 
