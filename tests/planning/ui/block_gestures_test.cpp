@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTimer>
+#include <QWindow>
 
 namespace ht {
 namespace {
@@ -190,6 +192,48 @@ TEST(PlanningViewDrops, NodeDragEnteringOverTheLabelColumnLandsWhereItIsReleased
         EXPECT_FALSE(b.view->dropCell());
         EXPECT_FALSE(row->decor().dropThird);
     }
+}
+
+// The same path through the platform's own drag loop, which only a display
+// platform runs: HT_TEST_PLATFORM=xcb under a virtual display. Pointer moves
+// go through the window system from a timer while the drag's loop runs.
+TEST(PlanningViewDrops, TreeDragThroughThePlatformsDragLoopEntersOverTheLabel)
+{
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        GTEST_SKIP() << "the offscreen platform runs no drag loop";
+    Board b;
+    AreaTreeBrowser* tree = b.view->tree();
+    const int index = tree->rowOf("t2");
+    ASSERT_GE(index, 0);
+    const QPoint press = tree->rowGeometry(index).name.center().toPoint();
+    BoardRowWidget* row = b.row(3);
+    const int rowY = row->height() / 2;
+    QWidget* side = b.view->frame()->sidebar();
+    const QPoint sideEdge(side->mapToGlobal(QPoint(side->width() - 3, 0)).x(),
+                          row->mapToGlobal(QPoint(0, rowY)).y());
+    const BoardRect third = row->geometry().track.columnsRect(1, 1);
+    const std::vector<QPoint> path =
+        test::pointerPath({tree->mapToGlobal(press + QPoint(12, 0)), sideEdge,
+                           row->mapToGlobal(QPoint(int(third.x + third.w / 2), rowY))});
+    QWindow* window = b.provider->windowHandle();
+    std::size_t step = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (step < path.size()) {
+            QTest::mouseMove(window, window->mapFromGlobal(path[step++]));
+            return;
+        }
+        timer.stop();
+        QTest::mouseRelease(window, Qt::LeftButton, {}, window->mapFromGlobal(path.back()));
+    });
+    QTest::mousePress(window, Qt::LeftButton, {}, window->mapFromGlobal(tree->mapToGlobal(press)));
+    timer.start();
+    // Starts the drag; its loop runs until the timer releases the button.
+    QTest::mouseMove(window, window->mapFromGlobal(tree->mapToGlobal(press + QPoint(12, 0))));
+    QTest::qWait(200);
+    EXPECT_EQ(step, path.size());
+    EXPECT_EQ(b.fresh(), Lines{"new1 planned w4 t2 [1]"});
 }
 
 TEST(PlanningViewMove, GripDragToAnotherRowMovesTheAllocationOnceAndUndoTakesItBack)
