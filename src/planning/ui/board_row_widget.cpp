@@ -6,6 +6,7 @@
 #include "planning/ui/board_paint.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHelpEvent>
@@ -290,10 +291,18 @@ bool BoardRowWidget::event(QEvent* event)
         else if (hit.part == RowPart::OffPlan)
             tip = qstr(boardText::offPlanTip);
         else if (hit.part == RowPart::Block) {
-            const BlockView& block = m_row.blocks[std::size_t(hit.piece)];
-            tip = hit.zone == BlockZone::Grip   ? qstr(boardText::moveTip)
-                  : hit.zone == BlockZone::Body ? qstr(block.tooltip)
-                                                : qstr(boardText::resizeTip);
+            // The handles name their gesture only on a block that shows its
+            // name; every other point of a block, and all of a narrow one,
+            // tells what it is.
+            const std::size_t index = std::size_t(hit.piece);
+            const BlockView& block = m_row.blocks[index];
+            const bool named = contentOf(index).name;
+            if (named && hit.zone == BlockZone::Grip)
+                tip = qstr(boardText::moveTip);
+            else if (named && hit.zone != BlockZone::Body)
+                tip = qstr(boardText::resizeTip);
+            else
+                tip = qstr(block.tooltip) + QStringLiteral(" · ") + qstr(block.hoursText);
         }
         if (tip.isEmpty())
             QToolTip::hideText();
@@ -364,6 +373,12 @@ void BoardRowWidget::mouseMoveEvent(QMouseEvent* event)
     if (event->buttons() & Qt::LeftButton)
         m_host.pointerDragged(event->globalPosition());
     const QPointF p = event->position();
+    // A held button keeps sending this row the moves after the pointer has
+    // gone on to another row: this one is no longer under it.
+    if (!rect().contains(p.toPoint())) {
+        clearHover();
+        return;
+    }
     const RowHit hit = rowHitAt(m_row, m_geometry, p, m_editable);
     const int piece = hit.part == RowPart::Block ? hit.piece : -1;
     Qt::CursorShape shape = Qt::ArrowCursor;
@@ -393,9 +408,33 @@ void BoardRowWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void BoardRowWidget::leaveEvent(QEvent*)
 {
+    clearHover();
+}
+
+void BoardRowWidget::clearHover()
+{
+    if (!m_hover && m_hoverPiece < 0)
+        return;
     m_hover.reset();
     m_hoverPiece = -1;
     redraw();
+}
+
+void BoardRowWidget::followPointer(const QWidget* under)
+{
+    if (!under || (under != this && !isAncestorOf(under))) {
+        clearHover();
+        return;
+    }
+    const QPointF p = mapFromGlobal(QCursor::pos());
+    const RowHit hit = rowHitAt(m_row, m_geometry, p, m_editable);
+    const int piece = hit.part == RowPart::Block ? hit.piece : -1;
+    const bool changed = !m_hover || piece != m_hoverPiece;
+    m_hover = p;
+    m_hoverPiece = piece;
+    m_cache = QPixmap();
+    if (changed)
+        update();
 }
 
 void BoardRowWidget::startWorkerDrag()
@@ -412,18 +451,28 @@ void BoardRowWidget::startWorkerDrag()
 
 // ---- Drops ----------------------------------------------------------------
 
-bool BoardRowWidget::acceptsNodeAt(const QPointF& point) const
+std::optional<int> BoardRowWidget::nodeThirdAt(const QPointF& point) const
 {
-    return m_host.boardEditable() && trackThirdAt(point).has_value() &&
-           point.y() >= m_geometry.trackArea.top() && point.y() < m_geometry.trackArea.bottom();
+    if (!m_host.boardEditable() || point.y() < m_geometry.trackArea.top() ||
+        point.y() >= m_geometry.trackArea.bottom())
+        return std::nullopt;
+    return trackThirdAt(point);
 }
 
 void BoardRowWidget::dragEnterEvent(QDragEnterEvent* event)
 {
     const QMimeData* mime = event->mimeData();
-    if (isWorkerDrag(mime) || (nodeIdFromMime(mime) && m_host.boardEditable() && !m_row.absent)) {
-        event->acceptProposedAction();
+    if (isWorkerDrag(mime)) {
         dragMoveEvent(event);
+        return;
+    }
+    // A node drag is taken wherever it enters the row, usually over the
+    // label column on its way to the track: a row that refuses the enter is
+    // sent no more moves, so the track would never see the pointer arrive.
+    if (nodeIdFromMime(mime) && m_host.boardEditable() && !m_row.absent) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        m_host.nodeDragOver(m_row.index, nodeThirdAt(event->position()));
         return;
     }
     event->ignore();
@@ -439,13 +488,15 @@ void BoardRowWidget::dragMoveEvent(QDragMoveEvent* event)
         m_host.workerDragOver(m_row.index, p.y() >= height() / 2.0);
         return;
     }
-    if (nodeIdFromMime(mime) && acceptsNodeAt(p)) {
+    // The third is decided on every move; off the track (label or total
+    // column) there is none and a release there drops nothing.
+    const std::optional<int> third = nodeIdFromMime(mime) ? nodeThirdAt(p) : std::nullopt;
+    m_host.nodeDragOver(m_row.index, third);
+    if (third) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
-        m_host.nodeDragOver(m_row.index, trackThirdAt(p));
         return;
     }
-    m_host.nodeDragOver(m_row.index, std::nullopt);
     event->ignore();
 }
 
@@ -468,10 +519,10 @@ void BoardRowWidget::dropEvent(QDropEvent* event)
     }
     m_host.nodeDragOver(m_row.index, std::nullopt);
     const auto nodeId = nodeIdFromMime(mime);
-    if (nodeId && acceptsNodeAt(p)) {
+    if (const std::optional<int> third = nodeId ? nodeThirdAt(p) : std::nullopt) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
-        m_host.nodeDropped(m_row.index, *trackThirdAt(p), *nodeId);
+        m_host.nodeDropped(m_row.index, *third, *nodeId);
         return;
     }
     event->ignore();
@@ -572,6 +623,15 @@ void BoardRowWidget::paintTrack(QPainter& painter) const
     }
 }
 
+board::BlockContent BoardRowWidget::contentOf(std::size_t index) const
+{
+    const BlockView& block = m_row.blocks[index];
+    const QRectF r = toQ(m_geometry.track.pieceRect(block.piece));
+    return board::blockContent(r.width(), style::textWidth(qstr(block.name), board::bodyText(11.5, 600)),
+                               style::textWidth(qstr(block.hoursText), board::figureText(10)), m_editable,
+                               blockGripWidth);
+}
+
 void BoardRowWidget::paintBlock(QPainter& painter, std::size_t index) const
 {
     const BlockView& block = m_row.blocks[index];
@@ -595,9 +655,7 @@ void BoardRowWidget::paintBlock(QPainter& painter, std::size_t index) const
     const style::TextStyle nameStyle = board::bodyText(11.5, 600);
     const QString name = qstr(block.name);
     const QString hours = qstr(block.hoursText);
-    const board::BlockContent content =
-        board::blockContent(r.width(), style::textWidth(name, nameStyle), style::textWidth(hours, hoursStyle),
-                            m_editable, blockGripWidth);
+    const board::BlockContent content = contentOf(index);
     if (content.grip) {
         painter.save();
         painter.setOpacity(painter.opacity() * (hovered ? 1.0 : 0.5));

@@ -16,6 +16,9 @@ class QMimeData;
 namespace ht {
 
 class Button;
+namespace board {
+struct BlockContent;
+}
 
 // Column widths shared by the rows and the header strip.
 namespace boardColumns {
@@ -125,6 +128,11 @@ public:
     // The third under a point of this widget, by the pointer rule; none off the track.
     std::optional<int> trackThirdAt(const QPointF& point) const;
     bool hasTrack() const { return !m_row.absent; }
+    // The reorder grip shows while the pointer is over the row.
+    bool showsReorderGrip() const { return m_hover.has_value(); }
+    // Looks again where the pointer is, over `under` (the widget there): the
+    // rows moved under a still pointer.
+    void followPointer(const QWidget* under);
 
     // Drop handling, public so a drop can be delivered without a platform drag.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -148,11 +156,15 @@ private:
     // Drops the painted row and schedules a paint.
     void redraw();
     void placeButton();
-    bool acceptsNodeAt(const QPointF& point) const;
+    // The third a node dropped at the point would land on; none off the track.
+    std::optional<int> nodeThirdAt(const QPointF& point) const;
     void startWorkerDrag();
+    void clearHover();
     void paintRow(QPainter& painter) const;
     void paintLabel(QPainter& painter) const;
     void paintTrack(QPainter& painter) const;
+    // What a block has room to show, for painting and tooltips alike.
+    board::BlockContent contentOf(std::size_t index) const;
     void paintBlock(QPainter& painter, std::size_t index) const;
     void paintOffPlan(QPainter& painter) const;
     void paintOutMark(QPainter& painter) const;

@@ -318,8 +318,12 @@ void LedgerRow::paintEvent(QPaintEvent*)
 
 CloseOutEditor::CloseOutEditor(Store& store, const Clock& clock, const DateKey& date,
                                const std::string& workerId, QWidget* parent)
-    : QWidget(parent), m_store(store), m_clock(clock), m_state(store.sharedState()),
-      m_draft(openCloseOutDraft(*m_state, date, workerId))
+    : CloseOutEditor(store, clock, openCloseOutDraft(*store.sharedState(), date, workerId), parent)
+{
+}
+
+CloseOutEditor::CloseOutEditor(Store& store, const Clock& clock, CloseOutDraft draft, QWidget* parent)
+    : QWidget(parent), m_store(store), m_clock(clock), m_state(store.sharedState()), m_draft(std::move(draft))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(this);

@@ -96,6 +96,8 @@ class CloseOutEditor final : public QWidget, private TimelineHost
 public:
     CloseOutEditor(Store& store, const Clock& clock, const DateKey& date, const std::string& workerId,
                    QWidget* parent = nullptr);
+    // Opens on a draft taken earlier, as it was left.
+    CloseOutEditor(Store& store, const Clock& clock, CloseOutDraft draft, QWidget* parent = nullptr);
     ~CloseOutEditor() override;
 
     const DateKey& date() const { return m_draft.date; }

@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ht {
@@ -76,6 +77,7 @@ void StyledText::setText(const QString& text)
         return;
     const QSize before = sizeHint();
     m_text = text;
+    refreshTooltip();
     // A new width asks the layout again; the same width only repaints.
     if (sizeHint() != before)
         updateGeometry();
@@ -105,7 +107,31 @@ QSize StyledText::sizeHint() const
 
 QSize StyledText::minimumSizeHint() const
 {
-    return sizeHint();
+    const QSize whole = sizeHint();
+    if (!m_elidable)
+        return whole;
+    const qreal few = style::textWidth(m_text.left(3) + QStringLiteral("…"), m_style);
+    return {std::min(whole.width(), int(std::ceil(few)) + 1), whole.height()};
+}
+
+void StyledText::setElidable(bool elidable)
+{
+    if (elidable == m_elidable)
+        return;
+    m_elidable = elidable;
+    updateGeometry();
+    refreshTooltip();
+}
+
+void StyledText::resizeEvent(QResizeEvent*)
+{
+    refreshTooltip();
+}
+
+void StyledText::refreshTooltip()
+{
+    if (m_elidable)
+        setToolTip(width() < sizeHint().width() ? m_text : QString());
 }
 
 void StyledText::paintEvent(QPaintEvent*)
@@ -534,6 +560,8 @@ DayTimeline::DayTimeline(TimelineHost& host, QWidget* parent) : QWidget(parent)
     layout->addWidget(m_planned);
     layout->addSpacing(4);
     m_actualCaption = new StyledText(qstr(closeOutText::actualCaption), caption, "muted", this);
+    // The longest line of the editor gives way first where the board is narrow.
+    m_actualCaption->setElidable(true);
     layout->addWidget(m_actualCaption);
     m_actual = new ActualBar(host, this);
     layout->addWidget(m_actual);

@@ -51,17 +51,24 @@ public:
     void setColour(std::string_view colour);
     QColor colour() const { return m_colour; }
     void setAlignment(Qt::Alignment alignment);
+    // Lets a layout make the text narrower than it is: it is then cut with
+    // an ellipsis and told whole in its tooltip.
+    void setElidable(bool elidable);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void refreshTooltip();
+
     QString m_text;
     style::TextStyle m_style;
     QColor m_colour;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool m_elidable = false;
 };
 
 class ActualBar;

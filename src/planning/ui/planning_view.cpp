@@ -22,6 +22,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 namespace ht {
 
@@ -79,6 +81,33 @@ BoardKey boardKeyOf(int key)
 
 } // namespace
 
+// Close-out drafts with changes that left the board without being recorded
+// or cancelled, by row: kept while the program runs, in the store's provider,
+// which outlives every section, so typed work is never dropped unseen.
+class KeptCloseOuts final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static KeptCloseOuts* of(QWidget* view)
+    {
+        for (QWidget* w = view; w; w = w->parentWidget()) {
+            auto* provider = qobject_cast<StoreProvider*>(w);
+            if (!provider)
+                continue;
+            for (QObject* child : provider->children())
+                if (auto* kept = dynamic_cast<KeptCloseOuts*>(child))
+                    return kept;
+            return new KeptCloseOuts(provider);
+        }
+        return nullptr;
+    }
+
+    std::map<RowKey, CloseOutDraft> drafts;
+    // The row whose editor was open when the board went to another day or section.
+    std::optional<RowKey> leftOpen;
+};
+
 PlanningView::PlanningView(QWidget* parent)
     : QWidget(parent), m_store(useStore(this)), m_clock(useClock(this)), m_state(m_store.sharedState()),
       m_shownDate(todayKey(m_clock))
@@ -106,12 +135,15 @@ PlanningView::PlanningView(QWidget* parent)
         connect(ring, &FocusRing::changed, this, &PlanningView::refreshCursor);
     // Keys and button releases anywhere in the window reach the board.
     qApp->installEventFilter(this);
+    m_kept = KeptCloseOuts::of(this);
     rebuildDay();
+    reopenLeftCloseOut();
     refreshUndoButtons();
 }
 
 PlanningView::~PlanningView()
 {
+    keepCloseOutDraft(true);
     qApp->removeEventFilter(this);
     // The rows go before the widgets whose focus changes would reach them.
     if (FocusRing* ring = FocusRing::instance())
@@ -222,6 +254,13 @@ void PlanningView::buildBoard()
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
         m_header->setRightInset(max > 0 ? m_scroll->verticalScrollBar()->sizeHint().width() : 0);
     });
+    // Scrolling moves the rows under a still pointer and no move follows:
+    // the row the pointer left must not keep its hover, nor its grip.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        const QWidget* under = QApplication::widgetAt(QCursor::pos());
+        for (BoardRowWidget* row : m_rows)
+            row->followPointer(under);
+    });
 }
 
 // ---- State ----------------------------------------------------------------
@@ -237,6 +276,7 @@ void PlanningView::stateChanged()
 
 void PlanningView::showDay(const DateKey& date, bool clearCells)
 {
+    keepCloseOutDraft(date != m_shownDate);
     m_shownDate = date;
     m_closeOutWorkerId.reset();
     // A picker, drop target or drag belongs to the day it was opened on.
@@ -247,6 +287,7 @@ void PlanningView::showDay(const DateKey& date, bool clearCells)
     if (clearCells)
         clearCellSelection(m_selection);
     rebuildDay();
+    reopenLeftCloseOut();
 }
 
 void PlanningView::rebuildDay()
@@ -335,30 +376,21 @@ void PlanningView::placeCloseOutEditor()
             row = -1;
     }
     if (m_editor && (row < 0 || m_editor->workerId() != *m_closeOutWorkerId || m_editor->date() != m_shownDate)) {
-        // The focus inside the editor goes back to its row's button, before
-        // the editor hides and would pass it on to whatever comes next.
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && (m_editor->isAncestorOf(focus) || (m_picker && m_picker->isAncestorOf(focus)))) {
-            const int own = m_day.rowOf(m_editor->workerId());
-            QWidget* back = own >= 0 && m_rows[std::size_t(own)]->button()
-                                ? m_rows[std::size_t(own)]->button()
-                                : m_rowsContent;
-            back->setFocus(Qt::OtherFocusReason);
-        }
-        // A picker opened by this editor goes with it.
-        if (m_picker && !m_composerCell)
-            closeComposer();
-        m_rowsLayout->removeWidget(m_editor);
-        m_editor->hide();
-        // Later: the close-out that closed the row may still be running in it.
-        m_editor->deleteLater();
-        m_editor = nullptr;
+        keepCloseOutDraft(false);
+        dropCloseOutEditor();
     }
     if (row < 0)
         return;
     if (!m_editor) {
-        m_editor = new CloseOutEditor(m_store, m_clock, m_shownDate, *m_closeOutWorkerId, m_rowsContent);
-        connect(m_editor, &CloseOutEditor::done, this, &PlanningView::closeOutDone);
+        const RowKey key = rowKey(m_shownDate, *m_closeOutWorkerId);
+        m_freshDraft = openCloseOutDraft(*m_state, m_shownDate, *m_closeOutWorkerId);
+        // A draft kept for the row opens as it was left.
+        const CloseOutDraft* kept = nullptr;
+        if (m_kept)
+            if (const auto it = m_kept->drafts.find(key); it != m_kept->drafts.end())
+                kept = &it->second;
+        m_editor = new CloseOutEditor(m_store, m_clock, kept ? *kept : m_freshDraft, m_rowsContent);
+        connect(m_editor, &CloseOutEditor::done, this, [this, key] { closeOutDone(key); });
         connect(m_editor, &CloseOutEditor::addLineRequested, this, &PlanningView::openLinePicker);
         connect(m_editor, &CloseOutEditor::focusChainChanged, this, &PlanningView::threadTabOrder);
     } else {
@@ -372,8 +404,71 @@ void PlanningView::placeCloseOutEditor()
     threadTabOrder();
 }
 
-void PlanningView::closeOutDone()
+void PlanningView::dropCloseOutEditor()
 {
+    if (!m_editor)
+        return;
+    // The focus inside the editor goes back to its row's button, before
+    // the editor hides and would pass it on to whatever comes next.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (m_editor->isAncestorOf(focus) || (m_picker && m_picker->isAncestorOf(focus)))) {
+        const int own = m_day.rowOf(m_editor->workerId());
+        QWidget* back = own >= 0 && m_rows[std::size_t(own)]->button() ? m_rows[std::size_t(own)]->button()
+                                                                        : m_rowsContent;
+        back->setFocus(Qt::OtherFocusReason);
+    }
+    // A picker opened by this editor goes with it.
+    if (m_picker && !m_composerCell)
+        closeComposer();
+    m_rowsLayout->removeWidget(m_editor);
+    m_editor->hide();
+    // Later: the close-out that closed the row may still be running in it.
+    m_editor->deleteLater();
+    m_editor = nullptr;
+}
+
+void PlanningView::keepCloseOutDraft(bool leftOpen)
+{
+    if (!m_editor || !m_kept)
+        return;
+    const CloseOutDraft& draft = m_editor->draft();
+    const RowKey key = rowKey(draft.date, draft.workerId);
+    if (draft == m_freshDraft || m_state->closedRows.contains(key)) {
+        m_kept->drafts.erase(key);
+        return;
+    }
+    m_kept->drafts[key] = draft;
+    if (leftOpen)
+        m_kept->leftOpen = key;
+}
+
+void PlanningView::reopenLeftCloseOut()
+{
+    if (!m_kept || !m_kept->leftOpen)
+        return;
+    const auto kept = m_kept->drafts.find(*m_kept->leftOpen);
+    if (kept == m_kept->drafts.end()) {
+        m_kept->leftOpen.reset();
+        return;
+    }
+    if (kept->second.date != m_shownDate)
+        return;
+    m_kept->leftOpen.reset();
+    const int row = m_day.rowOf(kept->second.workerId);
+    if (row < 0 || m_day.rows[std::size_t(row)].button != RowButton::CloseOut)
+        return;
+    m_closeOutWorkerId = kept->second.workerId;
+    placeCloseOutEditor();
+    refreshSelection();
+}
+
+void PlanningView::closeOutDone(const std::string& rowKey)
+{
+    // Recorded, cancelled or closed with ✕: the draft is finished with.
+    if (m_kept)
+        m_kept->drafts.erase(rowKey);
+    if (m_editor && ht::rowKey(m_editor->date(), m_editor->workerId()) == rowKey)
+        dropCloseOutEditor();
     m_closeOutWorkerId.reset();
     placeCloseOutEditor();
     refreshSelection();

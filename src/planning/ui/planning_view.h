@@ -7,6 +7,7 @@
 #include "planning/board_layout.h"
 #include "planning/board_selection.h"
 #include "planning/clipboard.h"
+#include "planning/close_out_draft.h"
 #include "planning/ui/block_move_gesture.h"
 #include "planning/ui/block_resize_gesture.h"
 #include "planning/ui/board_footer.h"
@@ -33,6 +34,7 @@ class CarriedForwardList;
 class CloseOutEditor;
 class FilterBox;
 class GoToDateDialog;
+class KeptCloseOuts;
 class Label;
 class NormalDayStrip;
 class RunsNote;
@@ -185,7 +187,13 @@ private:
     void placeSelectionBar();
     // Opens, moves or closes the editor so it stands under the row it belongs to.
     void placeCloseOutEditor();
-    void closeOutDone();
+    void dropCloseOutEditor();
+    // The open editor's draft, when the user changed it, is kept for its row;
+    // leftOpen: the board goes to another day or section with it open.
+    void keepCloseOutDraft(bool leftOpen);
+    // Reopens the editor the board left open, once its day is shown again.
+    void reopenLeftCloseOut();
+    void closeOutDone(const std::string& rowKey);
     void setToast(const QString& text);
     void emitBatch(const std::vector<EventDraft>& drafts);
     bool handleKey(QObject* watched, QKeyEvent* event);
@@ -247,6 +255,8 @@ private:
     SelectionBarWidget* m_bar = nullptr;
     BoardFooterWidget* m_footer = nullptr;
     CloseOutEditor* m_editor = nullptr;
+    CloseOutDraft m_freshDraft; // what the open editor's row gives without changes
+    QPointer<KeptCloseOuts> m_kept;
 };
 
 } // namespace ht

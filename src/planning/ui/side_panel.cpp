@@ -59,6 +59,11 @@ QRectF CarriedForwardList::nameRect(int index) const
     return {r.left() + 29, r.top(), std::max<qreal>(0, r.width() - 29 - countW - 14), r.height()};
 }
 
+void CarriedForwardList::setDragRunner(DragRunner runner)
+{
+    m_dragRunner = std::move(runner);
+}
+
 int CarriedForwardList::rowAt(const QPointF& point) const
 {
     for (int i = 0; i < int(m_entries.size()); ++i)
@@ -131,7 +136,11 @@ void CarriedForwardList::startDrag(int index)
     const QRect source = rowRect(index).toRect();
     drag->setPixmap(grab(source));
     drag->setHotSpot((m_pressPos - QPointF(source.topLeft())).toPoint());
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (m_dragRunner)
+        m_dragRunner(drag, Qt::CopyAction);
+    else
+        drag->exec(Qt::CopyAction, Qt::CopyAction);
+    drag->deleteLater();
 }
 
 void CarriedForwardList::paintEvent(QPaintEvent*)

@@ -7,8 +7,11 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
+
+class QDrag;
 
 namespace ht {
 
@@ -21,12 +24,16 @@ public:
     static constexpr int headHeight = 30;
     static constexpr int rowHeight = 27;
 
+    // Runs a prepared drag; the default executes it.
+    using DragRunner = std::function<void(QDrag* drag, Qt::DropActions actions)>;
+
     explicit CarriedForwardList(QWidget* parent = nullptr);
 
     void setEntries(std::vector<CarriedEntry> entries);
     const std::vector<CarriedEntry>& entries() const { return m_entries; }
     QRectF rowRect(int index) const;
     int rowAt(const QPointF& point) const;
+    void setDragRunner(DragRunner runner);
     // Where an entry's name is drawn; a longer name is cut with an ellipsis.
     QRectF nameRect(int index) const;
 
@@ -46,6 +53,7 @@ private:
     void startDrag(int index);
 
     std::vector<CarriedEntry> m_entries;
+    DragRunner m_dragRunner;
     int m_hover = -1;
     int m_pressRow = -1;
     QPointF m_pressPos;

@@ -4,13 +4,17 @@
 #include "app/ui/components.h"
 #include "app/ui/demo_farm_fixture.h"
 #include "app/ui/main_window.h"
+#include "app/ui/section_frame.h"
 #include "areas/ui/area_tree_browser.h"
 #include "areas/ui/node_picker.h"
+#include "planning/ui/side_panel.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTimer>
+#include <QWindow>
 
 namespace ht {
 namespace {
@@ -97,6 +101,139 @@ TEST(PlanningViewDrops, AFullDayAbsenceTakesNoDrop)
     dropOn(b.row(3), nodeMimeData(QStringLiteral("t1")), QPointF(400, 20), false);
     EXPECT_TRUE(b.fresh().empty());
     EXPECT_FALSE(b.view->dropCell());
+}
+
+// A task dragged from the side tree or the carried-forward list the way a
+// hand does it: down the side panel to the row's height, then straight
+// right, into the row over its label column and along it onto the track.
+TEST(PlanningViewDrops, NodeDragEnteringOverTheLabelColumnLandsWhereItIsReleased)
+{
+    constexpr int backOverLabel = -1;
+    constexpr int onTotal = 3;
+    struct Case
+    {
+        const char* what;
+        bool carried; // from the carried-forward list, else from the tree
+        int row;
+        int end; // the third released on, or backOverLabel, onTotal
+        Lines planned;
+    };
+    const Case cases[] = {
+        {"tree, empty third", false, 3, 1, {"new1 planned w4 t2 [1]"}},
+        {"tree, over a block", false, 0, 1, {"new1 planned w1 t2 [1]"}},
+        {"tree, last third, joining its own", false, 1, 2, {"x2 planned w2 t2 [0,2]"}},
+        {"tree, back over the label", false, 3, backOverLabel, {}},
+        {"tree, on to the total", false, 3, onTotal, {}},
+        {"carried, empty third", true, 3, 0, {"new1 planned w4 t1 [0]"}},
+        {"carried, back over the label", true, 1, backOverLabel, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Board b;
+        // Ben's Pruning of Tuesday, carried forward into this Wednesday.
+        b.log.append({{"alloc.planned", "c1",
+                       Json{{"date", "2025-08-05"}, {"workerId", "w2"}, {"nodeId", "t1"}, {"thirds", {0}}}},
+                      {"alloc.disposition", "c1", Json{{"disposition", "carry"}}}});
+        b.fresh();
+
+        QWidget* source = nullptr;
+        QPoint press;
+        if (c.carried) {
+            CarriedForwardList* list = b.view->carriedList();
+            ASSERT_TRUE(list->isVisible());
+            ASSERT_EQ(list->entries().size(), 1u);
+            source = list;
+            press = list->rowRect(0).center().toPoint();
+        } else {
+            AreaTreeBrowser* tree = b.view->tree();
+            const int index = tree->rowOf("t2");
+            ASSERT_GE(index, 0);
+            source = tree;
+            press = tree->rowGeometry(index).name.center().toPoint();
+        }
+        const QPoint start = press + QPoint(12, 0);
+
+        BoardRowWidget* row = b.row(c.row);
+        const int rowY = row->height() / 2;
+        QWidget* side = b.view->frame()->sidebar();
+        const QPoint sideEdge(side->mapToGlobal(QPoint(side->width() - 3, 0)).x(),
+                              row->mapToGlobal(QPoint(0, rowY)).y());
+        const auto third = [&](int t) {
+            const BoardRect r = row->geometry().track.columnsRect(t, t);
+            return row->mapToGlobal(QPoint(int(r.x + r.w / 2), rowY));
+        };
+        std::vector<QPoint> waypoints{source->mapToGlobal(start), sideEdge};
+        if (c.end == backOverLabel)
+            waypoints.insert(waypoints.end(), {third(1), row->mapToGlobal(QPoint(120, rowY))});
+        else if (c.end == onTotal)
+            waypoints.insert(waypoints.end(), {third(2), row->mapToGlobal(QPoint(row->width() - 30, rowY))});
+        else
+            waypoints.push_back(third(c.end));
+        ASSERT_EQ(QApplication::widgetAt(row->mapToGlobal(QPoint(20, rowY))), row)
+            << "the row's label column is the first thing right of the side panel";
+
+        bool started = false;
+        Qt::DropAction dropped = Qt::IgnoreAction;
+        const auto run = [&](QDrag* drag, Qt::DropActions actions) {
+            started = true;
+            dropped = test::playDrag(drag, actions, test::pointerPath(waypoints));
+        };
+        if (c.carried)
+            b.view->carriedList()->setDragRunner(run);
+        else
+            b.view->tree()->setDragRunner(run);
+        QTest::mousePress(source, Qt::LeftButton, {}, press);
+        QTest::mouseMove(source, start);
+        QTest::mouseRelease(source, Qt::LeftButton, {}, start);
+        ASSERT_TRUE(started);
+
+        EXPECT_EQ(b.fresh(), c.planned);
+        EXPECT_EQ(dropped, c.planned.empty() ? Qt::IgnoreAction : Qt::CopyAction);
+        EXPECT_FALSE(b.view->dropCell());
+        EXPECT_FALSE(row->decor().dropThird);
+    }
+}
+
+// The same path through the platform's own drag loop, which only a display
+// platform runs: HT_TEST_PLATFORM=xcb under a virtual display. Pointer moves
+// go through the window system from a timer while the drag's loop runs.
+TEST(PlanningViewDrops, TreeDragThroughThePlatformsDragLoopEntersOverTheLabel)
+{
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        GTEST_SKIP() << "the offscreen platform runs no drag loop";
+    Board b;
+    AreaTreeBrowser* tree = b.view->tree();
+    const int index = tree->rowOf("t2");
+    ASSERT_GE(index, 0);
+    const QPoint press = tree->rowGeometry(index).name.center().toPoint();
+    BoardRowWidget* row = b.row(3);
+    const int rowY = row->height() / 2;
+    QWidget* side = b.view->frame()->sidebar();
+    const QPoint sideEdge(side->mapToGlobal(QPoint(side->width() - 3, 0)).x(),
+                          row->mapToGlobal(QPoint(0, rowY)).y());
+    const BoardRect third = row->geometry().track.columnsRect(1, 1);
+    const std::vector<QPoint> path =
+        test::pointerPath({tree->mapToGlobal(press + QPoint(12, 0)), sideEdge,
+                           row->mapToGlobal(QPoint(int(third.x + third.w / 2), rowY))});
+    QWindow* window = b.provider->windowHandle();
+    std::size_t step = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (step < path.size()) {
+            QTest::mouseMove(window, window->mapFromGlobal(path[step++]));
+            return;
+        }
+        timer.stop();
+        QTest::mouseRelease(window, Qt::LeftButton, {}, window->mapFromGlobal(path.back()));
+    });
+    QTest::mousePress(window, Qt::LeftButton, {}, window->mapFromGlobal(tree->mapToGlobal(press)));
+    timer.start();
+    // Starts the drag; its loop runs until the timer releases the button.
+    QTest::mouseMove(window, window->mapFromGlobal(tree->mapToGlobal(press + QPoint(12, 0))));
+    QTest::qWait(200);
+    EXPECT_EQ(step, path.size());
+    EXPECT_EQ(b.fresh(), Lines{"new1 planned w4 t2 [1]"});
 }
 
 TEST(PlanningViewMove, GripDragToAnotherRowMovesTheAllocationOnceAndUndoTakesItBack)

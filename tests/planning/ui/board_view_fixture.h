@@ -9,12 +9,16 @@
 #include "planning/ui/planning_view.h"
 #include "state/store.h"
 
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -136,6 +140,94 @@ inline void dropOn(BoardRowWidget* row, QMimeData* mime, QPointF at, bool move =
     QDropEvent drop(at, action, mime, Qt::LeftButton, Qt::NoModifier);
     row->dropEvent(&drop);
     delete mime;
+}
+
+// The pointer's path through global points, in steps of a few pixels, as a
+// hand moves it: everything on the way is entered and left.
+inline std::vector<QPoint> pointerPath(const std::vector<QPoint>& waypoints, int step = 6)
+{
+    std::vector<QPoint> path;
+    for (std::size_t i = 0; i < waypoints.size(); ++i) {
+        if (i == 0) {
+            path.push_back(waypoints[0]);
+            continue;
+        }
+        const QPoint from = waypoints[i - 1];
+        const QPoint to = waypoints[i];
+        const int steps = std::max(1, (to - from).manhattanLength() / step);
+        for (int k = 1; k <= steps; ++k)
+            path.push_back(from + (to - from) * k / steps);
+    }
+    return path;
+}
+
+// The shown window under a global point. The test windows are larger than
+// the offscreen screen, beyond which the toolkit finds no window.
+inline QWindow* windowAt(const QPoint& global)
+{
+    if (QWindow* window = QGuiApplication::topLevelAt(global))
+        return window;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible() && window->type() == Qt::Window && window->geometry().contains(global))
+            return window;
+    return nullptr;
+}
+
+// Plays the window system's part in a drag the program started (the
+// offscreen platform runs no drag loop of its own): the pointer crosses the
+// path and the button is released at its end. Each step goes to the window
+// under the pointer as the platform hands it to the toolkit (an enter when
+// the window changes, then a move, pre-accepted with the action last
+// accepted), and the toolkit finds the widgets. As on a desktop, the release
+// drops only where the last move was accepted; elsewhere the drag is called
+// off. Returns the action of the drop, or IgnoreAction.
+inline Qt::DropAction playDrag(const QDrag* drag, Qt::DropActions actions, const std::vector<QPoint>& path)
+{
+    const QMimeData* mime = drag->mimeData();
+    QWindow* current = nullptr;
+    Qt::DropAction lastAccepted = Qt::IgnoreAction;
+    bool canDrop = false;
+    QPoint local;
+    for (const QPoint& global : path) {
+        QWindow* window = windowAt(global);
+        if (window != current) {
+            if (current) {
+                QDragLeaveEvent leave;
+                QCoreApplication::sendEvent(current, &leave);
+            }
+            current = window;
+            lastAccepted = Qt::IgnoreAction;
+            canDrop = false;
+            if (!window)
+                continue;
+            QDragEnterEvent enter(window->mapFromGlobal(global), actions, mime, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &enter);
+            if (enter.isAccepted() && enter.dropAction() != Qt::IgnoreAction)
+                lastAccepted = enter.dropAction();
+        }
+        if (!window)
+            continue;
+        local = window->mapFromGlobal(global);
+        QDragMoveEvent move(local, actions, mime, Qt::LeftButton, Qt::NoModifier);
+        if (lastAccepted != Qt::IgnoreAction && (actions & lastAccepted)) {
+            move.setDropAction(lastAccepted);
+            move.accept();
+        }
+        QCoreApplication::sendEvent(window, &move);
+        lastAccepted = move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+        canDrop = move.isAccepted();
+    }
+    if (!current)
+        return Qt::IgnoreAction;
+    if (!canDrop) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(current, &leave);
+        return Qt::IgnoreAction;
+    }
+    QDropEvent drop(QPointF(local), actions, mime, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(current, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }
 
 inline QMimeData* workerMime(const char* id)

@@ -1,4 +1,7 @@
+#include "app/ui/app_root.h"
 #include "app/ui/components.h"
+#include "app/ui/demo_farm_fixture.h"
+#include "app/ui/main_window.h"
 #include "app/ui/store_provider.h"
 #include "areas/ui/node_picker.h"
 #include "calendar/calendar.h"
@@ -17,6 +20,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -219,6 +223,137 @@ TEST(CloseOutEditorGui, OneEditorAtATimeClosedByADayChangeCancelAndCross)
         EXPECT_FALSE(rig.view->closeOutWorkerId());
     }
     EXPECT_TRUE(rig.fresh().empty());
+}
+
+// Typed work is never dropped unseen: a draft with changes that the board
+// takes away (another day, another row, the row's own button) is kept for its
+// row and comes back as it was left; only Cancel, ✕ and a close-out end it.
+TEST(CloseOutEditorGui, ADraftWithChangesComesBackAsItWasLeft)
+{
+    Rig rig(farmEvents(true));
+    rig.openFor(0);
+    CloseOutEditor* editor = rig.editor();
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(editor->kindButton(1), Qt::LeftButton); // partial day
+    editor->partialHours()->setFocus();
+    editor->partialHours()->selectAll();
+    QTest::keyClicks(editor->partialHours(), QStringLiteral("5"));
+    QTest::keyClicks(editor->noteField(), QStringLiteral("Left for the vet"));
+    QTest::mouseClick(editor->ledgerRow(1)->dispositionButton(), Qt::LeftButton);
+    const CloseOutDraft typed = editor->draft();
+    ASSERT_EQ(typed.mark.note, "Left for the vet");
+
+    // To next week and back: it stands open under Ann's row again.
+    QTest::mouseClick(rig.view->nextWeekButton(), Qt::LeftButton);
+    Rig::settle();
+    EXPECT_FALSE(rig.editor());
+    QTest::mouseClick(rig.view->previousWeekButton(), Qt::LeftButton);
+    Rig::settle();
+    ASSERT_TRUE(rig.editor());
+    EXPECT_EQ(rig.editor()->workerId(), "w1");
+    EXPECT_EQ(rig.editorIndex(), 1);
+    EXPECT_EQ(rig.editor()->draft(), typed);
+    EXPECT_TRUE(rig.editor()->kindButton(1)->selected());
+    EXPECT_EQ(rig.editor()->partialHours()->text(), QStringLiteral("5"));
+    EXPECT_EQ(rig.editor()->noteField()->text(), QStringLiteral("Left for the vet"));
+    EXPECT_EQ(rig.editor()->ledgerRow(1)->dispositionButton()->text(), QStringLiteral("Complete"));
+
+    // Closed by the row's button, moved to Ben's row: opening Ann's again finds it.
+    rig.openFor(0);
+    EXPECT_FALSE(rig.editor());
+    rig.openFor(0);
+    ASSERT_TRUE(rig.editor());
+    EXPECT_EQ(rig.editor()->draft(), typed);
+    rig.openFor(1);
+    ASSERT_TRUE(rig.editor());
+    EXPECT_FALSE(rig.editor()->draft().mark.kind); // Ben's own, fresh
+    rig.openFor(0);
+    ASSERT_TRUE(rig.editor());
+    EXPECT_EQ(rig.editor()->draft(), typed);
+    EXPECT_TRUE(rig.fresh().empty());
+
+    // The close-out records the draft as typed, and ends it.
+    QTest::mouseClick(rig.editor()->closeOutButton(), Qt::LeftButton);
+    Rig::settle();
+    const std::vector<std::string> events = rig.fresh();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(),
+              "attendance.marked " + row1 + R"( {"kind":"partial","hours":5,"note":"Left for the vet"})");
+    EXPECT_NE(std::find(events.begin(), events.end(), R"(alloc.disposition x2 {"disposition":"complete"})"),
+              events.end());
+    QTest::mouseClick(rig.view->undoButton(), Qt::LeftButton);
+    Rig::settle();
+    rig.openFor(0);
+    ASSERT_TRUE(rig.editor());
+    EXPECT_FALSE(rig.editor()->draft().mark.kind);
+}
+
+TEST(CloseOutEditorGui, CancelAndCrossEndTheDraftAndAnUntouchedOneIsNotKept)
+{
+    for (const bool cross : {false, true}) {
+        Rig rig(farmEvents(false));
+        rig.openFor(0);
+        QTest::mouseClick(rig.editor()->kindButton(3), Qt::LeftButton); // sick
+        QTest::mouseClick(cross ? rig.editor()->closeButton() : rig.editor()->cancelButton(), Qt::LeftButton);
+        Rig::settle();
+        EXPECT_FALSE(rig.editor());
+        rig.openFor(0);
+        ASSERT_TRUE(rig.editor());
+        EXPECT_FALSE(rig.editor()->draft().mark.kind) << (cross ? "✕" : "Cancel");
+
+        // Opened and left as proposed: nothing comes back on return.
+        QTest::mouseClick(rig.view->nextWeekButton(), Qt::LeftButton);
+        QTest::mouseClick(rig.view->previousWeekButton(), Qt::LeftButton);
+        Rig::settle();
+        EXPECT_FALSE(rig.editor());
+    }
+}
+
+TEST(CloseOutEditorGui, ADraftLeftOpenInAnotherSectionIsOpenOnReturn)
+{
+    testing::installStyle();
+    testing::DemoFarm farm;
+    MainWindow window;
+    AppRoot* root = window.buildContent(farm.store, farm.clock);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto planning = [&] { return qobject_cast<PlanningView*>(root->section()); };
+    ASSERT_TRUE(planning());
+    int row = 0;
+    while (row < planning()->rowCount() &&
+           planning()->day().rows[std::size_t(row)].button != RowButton::CloseOut)
+        ++row;
+    ASSERT_LT(row, planning()->rowCount());
+    const std::string worker = planning()->day().rows[std::size_t(row)].workerId;
+    QTest::mouseClick(planning()->rowWidget(row)->button(), Qt::LeftButton);
+    Rig::settle();
+    CloseOutEditor* editor = planning()->closeOutEditor();
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(editor->kindButton(3), Qt::LeftButton); // sick
+    ASSERT_TRUE(editor->kindButton(3)->selected());
+    QTest::keyClicks(editor->noteField(), QStringLiteral("Flu"));
+
+    for (const char* away : {"areas", "report", "workers"}) {
+        SCOPED_TRACE(away);
+        QTest::mouseClick(root->rail()->button(QString::fromLatin1(away)), Qt::LeftButton);
+        Rig::settle();
+        QTest::mouseClick(root->rail()->button(QStringLiteral("planning")), Qt::LeftButton);
+        Rig::settle();
+        ASSERT_TRUE(planning());
+        editor = planning()->closeOutEditor();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->workerId(), worker);
+        EXPECT_EQ(planning()->closeOutWorkerId(), worker);
+        EXPECT_TRUE(editor->kindButton(3)->selected());
+        EXPECT_EQ(editor->noteField()->text(), QStringLiteral("Flu"));
+    }
+    QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+    Rig::settle();
+    QTest::mouseClick(root->rail()->button(QStringLiteral("areas")), Qt::LeftButton);
+    QTest::mouseClick(root->rail()->button(QStringLiteral("planning")), Qt::LeftButton);
+    Rig::settle();
+    EXPECT_FALSE(planning()->closeOutEditor());
+    window.clearContent();
 }
 
 TEST(CloseOutEditorGui, AttendanceChoicesFollowTheDraftMark)

@@ -48,6 +48,9 @@ TEST(Screens, CloseOutEditor)
     bar->activeGesture()->moveTo(end - 2.2 * bar->geometry().pixelsPerHour());
     save(QStringLiteral("close-out-partial"));
     bar->activeGesture()->release();
+    // The smallest window: the list keeps to its viewport.
+    window.resize(1100, 640);
+    save(QStringLiteral("close-out-small"));
     window.clearContent();
 }
 
