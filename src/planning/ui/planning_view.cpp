@@ -213,6 +213,9 @@ void PlanningView::buildSidebar()
     side->addToList(m_tree);
     m_carried = new CarriedForwardList(side->scrollContent());
     side->addToList(m_carried);
+    // Enter on a carried entry is the keyboard's drop, as in the tree.
+    connect(m_carried, &CarriedForwardList::activated, this,
+            [this](const QString& nodeId) { planAtCursor(nodeId.toStdString()); });
     m_sideFoot = new RunsNote(boardFootRuns(), side);
     side->layout()->addWidget(m_sideFoot);
     connect(m_filter, &FilterBox::changed, this, [this](const QString& text) {
@@ -375,7 +378,8 @@ void PlanningView::placeCloseOutEditor()
         if (row >= 0 && m_day.rows[std::size_t(row)].button != RowButton::CloseOut)
             row = -1;
     }
-    if (m_editor && (row < 0 || m_editor->workerId() != *m_closeOutWorkerId || m_editor->date() != m_shownDate)) {
+    if (m_editor &&
+        (row < 0 || m_editor->workerId() != *m_closeOutWorkerId || m_editor->date() != m_shownDate)) {
         keepCloseOutDraft(false);
         dropCloseOutEditor();
     }
@@ -414,7 +418,7 @@ void PlanningView::dropCloseOutEditor()
     if (focus && (m_editor->isAncestorOf(focus) || (m_picker && m_picker->isAncestorOf(focus)))) {
         const int own = m_day.rowOf(m_editor->workerId());
         QWidget* back = own >= 0 && m_rows[std::size_t(own)]->button() ? m_rows[std::size_t(own)]->button()
-                                                                        : m_rowsContent;
+                                                                       : m_rowsContent;
         back->setFocus(Qt::OtherFocusReason);
     }
     // A picker opened by this editor goes with it.

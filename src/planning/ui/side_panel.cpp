@@ -1,5 +1,6 @@
 #include "planning/ui/side_panel.h"
 
+#include "app/ui/focus_ring.h"
 #include "app/ui/style.h"
 #include "areas/ui/area_tree_browser.h"
 #include "planning/ui/board_paint.h"
@@ -7,12 +8,14 @@
 #include <QApplication>
 #include <QDrag>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ht {
@@ -25,6 +28,12 @@ CarriedForwardList::CarriedForwardList(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A Tab stop that a click does not take: the pointer drags from it.
+    setFocusPolicy(Qt::TabFocus);
+    setProperty("paintsFocus", true);
+    setAccessibleName(qstr(boardText::carriedHead));
+    if (FocusRing* ring = FocusRing::instance())
+        connect(ring, &FocusRing::changed, this, qOverload<>(&QWidget::update));
     hide();
 }
 
@@ -34,7 +43,52 @@ void CarriedForwardList::setEntries(std::vector<CarriedEntry> entries)
     m_hover = -1;
     setFixedHeight(sizeHint().height());
     setVisible(!m_entries.empty());
+    setCurrent(m_current);
+}
+
+void CarriedForwardList::setCurrent(int index)
+{
+    m_current = std::clamp(index, 0, std::max(0, int(m_entries.size()) - 1));
+    if (m_current < int(m_entries.size())) {
+        const CarriedEntry& entry = m_entries[std::size_t(m_current)];
+        setAccessibleDescription(qstr(entry.name) + QStringLiteral(" · ") + qstr(entry.tooltip));
+    } else {
+        setAccessibleDescription(QString());
+    }
     update();
+}
+
+void CarriedForwardList::keyPressEvent(QKeyEvent* event)
+{
+    if (m_entries.empty() ||
+        (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))) {
+        event->ignore();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Up:
+        setCurrent(m_current - 1);
+        break;
+    case Qt::Key_Down:
+        setCurrent(m_current + 1);
+        break;
+    case Qt::Key_Home:
+        setCurrent(0);
+        break;
+    case Qt::Key_End:
+        setCurrent(int(m_entries.size()) - 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        Q_EMIT activated(qstr(m_entries[std::size_t(m_current)].nodeId));
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    FocusRing::keyboardUsed();
+    event->accept();
 }
 
 QSize CarriedForwardList::sizeHint() const
@@ -167,6 +221,8 @@ void CarriedForwardList::paintEvent(QPaintEvent*)
                         Qt::AlignRight | Qt::AlignVCenter, n, count.text, count.colour);
         style::drawText(painter, nameRect(i), Qt::AlignLeft | Qt::AlignVCenter, qstr(entry.name), name.text,
                         name.colour);
+        if (i == m_current && FocusRing::showsKeyboardFocus(this))
+            board::roundedBox(painter, r.adjusted(1, 1, -1, -1), 6, QColor(), style::colour("focus"), 2);
     }
 }
 

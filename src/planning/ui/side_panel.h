@@ -17,6 +17,8 @@ namespace ht {
 
 // The "Carried forward" list under the area tree: the previous working
 // day's carried tasks, each dragged onto the board as a task of the tree is.
+// By keyboard, Up and Down move a ringed entry and Enter activates it (the
+// board plans it onto its cursor cell, the keyboard's drop).
 class CarriedForwardList final : public QWidget
 {
     Q_OBJECT
@@ -37,11 +39,18 @@ public:
     // Where an entry's name is drawn; a longer name is cut with an ellipsis.
     QRectF nameRect(int index) const;
 
+    // The entry the keyboard is on.
+    int current() const { return m_current; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {120, sizeHint().height()}; }
 
+Q_SIGNALS:
+    void activated(const QString& nodeId);
+
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -51,11 +60,13 @@ protected:
 private:
     QString countText(int index) const;
     void startDrag(int index);
+    void setCurrent(int index);
 
     std::vector<CarriedEntry> m_entries;
     DragRunner m_dragRunner;
     int m_hover = -1;
     int m_pressRow = -1;
+    int m_current = 0;
     QPointF m_pressPos;
 };
 

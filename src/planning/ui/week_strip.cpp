@@ -1,10 +1,14 @@
 #include "planning/ui/week_strip.h"
 
+#include "app/ui/focus_ring.h"
 #include "app/ui/style.h"
 #include "planning/ui/board_paint.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace ht {
 
@@ -15,11 +19,80 @@ WeekStrip::WeekStrip(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A Tab stop, not a click target for the focus: a click shows its day
+    // and leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
+    setProperty("paintsFocus", true);
+    setAccessibleName(QStringLiteral("Week"));
+    if (FocusRing* ring = FocusRing::instance())
+        connect(ring, &FocusRing::changed, this, qOverload<>(&QWidget::update));
 }
 
 void WeekStrip::setDays(const std::array<WeekStripDay, 7>& days)
 {
     m_days = days;
+    // A new week, or a day shown from elsewhere: the keyboard starts on it.
+    for (int i = 0; i < 7; ++i)
+        if (m_days[std::size_t(i)].shown)
+            m_cursor = i;
+    moveCursor(m_cursor);
+}
+
+void WeekStrip::moveCursor(int index)
+{
+    m_cursor = std::clamp(index, 0, 6);
+    const WeekStripDay& day = m_days[std::size_t(m_cursor)];
+    const char* status = day.dot == DayDot::Closed     ? ", closed"
+                         : day.dot == DayDot::Awaiting ? ", awaiting close-out"
+                         : day.dot == DayDot::Planned  ? ", planned"
+                                                       : "";
+    setAccessibleDescription(QString::fromStdString(day.weekday) + QLatin1Char(' ') +
+                             QString::number(day.dayOfMonth) + QString::fromLatin1(status) +
+                             (day.shown ? QStringLiteral(", shown") : QString()));
+    update();
+}
+
+void WeekStrip::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) {
+        event->ignore();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+        moveCursor(m_cursor - 1);
+        break;
+    case Qt::Key_Right:
+        moveCursor(m_cursor + 1);
+        break;
+    case Qt::Key_Home:
+        moveCursor(0);
+        break;
+    case Qt::Key_End:
+        moveCursor(6);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        Q_EMIT dayClicked(board::qstr(m_days[std::size_t(m_cursor)].date));
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    FocusRing::keyboardUsed();
+    event->accept();
+}
+
+void WeekStrip::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void WeekStrip::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
     update();
 }
 
@@ -100,6 +173,9 @@ void WeekStrip::paintEvent(QPaintEvent*)
             painter.drawEllipse(QRectF(r.center().x() - 2.5, r.top() + 37, 5, 5));
         }
     }
+    if (FocusRing::showsKeyboardFocus(this))
+        board::roundedBox(painter, cellRect(m_cursor).adjusted(-1, -1, 1, 1), 10, QColor(),
+                          style::colour("focus"), 2);
 }
 
 } // namespace ht

@@ -10,7 +10,8 @@
 namespace ht {
 
 // Seven day cells, Monday to Sunday, of the shown day's week, each with its
-// status dot; the shown day stands raised. A click reports the day.
+// status dot; the shown day stands raised. A click reports the day; so does
+// Enter on the keyboard's cell, which Left, Right, Home and End move.
 class WeekStrip final : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     QRectF cellRect(int index) const;
     int cellAt(const QPointF& point) const;
 
+    // The cell the keyboard is on: the shown day until a key moves it.
+    int cursor() const { return m_cursor; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -38,11 +42,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     std::array<WeekStripDay, 7> m_days{};
     int m_pressed = -1;
     int m_hover = -1;
+    int m_cursor = 0;
+
+    void moveCursor(int index);
 };
 
 } // namespace ht

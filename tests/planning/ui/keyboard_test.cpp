@@ -8,6 +8,8 @@
 #include "planning/ui/board_view_fixture.h"
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/planning_view.h"
+#include "planning/ui/side_panel.h"
+#include "planning/ui/week_strip.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -297,6 +299,47 @@ TEST_F(KeyboardBoard, GoToDateReachesTwoYearsBackInAFewKeys)
     QApplication::processEvents();
     EXPECT_EQ(b.view->goToDateDialog(), nullptr);
     EXPECT_EQ(b.view->shownDate(), "2023-08-06");
+}
+
+TEST_F(KeyboardBoard, TabReachesTheWeekWhoseArrowsAndEnterShowADay)
+{
+    WeekStrip* week = b.view->weekStrip();
+    ASSERT_TRUE(tabTo(week, true));
+    // The keyboard starts on the shown day, Wed 6 Aug, and stays in the week.
+    EXPECT_EQ(week->cursor(), 2);
+    EXPECT_TRUE(FocusRing::showsKeyboardFocus(week));
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    EXPECT_EQ(week->accessibleDescription(), QStringLiteral("Fri 8"));
+    EXPECT_EQ(b.view->shownDate(), "2025-08-06"); // moving the cursor shows nothing yet
+    press(Qt::Key_Return);
+    EXPECT_EQ(b.view->shownDate(), "2025-08-08");
+    EXPECT_EQ(week->cursor(), 4);
+    press(Qt::Key_Home);
+    press(Qt::Key_Left); // Monday is the first cell
+    press(Qt::Key_Space);
+    EXPECT_EQ(b.view->shownDate(), "2025-08-04");
+    EXPECT_EQ(focus(), week);
+}
+
+TEST_F(KeyboardBoard, EnterOnACarriedEntryPlansItOntoTheCursor)
+{
+    // Ben's Pruning of Tuesday, carried forward into this Wednesday.
+    b.log.append({{"alloc.planned", "c1",
+                   Json{{"date", "2025-08-05"}, {"workerId", "w2"}, {"nodeId", "t1"}, {"thirds", {0}}}},
+                  {"alloc.disposition", "c1", Json{{"disposition", "carry"}}}});
+    b.fresh();
+    CarriedForwardList* list = b.view->carriedList();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_TRUE(tabTo(b.view->boardFocus()));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down); // Di's first third
+    press(Qt::Key_Right);
+    ASSERT_TRUE(tabTo(list, true));
+    EXPECT_TRUE(list->accessibleDescription().startsWith(QStringLiteral("Pruning")));
+    press(Qt::Key_Return);
+    EXPECT_EQ(b.fresh(), (std::vector<std::string>{"new1 planned w4 t1 [1]"}));
 }
 
 TEST_F(KeyboardBoard, AClickHidesTheCursorAndAKeyBringsItBack)
