@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ht {
@@ -645,6 +646,30 @@ QScrollArea* makeScroll(QWidget* content, QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     return scroll;
+}
+
+std::optional<int> listStep(int key, int current, int count, Qt::Orientation along)
+{
+    if (count <= 0)
+        return std::nullopt;
+    const bool across = along == Qt::Horizontal;
+    int to = current;
+    if (key == (across ? Qt::Key_Left : Qt::Key_Up))
+        to = current - 1;
+    else if (key == (across ? Qt::Key_Right : Qt::Key_Down))
+        to = current + 1;
+    else if (key == Qt::Key_Home)
+        to = 0;
+    else if (key == Qt::Key_End)
+        to = count - 1;
+    else
+        return std::nullopt;
+    return std::clamp(to, 0, count - 1);
+}
+
+bool isActivationKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
 }
 
 } // namespace ht

@@ -249,6 +249,12 @@ private:
 // A vertically scrolling region around a content widget.
 QScrollArea* makeScroll(QWidget* content, QWidget* parent = nullptr);
 
+// The keys of a painted list's keyboard cursor: the arrows along the list
+// and Home/End give the new index (kept within count), none for other keys.
+std::optional<int> listStep(int key, int current, int count, Qt::Orientation along);
+// Enter, Return or Space: what activates the item under a keyboard cursor.
+bool isActivationKey(int key);
+
 // What the program asks or tells in a modal dialog of its own look: the
 // message, the verb that goes ahead ("Archive", "Reset", "Rename") and the
 // way back ("Cancel"). With `text` set it is a prompt with a field holding

@@ -1,5 +1,6 @@
 #include "areas/ui/area_tree_browser.h"
 
+#include "app/ui/components.h"
 #include "app/ui/focus_ring.h"
 #include "app/ui/icons.h"
 #include "app/ui/style.h"
@@ -170,19 +171,17 @@ void AreaTreeBrowser::keyPressEvent(QKeyEvent* event)
     }
     FocusRing::keyboardUsed();
     const TreeRow& row = m_rows[std::size_t(index)];
+    if (const std::optional<int> to = listStep(event->key(), index, int(m_rows.size()), Qt::Vertical)) {
+        setCurrent(*to);
+        event->accept();
+        return;
+    }
+    if (isActivationKey(event->key())) {
+        activate(index);
+        event->accept();
+        return;
+    }
     switch (event->key()) {
-    case Qt::Key_Up:
-        setCurrent(index - 1);
-        break;
-    case Qt::Key_Down:
-        setCurrent(index + 1);
-        break;
-    case Qt::Key_Home:
-        setCurrent(0);
-        break;
-    case Qt::Key_End:
-        setCurrent(int(m_rows.size()) - 1);
-        break;
     case Qt::Key_Right:
         // Opens a closed area; on an open one, goes to its first child.
         if (row.kind == TreeRowKind::Area && !row.open && m_collapsed.erase(row.nodeId)) {
@@ -206,11 +205,6 @@ void AreaTreeBrowser::keyPressEvent(QKeyEvent* event)
                     break;
                 }
         }
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        activate(index);
         break;
     default:
         QWidget::keyPressEvent(event);

@@ -1,5 +1,6 @@
 #include "planning/ui/side_panel.h"
 
+#include "app/ui/components.h"
 #include "app/ui/focus_ring.h"
 #include "app/ui/style.h"
 #include "areas/ui/area_tree_browser.h"
@@ -65,25 +66,12 @@ void CarriedForwardList::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
-    switch (event->key()) {
-    case Qt::Key_Up:
-        setCurrent(m_current - 1);
-        break;
-    case Qt::Key_Down:
-        setCurrent(m_current + 1);
-        break;
-    case Qt::Key_Home:
-        setCurrent(0);
-        break;
-    case Qt::Key_End:
-        setCurrent(int(m_entries.size()) - 1);
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
+    if (const std::optional<int> to =
+            listStep(event->key(), m_current, int(m_entries.size()), Qt::Vertical)) {
+        setCurrent(*to);
+    } else if (isActivationKey(event->key())) {
         Q_EMIT activated(qstr(m_entries[std::size_t(m_current)].nodeId));
-        break;
-    default:
+    } else {
         event->ignore();
         return;
     }

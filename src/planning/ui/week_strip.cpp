@@ -1,5 +1,6 @@
 #include "planning/ui/week_strip.h"
 
+#include "app/ui/components.h"
 #include "app/ui/focus_ring.h"
 #include "app/ui/style.h"
 #include "planning/ui/board_paint.h"
@@ -58,25 +59,11 @@ void WeekStrip::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
-    switch (event->key()) {
-    case Qt::Key_Left:
-        moveCursor(m_cursor - 1);
-        break;
-    case Qt::Key_Right:
-        moveCursor(m_cursor + 1);
-        break;
-    case Qt::Key_Home:
-        moveCursor(0);
-        break;
-    case Qt::Key_End:
-        moveCursor(6);
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
+    if (const std::optional<int> to = listStep(event->key(), m_cursor, 7, Qt::Horizontal)) {
+        moveCursor(*to);
+    } else if (isActivationKey(event->key())) {
         Q_EMIT dayClicked(board::qstr(m_days[std::size_t(m_cursor)].date));
-        break;
-    default:
+    } else {
         event->ignore();
         return;
     }
