@@ -27,13 +27,18 @@ TEST(Screens, AreasAndReportStates)
             widget.grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png"))));
     };
 
+    // A view of the farm in a window of its own, shown.
+    const auto show = [](StoreProvider& provider, QWidget* view) {
+        provider.setContent(view);
+        provider.resize(1366, 900);
+        provider.show();
+        return QTest::qWaitForWindowExposed(&provider);
+    };
+
     {
         StoreProvider provider(farm.store, farm.clock);
         auto* areas = new AreasView(&provider);
-        provider.setContent(areas);
-        provider.resize(1366, 900);
-        provider.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&provider));
+        ASSERT_TRUE(show(provider, areas));
         areas->selectAll();
         save(provider, "areas-all");
         areas->select(farm.idOf("Block A"));
@@ -44,10 +49,7 @@ TEST(Screens, AreasAndReportStates)
     {
         StoreProvider provider(farm.store, farm.clock);
         auto* report = new ReportView(&provider);
-        provider.setContent(report);
-        provider.resize(1366, 900);
-        provider.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&provider));
+        ASSERT_TRUE(show(provider, report));
         report->select(farm.idOf("Orchard"));
         report->setPeriod(ReportPeriod::Month);
         save(provider, "report-month");
@@ -63,10 +65,7 @@ TEST(Screens, AreasAndReportStates)
         farm.clock.setToday(std::chrono::year{2027} / std::chrono::January / 12);
         StoreProvider provider(farm.store, farm.clock);
         auto* areas = new AreasView(&provider);
-        provider.setContent(areas);
-        provider.resize(1366, 900);
-        provider.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&provider));
+        ASSERT_TRUE(show(provider, areas));
         areas->selectAll();
         save(provider, "areas-all-next-year");
     }
