@@ -255,7 +255,11 @@ void reportFirstPaint(QWidget& window)
 
 void showAlreadyRunning()
 {
-    tell(nullptr, QStringLiteral("harrowtally is already running"));
+    std::fprintf(stderr, "harrowtally is already running\n");
+    std::fflush(stderr);
+    // Headless, a box would wait for a click nobody can make.
+    if (!headlessPlatform())
+        tell(nullptr, QStringLiteral("harrowtally is already running"));
 }
 
 } // namespace

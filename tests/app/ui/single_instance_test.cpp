@@ -70,13 +70,19 @@ protected:
 };
 
 // While another instance holds the directory, a second start neither opens
-// nor creates the store; it waits on its message box until it is closed.
-TEST_F(SingleInstance, ASecondStartLeavesTheStoreAlone)
+// nor creates the store. With no display anyone sees, it says why on the
+// diagnostic output and ends with a failure instead of waiting on a box.
+TEST_F(SingleInstance, ASecondStartLeavesTheStoreAloneAndSaysWhy)
 {
     const std::unique_ptr<QLockFile> held = lockDataDirectory(dataDir());
     ASSERT_NE(held, nullptr);
     start();
-    m_process.waitForFinished(2000);
+    const QByteArray errors = errorsUntil("harrowtally is already running");
+    EXPECT_TRUE(errors.contains("harrowtally is already running")) << errors.toStdString();
+    m_process.waitForFinished(20000); // false when it has ended already
+    ASSERT_EQ(m_process.state(), QProcess::NotRunning);
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(m_process.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(database()));
     EXPECT_TRUE(held->isLocked());
 }
@@ -126,7 +132,8 @@ TEST_F(SingleInstance, AQuitSavesTheFarmForTheNextStart)
     start();
     ASSERT_TRUE(errorsUntil("harrowtally: painted at ").contains("painted at"));
     m_process.terminate();
-    ASSERT_TRUE(m_process.waitForFinished(20000));
+    m_process.waitForFinished(20000); // false when it has ended already
+    ASSERT_EQ(m_process.state(), QProcess::NotRunning);
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_process.exitCode(), 0);
     EXPECT_FALSE(m_errors.contains("settled")) << m_errors.toStdString();
