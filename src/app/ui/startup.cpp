@@ -23,15 +23,20 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ht {
 
@@ -182,6 +187,43 @@ std::optional<QString> offerFreshStart(QWidget* parent, const std::string& reaso
     return moved;
 }
 
+namespace {
+
+// Why no file can be written in the folder, in the user's words; none when
+// one can. The lock's own error does not say, so a small file is tried.
+std::optional<std::string> whyNotWritable(const QString& dir)
+{
+    const QByteArray probe =
+        QFile::encodeName(QDir(dir).filePath(QStringLiteral(".harrowtally-probe-%1").arg(::getpid())));
+    int error = 0;
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        if (::write(fd, "x", 1) != 1 || ::fsync(fd) != 0)
+            error = errno;
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    const std::string where = QDir::toNativeSeparators(dir).toStdString();
+    switch (error) {
+    case 0:
+        return std::nullopt;
+    case ENOSPC:
+    case EDQUOT:
+        return "no space left on the disk holding " + where;
+    case EROFS:
+        return where + " is read-only: the disk holding it is mounted read-only";
+    case EACCES:
+    case EPERM:
+        return where + " is read-only for this user";
+    default:
+        return "cannot write in " + where + ": " + std::strerror(error);
+    }
+}
+
+} // namespace
+
 std::unique_ptr<QLockFile> lockDataDirectory(const QString& dir)
 {
     auto lock = std::make_unique<QLockFile>(QDir(dir).filePath(QStringLiteral("harrowtally.lock")));
@@ -192,6 +234,8 @@ std::unique_ptr<QLockFile> lockDataDirectory(const QString& dir)
         return lock;
     if (lock->error() == QLockFile::LockFailedError)
         return nullptr;
+    if (const std::optional<std::string> why = whyNotWritable(dir))
+        throw std::runtime_error(*why);
     throw std::runtime_error("cannot lock the data directory " + dir.toStdString());
 }
 

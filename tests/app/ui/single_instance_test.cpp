@@ -8,9 +8,12 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace ht {
 namespace {
@@ -85,6 +88,31 @@ TEST_F(SingleInstance, ASecondStartLeavesTheStoreAloneAndSaysWhy)
     EXPECT_NE(m_process.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(database()));
     EXPECT_TRUE(held->isLocked());
+}
+
+// A data folder the user may not write in is named as such, not as a lock
+// that failed. Run as an unprivileged user: root writes anywhere.
+TEST_F(SingleInstance, AReadOnlyDataFolderIsNamedAsTheCause)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty() || ::geteuid() != 0)
+        GTEST_SKIP() << "needs setpriv and root to start the program as nobody";
+    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                              QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(m_data.path(), readable | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(dataDir(), readable));
+    m_process.setProcessEnvironment(m_environment);
+    m_process.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups"), programPath()});
+    ASSERT_TRUE(m_process.waitForStarted());
+    const QByteArray errors = errorsUntil("read-only");
+    EXPECT_TRUE(errors.contains(QDir::toNativeSeparators(dataDir()).toUtf8() + " is read-only for this user"))
+        << errors.toStdString();
+    EXPECT_FALSE(errors.contains("cannot lock")) << errors.toStdString();
+    m_process.waitForFinished(20000);
+    EXPECT_NE(m_process.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(database()));
 }
 
 // A running instance keeps the lock; once it has been killed, its lock is
