@@ -97,14 +97,19 @@ TEST_F(SingleInstance, AReadOnlyDataFolderIsNamedAsTheCause)
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty() || ::geteuid() != 0)
         GTEST_SKIP() << "needs setpriv and root to start the program as nobody";
+    const QStringList asNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups")};
+    // A checkout in a private folder (mktemp -d) is out of nobody's reach.
+    if (QProcess::execute(setpriv, asNobody + QStringList{QStringLiteral("test"), QStringLiteral("-x"),
+                                                          programPath()}) != 0)
+        GTEST_SKIP() << "nobody cannot run the program where it was built";
     const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                               QFileDevice::ReadGroup | QFileDevice::ExeGroup |
                                               QFileDevice::ReadOther | QFileDevice::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(m_data.path(), readable | QFileDevice::WriteOwner));
     ASSERT_TRUE(QFile::setPermissions(dataDir(), readable));
     m_process.setProcessEnvironment(m_environment);
-    m_process.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                              QStringLiteral("--clear-groups"), programPath()});
+    m_process.start(setpriv, asNobody + QStringList{programPath()});
     ASSERT_TRUE(m_process.waitForStarted());
     const QByteArray errors = errorsUntil("read-only");
     EXPECT_TRUE(errors.contains(QDir::toNativeSeparators(dataDir()).toUtf8() + " is read-only for this user"))
