@@ -406,7 +406,15 @@ template <class Body> bool SqliteStore::transaction(Body&& body)
     if (ok)
         ok = execute("COMMIT");
     if (!ok) {
-        m_error = sqlite3_errmsg(m_db);
+        // This program never writes one event twice: a key already there was
+        // written by another program that has the file open too.
+        m_error = sqlite3_extended_errcode(m_db) == SQLITE_CONSTRAINT_UNIQUE
+                      ? "another program is writing to " + m_path +
+                            " at the same time and has stored events under the numbers this device was "
+                            "about to use, so the changes since then are not saved; close every other "
+                            "program that has the file open (" +
+                            std::string(sqlite3_errmsg(m_db)) + ")"
+                      : std::string(sqlite3_errmsg(m_db));
         // A failed statement or commit may have left the transaction open;
         // what was stored before stays.
         if (sqlite3_get_autocommit(m_db) == 0)

@@ -196,6 +196,25 @@ TEST_F(SqliteStoreTest, TellsADamagedFileFromOneItCannotReach)
         << "a path under a file";
 }
 
+// Two writers on one file without the program's lock: the second write of
+// a number is refused, and the refusal says what happened and what to do.
+TEST_F(SqliteStoreTest, AnotherWriterOnTheFileIsNamedAsTheCause)
+{
+    SqliteStore ours(path());
+    SqliteStore theirs(path());
+    const auto writeOne = [](SqliteStore& store, const char* text) {
+        EventWrite write;
+        write.events.push_back(StoredEvent{"dev-a/1", "dev-a", 1, "h", text});
+        return store.writeEvents(write);
+    };
+    ASSERT_TRUE(writeOne(theirs, "{}")) << theirs.lastError();
+    EXPECT_FALSE(writeOne(ours, "{}"));
+    const std::string error = ours.lastError();
+    EXPECT_NE(error.find("another program is writing to " + path()), std::string::npos) << error;
+    EXPECT_NE(error.find("close every other program"), std::string::npos) << error;
+    EXPECT_EQ(ours.readEvents().rows.size(), 1u) << "what the other program stored stays";
+}
+
 TEST_F(SqliteStoreTest, AFailedReadIsNotTakenForAMissingEntry)
 {
     fs::create_directories(m_root / "nested");
