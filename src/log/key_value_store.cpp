@@ -120,6 +120,18 @@ bool MemoryStore::setAside(const std::vector<std::int64_t>& rowIds)
     return true;
 }
 
+bool MemoryStore::recordCount(std::int64_t rows)
+{
+    ++m_writes;
+    if (m_failing) {
+        m_error = "the store refuses writes";
+        return false;
+    }
+    m_count = rows;
+    m_savedState.reset();
+    return true;
+}
+
 bool MemoryStore::saveState(std::string_view bytes, std::int64_t eventCount)
 {
     ++m_writes;
@@ -653,6 +665,11 @@ bool SqliteStore::setAside(const std::vector<std::int64_t>& rowIds)
         const std::optional<std::int64_t> count = storedCount(m_db, read);
         return read && (!count || setMeta(m_db, countName, *count - moved));
     });
+}
+
+bool SqliteStore::recordCount(std::int64_t rows)
+{
+    return transaction([&] { return nextGeneration(m_db) && setMeta(m_db, countName, rows); });
 }
 
 namespace {
