@@ -284,6 +284,7 @@ void Store::settle()
         return;
     const AwaitFold awaitFold = std::exchange(m_awaitFold, {});
     if (const std::optional<FoldedLog> folded = awaitFold()) {
+        m_keptSavedState = folded->state == m_state;
         m_state = folded->state;
         m_foldedCount = folded->eventCount;
         m_foldedEpoch = folded->orderEpoch;

@@ -132,6 +132,10 @@ public:
     // be read now) and of the store. Nothing once settled.
     void settle();
     bool settled() const { return !m_awaitFold; }
+    // Whether settling kept the saved state, its events' digest being that
+    // of the log as read: only a check of its own bytes against the fold can
+    // tell it from the fold then.
+    bool keptSavedState() const { return m_keptSavedState; }
     // How many events the state folds.
     std::size_t eventCount() const;
     // Saves the current state beside the log, when it folds exactly the
@@ -176,6 +180,7 @@ private:
     std::uint64_t m_foldedEpoch = 0;
     // Set until the store has settled on the fold of the log as read.
     AwaitFold m_awaitFold;
+    bool m_keptSavedState = false;
     std::function<void()> m_unsubscribeLog;
     std::function<void()> m_unsubscribeHistory;
     std::vector<std::pair<std::uint64_t, Listener>> m_listeners;

@@ -207,6 +207,7 @@ TEST_F(LogOpeningTest, HandsOverTheSavedStateBeforeTheLogIsRead)
         store->settle();
         EXPECT_FALSE(opening.failure().has_value());
         EXPECT_EQ(store->sharedState(), shown);
+        EXPECT_TRUE(store->keptSavedState());
         EXPECT_EQ(store->state(), foldEvents(opened.log->all()));
         store->emit({EventDraft("worker.added", "w3", Json{{"name", "Cy"}})});
     }
@@ -303,6 +304,7 @@ TEST_F(LogOpeningTest, AWrongSavedStateGivesWayToTheFold)
             EXPECT_EQ(store->state().workerOrder, (std::vector<std::string>{"w9"}));
         }
         store->settle();
+        EXPECT_FALSE(store->keptSavedState());
         EXPECT_EQ(store->state(), foldEvents(opened.log->all()));
         EXPECT_EQ(store->state().workerOrder, (std::vector<std::string>{"w1"}));
     }
@@ -377,6 +379,7 @@ TEST_F(LogOpeningTest, AShownStateThatIsNotTheFoldGivesWayToItOnceChecked)
     UndoHistory history(*opened.log);
     const std::unique_ptr<Store> store = storeOver(opened, history);
     store->settle();
+    EXPECT_TRUE(store->keptSavedState());
     ASSERT_EQ(store->state().workers.find("w2")->name, "Bea");
     int told = 0;
     const Store::Unsubscribe unsubscribe = store->subscribe([&] { ++told; });

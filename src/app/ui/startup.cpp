@@ -483,9 +483,10 @@ int runApplication(int argc, char** argv)
             session.store->settle();
             if (qEnvironmentVariableIsSet("HT_REPORT_START"))
                 std::fprintf(stderr, "harrowtally: settled\n");
-            // Kept when it proved to be the fold by the events' digest; its
-            // own bytes are checked once, at the first quiet moment.
-            if (session.store->sharedState() == savedShown) {
+            // Kept when it proved to be the fold by the events' digest (here,
+            // or at a change made before now); its own bytes are checked
+            // once, at the first quiet moment.
+            if (session.store->keptSavedState()) {
                 keeper.setSaved(savedShown);
                 checkPending = true;
             }
