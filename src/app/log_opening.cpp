@@ -6,8 +6,12 @@
 #include "state/farm_state.h"
 #include "state/state_snapshot.h"
 
+#include <iostream>
 #include <stdexcept>
 #include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace ht {
 
@@ -243,6 +247,176 @@ bool LogOpening::failedOnDamage() const
 {
     const std::lock_guard lock(m_mutex);
     return m_failedOnDamage;
+}
+
+namespace {
+
+// The stored log as it is, for a second reader that must change nothing:
+// writes are refused, so a log read through it never mends or sets aside.
+class ReadOnlyLog final : public LogStore
+{
+public:
+    explicit ReadOnlyLog(LogStore& store) : m_store(store) {}
+    std::optional<std::string> get(std::string_view key) override
+    {
+        // The landed single-value log moves into rows at the first read, a
+        // write; a log that still has one is not checked.
+        if (key == eventsKey)
+            return std::nullopt;
+        return m_store.get(key);
+    }
+    bool set(std::string_view, std::string_view) override { return false; }
+    std::string lastError() const override { return "read only"; }
+    using LogStore::readEvents;
+    StoredEvents readEvents(const RowVisitor& visit, const MetaVisitor& first) override
+    {
+        return m_store.readEvents(visit, first);
+    }
+    bool writeEvents(const EventWrite&) override { return false; }
+    bool setAside(const std::vector<std::int64_t>&) override { return false; }
+    bool recordCount(std::int64_t) override { return false; }
+    bool saveState(std::string_view, std::int64_t) override { return false; }
+    std::optional<SavedState> savedState() override { return std::nullopt; }
+
+private:
+    LogStore& m_store;
+};
+
+// Used only for an id this device lacks, which a read never asks for.
+class NoRandom final : public Random
+{
+public:
+    double next() override { return 0.5; }
+};
+
+FoldCheck checkFoldIn(LogStore& storage, const StateToSave& held, const Clock& clock)
+{
+    FoldCheck check;
+    if (!held.state)
+        return check;
+    try {
+        ReadOnlyLog readOnly(storage);
+        NoRandom random;
+        const EventLog log(readOnly, clock, random);
+        if (log.storeDamage() || log.all().size() != held.eventCount || log.textDigest() != held.digest)
+            return check;
+        auto fold = std::make_shared<const FarmState>(foldEvents(log.all()));
+        if (*fold == *held.state) {
+            check.outcome = FoldCheck::Outcome::Same;
+        } else {
+            check.outcome = FoldCheck::Outcome::Different;
+            check.fold = std::move(fold);
+        }
+    } catch (const std::exception&) {
+        // Unknown: the start's own read reports a store that cannot be read.
+    }
+    return check;
+}
+
+} // namespace
+
+FoldCheck checkFold(const std::string& databasePath, const StateToSave& held, const Clock& clock)
+{
+    try {
+        SqliteStore storage(databasePath);
+        return checkFoldIn(storage, held, clock);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+StateKeeper::StateKeeper(std::string databasePath, std::string buildStamp, const Clock& clock,
+                         Different different)
+    : m_path(std::move(databasePath)), m_buildStamp(std::move(buildStamp)), m_clock(clock),
+      m_different(std::move(different)), m_thread([this] { run(); })
+{
+}
+
+StateKeeper::~StateKeeper()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void StateKeeper::keep(Job job)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pending = std::move(job);
+    }
+    m_changed.notify_all();
+}
+
+void StateKeeper::finish()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_pending && !m_busy; });
+}
+
+std::shared_ptr<const FarmState> StateKeeper::lastSaved() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_saved;
+}
+
+void StateKeeper::setSaved(std::shared_ptr<const FarmState> state)
+{
+    const std::lock_guard lock(m_mutex);
+    m_saved = std::move(state);
+}
+
+void StateKeeper::run()
+{
+    // Behind the window and anything else the user runs. Not idle-only: the
+    // save holds the store's write lock for a moment, and a thread starved
+    // while holding it would make the window's next change wait.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_pending || m_stopping; });
+        if (!m_pending)
+            break;
+        const Job job = std::move(*m_pending);
+        m_pending.reset();
+        m_busy = true;
+        lock.unlock();
+        doJob(job);
+        lock.lock();
+        m_busy = false;
+        m_changed.notify_all();
+    }
+    lock.unlock();
+    m_storage.reset();
+}
+
+void StateKeeper::doJob(const Job& job)
+{
+    try {
+        if (!m_storage)
+            m_storage = std::make_unique<SqliteStore>(m_path);
+    } catch (const std::exception&) {
+        return;
+    }
+    StateToSave save = job.save;
+    if (job.check) {
+        FoldCheck check = checkFoldIn(*m_storage, job.save, m_clock);
+        if (check.outcome == FoldCheck::Outcome::Different) {
+            std::cerr << "harrowtally: the farm shown was not the fold of the stored log; it now is\n";
+            if (m_different)
+                m_different(check.fold, job.save.eventCount, job.orderEpoch);
+            // The fold replaces the saved state that differed from it.
+            save.state = std::move(check.fold);
+        }
+    }
+    // A state checked and found saved already is not written again.
+    if (save.state == lastSaved())
+        return;
+    if (saveStateIn(*m_storage, save, m_buildStamp))
+        setSaved(save.state);
 }
 
 } // namespace ht

@@ -128,4 +128,69 @@ private:
     std::thread m_thread;
 };
 
+// Whether the state a store holds is the fold of the stored log, found by
+// reading the log again on a connection of its own: Same or Different (with
+// the fold) when the store file still holds exactly the events `held` folds,
+// Unknown when it has moved on or cannot be read.
+struct FoldCheck
+{
+    enum class Outcome { Same, Different, Unknown };
+    Outcome outcome = Outcome::Unknown;
+    std::shared_ptr<const FarmState> fold; // set when Different
+};
+FoldCheck checkFold(const std::string& databasePath, const StateToSave& held, const Clock& clock);
+
+// Keeps the state saved beside the stored log on a thread of its own at the
+// lowest priority, with a connection of its own, so that a start after a
+// kill or a power cut shows the farm at once too; and checks once, when
+// asked, that a state taken from the last run's save is the log's fold.
+// The store's own transaction refuses a state that does not fold exactly
+// the events it then holds, so a save that races with a change is dropped.
+class StateKeeper final
+{
+public:
+    // Called on the keeper's thread when the state checked is not the fold:
+    // the fold of the job's first eventCount events, and the job's order epoch.
+    using Different = std::function<void(std::shared_ptr<const FarmState> fold, std::size_t eventCount,
+                                         std::uint64_t orderEpoch)>;
+    struct Job
+    {
+        StateToSave save;
+        std::uint64_t orderEpoch = 0; // the log's, when the state was taken
+        bool check = false;           // compare with the log's fold before saving
+    };
+
+    StateKeeper(std::string databasePath, std::string buildStamp, const Clock& clock, Different different);
+    // Does the job that waits, then stops.
+    ~StateKeeper();
+    StateKeeper(const StateKeeper&) = delete;
+    StateKeeper& operator=(const StateKeeper&) = delete;
+
+    // Replaces a job not yet begun.
+    void keep(Job job);
+    // Waits until no job waits or runs.
+    void finish();
+    // The state last saved (or known to be saved), for the caller to skip a
+    // save of the same state.
+    std::shared_ptr<const FarmState> lastSaved() const;
+    void setSaved(std::shared_ptr<const FarmState> state);
+
+private:
+    void run();
+    void doJob(const Job& job);
+
+    const std::string m_path;
+    const std::string m_buildStamp;
+    const Clock& m_clock;
+    const Different m_different;
+    std::unique_ptr<SqliteStore> m_storage; // opened on the keeper's thread
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<Job> m_pending;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::shared_ptr<const FarmState> m_saved;
+    std::thread m_thread;
+};
+
 } // namespace ht

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace ht {
 
@@ -129,6 +130,51 @@ std::optional<SeedMark> readSeedMark(LogStore& store)
         last == parsed->end() || !last->is_number())
         return std::nullopt;
     return SeedMark{device->get<std::string>(), first->get<double>(), last->get<double>()};
+}
+
+// The numbers of each device that the heads say were stored and no event
+// holds: "numbers 4-6, 9 of device dev-k2m9qa". Only numbers after the
+// device's lowest stored one count, since a reset drops the ones before.
+std::string missingNumbers(const std::vector<Event>& events,
+                           const std::vector<std::pair<std::string, double>>& heads)
+{
+    std::unordered_map<std::string_view, std::vector<std::int64_t>> seqs;
+    for (const auto& [device, head] : heads)
+        seqs[device];
+    for (const Event& event : events)
+        if (const auto it = seqs.find(event.deviceId()); it != seqs.end() && event.seq() >= 1 &&
+                                                         event.seq() <= maxSafeInteger &&
+                                                         event.seq() == std::trunc(event.seq()))
+            it->second.push_back(static_cast<std::int64_t>(event.seq()));
+    std::string out;
+    for (const auto& [device, head] : heads) {
+        std::vector<std::int64_t>& have = seqs[device];
+        if (have.empty() || !(head <= maxSafeInteger))
+            continue;
+        std::sort(have.begin(), have.end());
+        have.push_back(static_cast<std::int64_t>(head) + 1);
+        std::string ranges;
+        int shown = 0;
+        std::int64_t total = 0;
+        for (std::size_t i = 0; i + 1 < have.size(); ++i) {
+            const std::int64_t from = have[i] + 1;
+            const std::int64_t to = have[i + 1] - 1;
+            if (from > to)
+                continue;
+            total += to - from + 1;
+            if (++shown > 4)
+                continue;
+            ranges += (ranges.empty() ? "" : ", ") + std::to_string(from) +
+                      (to > from ? "\u2013" + std::to_string(to) : std::string());
+        }
+        if (total == 0)
+            continue;
+        if (shown > 4)
+            ranges += ", \u2026";
+        out += (out.empty() ? "" : "; ") + std::string(total == 1 ? "number " : "numbers ") + ranges +
+               " of device " + std::string(device);
+    }
+    return out;
 }
 
 } // namespace
@@ -253,14 +299,26 @@ void EventLog::readStore()
         first);
 
     std::string damage;
-    if (stored.recordedCount && *stored.recordedCount > rowCount)
-        damage = std::to_string(*stored.recordedCount - rowCount) + " stored events are missing";
+    bool recorded = true;
+    if (stored.recordedCount && *stored.recordedCount > rowCount) {
+        const std::int64_t missing = *stored.recordedCount - rowCount;
+        damage = std::to_string(missing) +
+                 (missing == 1 ? " stored event is missing" : " stored events are missing");
+        if (const std::string which = missingNumbers(m_events, m_heads); !which.empty())
+            damage += " (" + which + ")";
+        damage += "; restore an exported file or sync from another device, which brings them back";
+        // Said at this start, then counted out, so that the next start is
+        // not told again and its saved state is used; the heads keep the
+        // lost numbers from being handed out again.
+        recorded = m_store.recordCount(rowCount);
+    }
     if (!unreadable.empty()) {
         if (m_events.empty())
             std::cerr << "event log unreadable; starting empty\n";
         // Kept aside, not deleted, so they can be mended by hand; out of the
         // way of the same events coming back from a file.
         const bool setAside = m_store.setAside(unreadable);
+        recorded = recorded && setAside;
         if (!damage.empty())
             damage += "; ";
         damage += std::to_string(unreadable.size()) + " stored events cannot be read" +
@@ -268,6 +326,7 @@ void EventLog::readStore()
     }
     if (!damage.empty()) {
         m_storeDamage = damage;
+        m_damageRecorded = recorded;
         std::cerr << "harrowtally: the stored event log is damaged: " << damage << '\n';
     }
     sortEvents(0);
@@ -388,11 +447,16 @@ std::uint64_t EventLog::textDigest() const
     return m_digest;
 }
 
-bool EventLog::saveFoldedState(std::string_view state)
+bool EventLog::foldMayBeSaved() const
 {
     awaitLoad();
-    if (m_loadFailure || m_rewriteAll || !m_unsaved.empty() || m_legacyBackup || m_persistError ||
-        m_storeDamage)
+    return !(m_loadFailure || m_rewriteAll || !m_unsaved.empty() || m_legacyBackup || m_persistError ||
+             (m_storeDamage && !m_damageRecorded));
+}
+
+bool EventLog::saveFoldedState(std::string_view state)
+{
+    if (!foldMayBeSaved() || state.empty())
         return false;
     return m_store.saveState(state, static_cast<std::int64_t>(m_events.size()));
 }

@@ -133,6 +133,9 @@ public:
     // the next start to show before the log is read. Refused unless every
     // event is stored and nothing is wrong with the store.
     bool saveFoldedState(std::string_view state);
+    // Whether a fold of all() may be saved beside the stored log now: every
+    // event is stored and nothing is wrong with the store.
+    bool foldMayBeSaved() const;
     // Raised whenever events were put anywhere but after all the others, or
     // removed: while it stays, the log's first N events stay the same.
     std::uint64_t orderEpoch() const
@@ -209,6 +212,10 @@ private:
     mutable std::size_t m_digestCount = 0;
     mutable std::uint64_t m_digestEpoch = 0;
     std::optional<std::string> m_storeDamage;
+    // Every damage found was recorded in the store (rows set aside, missing
+    // events counted out): it is reported once, and keeps nothing from
+    // being saved.
+    bool m_damageRecorded = false;
     std::vector<std::pair<std::uint64_t, Listener>> m_listeners;
     std::uint64_t m_nextListenerId = 1;
     std::optional<std::string> m_persistError;

@@ -11,6 +11,9 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ht {
 
 namespace {
@@ -120,6 +123,18 @@ bool MemoryStore::setAside(const std::vector<std::int64_t>& rowIds)
     return true;
 }
 
+bool MemoryStore::recordCount(std::int64_t rows)
+{
+    ++m_writes;
+    if (m_failing) {
+        m_error = "the store refuses writes";
+        return false;
+    }
+    m_count = rows;
+    m_savedState.reset();
+    return true;
+}
+
 bool MemoryStore::saveState(std::string_view bytes, std::int64_t eventCount)
 {
     ++m_writes;
@@ -199,6 +214,42 @@ std::string_view columnText(sqlite3_stmt* statement, int column)
 constexpr std::string_view countName = "count";
 constexpr std::string_view generationName = "generation";
 constexpr std::string_view headsName = "heads";
+
+} // namespace
+
+namespace {
+
+constexpr const char* journalSuffixes[] = {"-wal", "-shm"};
+
+// SQLite makes the -wal and -shm files with the database file's mode, so a
+// start on a read-only file leaves read-only ones beside it. Once the file
+// is writable again they would keep every write out ("attempt to write a
+// readonly database"), so they take its mode again.
+void mendJournalModes(const std::string& path)
+{
+    struct stat database = {};
+    if (::stat(path.c_str(), &database) != 0 || ::access(path.c_str(), W_OK) != 0)
+        return;
+    for (const char* suffix : journalSuffixes) {
+        const std::string journal = path + suffix;
+        if (::access(journal.c_str(), F_OK) == 0 && ::access(journal.c_str(), W_OK) != 0)
+            ::chmod(journal.c_str(), database.st_mode & 07777);
+    }
+}
+
+// The file that keeps a write out when the database file itself may be
+// written: a journal file beside it this user may not write.
+std::string readOnlyCause(const std::string& path)
+{
+    if (::access(path.c_str(), W_OK) != 0)
+        return "the file " + path + " is read-only";
+    for (const char* suffix : journalSuffixes) {
+        const std::string journal = path + suffix;
+        if (::access(journal.c_str(), F_OK) == 0 && ::access(journal.c_str(), W_OK) != 0)
+            return "the file " + journal + " beside the store is read-only";
+    }
+    return {};
+}
 
 } // namespace
 
@@ -316,6 +367,7 @@ void SqliteStore::open()
         }
         throwStoreError(code, "cannot open store at " + m_path + ": " + reason);
     };
+    mendJournalModes(m_path);
     if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK)
         fail(m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory");
@@ -399,7 +451,11 @@ template <class Body> bool SqliteStore::transaction(Body&& body)
         return false;
     }
     if (!execute("BEGIN IMMEDIATE")) {
-        m_error = sqlite3_errmsg(m_db);
+        const std::string cause = (sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_READONLY
+                                      ? readOnlyCause(m_path)
+                                      : std::string();
+        m_error = !cause.empty() ? cause + "; make it writable and change anything to save"
+                                 : std::string(sqlite3_errmsg(m_db));
         return false;
     }
     bool ok = body();
@@ -408,7 +464,10 @@ template <class Body> bool SqliteStore::transaction(Body&& body)
     if (!ok) {
         // This program never writes one event twice: a key already there was
         // written by another program that has the file open too.
-        m_error = sqlite3_extended_errcode(m_db) == SQLITE_CONSTRAINT_UNIQUE
+        const int code = sqlite3_extended_errcode(m_db);
+        const std::string cause = (code & 0xff) == SQLITE_READONLY ? readOnlyCause(m_path) : std::string();
+        m_error = !cause.empty() ? cause + "; make it writable and change anything to save"
+                  : code == SQLITE_CONSTRAINT_UNIQUE
                       ? "another program is writing to " + m_path +
                             " at the same time and has stored events under the numbers this device was "
                             "about to use, so the changes since then are not saved; close every other "
@@ -653,6 +712,11 @@ bool SqliteStore::setAside(const std::vector<std::int64_t>& rowIds)
         const std::optional<std::int64_t> count = storedCount(m_db, read);
         return read && (!count || setMeta(m_db, countName, *count - moved));
     });
+}
+
+bool SqliteStore::recordCount(std::int64_t rows)
+{
+    return transaction([&] { return nextGeneration(m_db) && setMeta(m_db, countName, rows); });
 }
 
 namespace {

@@ -110,6 +110,10 @@ public:
     // Moves rows that cannot be read out of the log into a table of their
     // own, where they stay untouched, in one transaction.
     virtual bool setAside(const std::vector<std::int64_t>& rowIds) = 0;
+    // Records `rows` as the number of stored events, once events that went
+    // missing behind the program's back have been reported: the count then
+    // tells only of later losses.
+    virtual bool recordCount(std::int64_t rows) = 0;
     // Saves a fold of exactly the stored events, replacing the one saved
     // before; refused when the store holds another number of events. Every
     // later write of events drops it, in the write's own transaction.
@@ -130,6 +134,7 @@ public:
     StoredEvents readEvents(const RowVisitor& visit, const MetaVisitor& first = {}) override;
     bool writeEvents(const EventWrite& write) override;
     bool setAside(const std::vector<std::int64_t>& rowIds) override;
+    bool recordCount(std::int64_t rows) override;
     bool saveState(std::string_view bytes, std::int64_t eventCount) override;
     std::optional<SavedState> savedState() override { return m_savedState; }
 
@@ -185,6 +190,7 @@ public:
     StoredEvents readEvents(const RowVisitor& visit, const MetaVisitor& first = {}) override;
     bool writeEvents(const EventWrite& write) override;
     bool setAside(const std::vector<std::int64_t>& rowIds) override;
+    bool recordCount(std::int64_t rows) override;
     bool saveState(std::string_view bytes, std::int64_t eventCount) override;
     std::optional<SavedState> savedState() override;
 

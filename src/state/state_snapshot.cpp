@@ -1,5 +1,6 @@
 #include "state/state_snapshot.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -171,7 +172,13 @@ public:
 
     void get(std::string& s) { s = str(); }
     void get(double& v) { v = f64(); }
-    void get(bool& v) { v = flag(); }
+    // Only closed rows are kept, each as true.
+    void get(bool& v)
+    {
+        v = flag();
+        if (!v)
+            fail();
+    }
     void get(Worker& w)
     {
         w.id = str();
@@ -187,6 +194,8 @@ public:
         n.name = str();
         n.state = str();
         n.archived = flag();
+        if (n.kind != "area" && n.kind != "task")
+            fail();
     }
     void get(Allocation& a)
     {
@@ -195,8 +204,12 @@ public:
         a.workerId = str();
         a.nodeId = str();
         a.thirds.resize(count(sizeof(std::uint32_t)));
-        for (int& third : a.thirds)
-            third = static_cast<int>(u32());
+        for (int& third : a.thirds) {
+            const std::uint32_t read = u32();
+            if (read > 2)
+                fail();
+            third = static_cast<int>(read);
+        }
         opt(a.actual);
         opt(a.disposition);
     }
@@ -224,6 +237,9 @@ public:
             std::string key = str();
             V value{};
             get(value);
+            if constexpr (requires { value.id; })
+                if (value.id != key)
+                    fail();
             if (ok())
                 m.set(std::move(key), std::move(value));
         }
@@ -235,6 +251,40 @@ private:
     std::string_view m_rest;
     bool m_failed = false;
 };
+
+// The fold adds an id to the order when it first adds the worker or node,
+// and never removes either: the order lists every key once.
+template <class Map> bool isOrderOf(const std::vector<std::string>& order, const Map& map)
+{
+    if (order.size() != map.size())
+        return false;
+    std::vector<std::string_view> sorted(order.begin(), order.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return false;
+    return std::all_of(order.begin(), order.end(), [&](const std::string& id) { return map.contains(id); });
+}
+
+// What the fold can leave and the reader takes back; anything else (thirds
+// other than 0-2 from a foreign event, which the views read as nothing) is
+// not saved, and such a farm is folded at each start instead.
+bool fitsFormat(const FarmState& state)
+{
+    for (const auto& [id, allocation] : state.allocations)
+        for (const int third : allocation.thirds)
+            if (third < 0 || third > 2)
+                return false;
+    for (const auto& [id, worker] : state.workers)
+        if (worker.id != id)
+            return false;
+    for (const auto& [id, node] : state.nodes)
+        if (node.id != id || (node.kind != "area" && node.kind != "task"))
+            return false;
+    for (const auto& [id, closed] : state.closedRows)
+        if (!closed)
+            return false;
+    return isOrderOf(state.workerOrder, state.workers) && isOrderOf(state.nodeOrder, state.nodes);
+}
 
 void writeState(Writer& w, const FarmState& state)
 {
@@ -270,7 +320,8 @@ std::optional<FarmState> readState(Reader& r)
     r.map<Allocation>(state.allocations);
     r.map<AttendanceMark>(state.attendance);
     r.map<bool>(state.closedRows);
-    if (!r.ok() || !r.atEnd())
+    if (!r.ok() || !r.atEnd() || !isOrderOf(state.workerOrder, state.workers) ||
+        !isOrderOf(state.nodeOrder, state.nodes))
         return std::nullopt;
     return state;
 }
@@ -279,6 +330,8 @@ std::optional<FarmState> readState(Reader& r)
 
 std::string encodeFarmState(const FarmState& state)
 {
+    if (!fitsFormat(state))
+        return {};
     Writer w;
     writeState(w, state);
     return w.take();
@@ -290,18 +343,56 @@ std::optional<FarmState> decodeFarmState(std::string_view bytes)
     return readState(r);
 }
 
-// The stamp and the digest go before the state.
+std::uint64_t savedFoldChecksum(std::string_view bytes)
+{
+    // Each step is a bijection of both the sum so far and the word taken in,
+    // so bytes that differ within one word always give another sum; any other
+    // change passes with a chance of one in 2^64. Eight bytes a step keeps
+    // it well below the cost of decoding.
+    constexpr std::uint64_t factor = 0x9e3779b97f4a7c15ULL;
+    std::uint64_t sum = 0x6a09e667f3bcc909ULL ^ (static_cast<std::uint64_t>(bytes.size()) * factor);
+    const auto step = [&](std::uint64_t word) { sum = std::rotl(sum ^ word, 29) * factor; };
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        step(word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    step(tail);
+    sum ^= sum >> 32;
+    return sum * factor;
+}
+
+// The checksum of what follows it, then the stamp and the digest, then the
+// state.
 std::string encodeSavedFold(const FarmState& state, std::string_view buildStamp, std::uint64_t digest)
 {
+    if (!fitsFormat(state))
+        return {};
     Writer w;
+    w.u64(0);
     w.str(buildStamp);
     w.u64(digest);
     writeState(w, state);
-    return w.take();
+    std::string bytes = w.take();
+    const std::uint64_t sum = savedFoldChecksum(std::string_view(bytes).substr(sizeof sum));
+    std::memcpy(bytes.data(), &sum, sizeof sum);
+    return bytes;
 }
 
 std::optional<SavedFold> decodeSavedFold(std::string_view bytes)
 {
+    // Checked before anything is decoded: a changed byte in a name or a
+    // number would decode as well as the original.
+    std::uint64_t sum = 0;
+    if (bytes.size() < sizeof sum)
+        return std::nullopt;
+    std::memcpy(&sum, bytes.data(), sizeof sum);
+    bytes.remove_prefix(sizeof sum);
+    if (savedFoldChecksum(bytes) != sum)
+        return std::nullopt;
     Reader r(bytes);
     SavedFold saved;
     saved.buildStamp = r.str();

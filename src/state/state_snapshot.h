@@ -13,12 +13,17 @@ namespace ht {
 // the whole log is read. The bytes open with "htfs" and this version; a
 // change of layout takes a new version, and bytes of another version decode
 // to nothing (the caller folds the log instead).
-inline constexpr std::uint32_t farmStateFormatVersion = 1;
+inline constexpr std::uint32_t farmStateFormatVersion = 2;
 
-// Every field and every map's keys, in order; doubles bit for bit.
+// Every field and every map's keys, in order; doubles bit for bit. Empty for
+// a state the fold leaves only from foreign events (thirds other than 0-2):
+// the format does not carry it.
 std::string encodeFarmState(const FarmState& state);
 // The state the bytes were encoded from, or none for bytes this version of
-// encodeFarmState cannot have made (damaged, cut short, another version).
+// encodeFarmState cannot have made (damaged, cut short, another version), and
+// for states no fold leaves: a map entry whose id is not its key, a worker or
+// node order that does not list each of them once, a third other than 0-2, a
+// row kept as not closed, a node neither area nor task.
 std::optional<FarmState> decodeFarmState(std::string_view bytes);
 
 // A fold saved beside the log, with what tells whether it may stand for the
@@ -32,8 +37,14 @@ struct SavedFold
     FarmState state;
 };
 
+// Guarded by a checksum of the bytes taken here; empty when encodeFarmState
+// would be.
 std::string encodeSavedFold(const FarmState& state, std::string_view buildStamp, std::uint64_t digest);
-// Nothing for bytes that encodeSavedFold cannot have made.
+// Nothing for bytes that encodeSavedFold cannot have made, checked by their
+// checksum before anything is decoded.
 std::optional<SavedFold> decodeSavedFold(std::string_view bytes);
+
+// The checksum a saved fold opens with, of the bytes after it.
+std::uint64_t savedFoldChecksum(std::string_view bytes);
 
 } // namespace ht

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "log/event_log.h"
+#include "log/key_value_store.h"
 #include "state/state_snapshot.h"
 
 #include <algorithm>
@@ -283,6 +284,7 @@ void Store::settle()
         return;
     const AwaitFold awaitFold = std::exchange(m_awaitFold, {});
     if (const std::optional<FoldedLog> folded = awaitFold()) {
+        m_keptSavedState = folded->state == m_state;
         m_state = folded->state;
         m_foldedCount = folded->eventCount;
         m_foldedEpoch = folded->orderEpoch;
@@ -306,6 +308,41 @@ bool Store::saveState(std::string_view buildStamp)
     if (buildStamp.empty() || !settled() || !foldsAll(m_log.all()))
         return false;
     return m_log.saveFoldedState(encodeSavedFold(*m_state, buildStamp, m_log.textDigest()));
+}
+
+std::optional<StateToSave> Store::stateToSave() const
+{
+    if (!settled() || !foldsAll(m_log.all()) || !m_log.foldMayBeSaved())
+        return std::nullopt;
+    return StateToSave{m_state, m_foldedCount, m_log.textDigest()};
+}
+
+bool saveStateIn(LogStore& storage, const StateToSave& save, std::string_view buildStamp)
+{
+    if (buildStamp.empty() || !save.state)
+        return false;
+    const std::string bytes = encodeSavedFold(*save.state, buildStamp, save.digest);
+    return !bytes.empty() && storage.saveState(bytes, static_cast<std::int64_t>(save.eventCount));
+}
+
+void Store::replaceFold(std::shared_ptr<const FarmState> fold, std::size_t eventCount,
+                        std::uint64_t orderEpoch)
+{
+    settle();
+    const std::vector<Event>& events = m_log.all();
+    if (fold && orderEpoch == m_log.orderEpoch() && eventCount <= events.size()) {
+        if (eventCount < events.size()) {
+            auto next = std::make_shared<FarmState>(*fold);
+            for (std::size_t i = eventCount; i < events.size(); ++i)
+                applyEvent(*next, events[i]);
+            fold = std::move(next);
+        }
+        m_state = std::move(fold);
+    } else {
+        m_state = std::make_shared<const FarmState>(foldEvents(events));
+    }
+    rememberFolded(events);
+    notify();
 }
 
 Store::~Store()

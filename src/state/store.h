@@ -15,6 +15,7 @@
 namespace ht {
 
 class EventLog;
+class LogStore;
 
 inline constexpr std::size_t historyLimit = 100;
 
@@ -84,6 +85,20 @@ struct FoldedLog
     std::uint64_t orderEpoch = 0; // the log's order epoch then
 };
 
+// A fold to save beside the stored log, taken where the store lives and
+// saved on another thread: the state is never changed, and the store
+// refuses it unless it still holds exactly eventCount events.
+struct StateToSave
+{
+    std::shared_ptr<const FarmState> state;
+    std::size_t eventCount = 0;
+    std::uint64_t digest = 0; // EventLog::textDigest of those events
+};
+
+// Encodes the fold and saves it in `storage`; false when the format cannot
+// carry it or the store refuses it.
+bool saveStateIn(LogStore& storage, const StateToSave& save, std::string_view buildStamp);
+
 // The one object through which views read the farm and change it.
 class Store final
 {
@@ -117,12 +132,24 @@ public:
     // be read now) and of the store. Nothing once settled.
     void settle();
     bool settled() const { return !m_awaitFold; }
+    // Whether settling kept the saved state, its events' digest being that
+    // of the log as read: only a check of its own bytes against the fold can
+    // tell it from the fold then.
+    bool keptSavedState() const { return m_keptSavedState; }
     // How many events the state folds.
     std::size_t eventCount() const;
     // Saves the current state beside the log, when it folds exactly the
     // stored events, so that the next start of the same build (buildStamp)
     // can show it at once. Nothing is saved without a stamp.
     bool saveState(std::string_view buildStamp);
+    // The same, to be saved elsewhere (saveStateIn): none unless the store
+    // has settled, folds every event of the log and the log may be saved.
+    std::optional<StateToSave> stateToSave() const;
+    // Takes `fold`, the fold of the log's first `eventCount` events as they
+    // stand now (the order epoch is unchanged since `orderEpoch`), in place
+    // of the state held, and folds the later ones onto it; a full fold when
+    // the log has changed its order since. Tells the listeners.
+    void replaceFold(std::shared_ptr<const FarmState> fold, std::size_t eventCount, std::uint64_t orderEpoch);
 
     // Records the batch for undo against the current state, then appends it.
     void emit(const std::vector<EventDraft>& drafts);
@@ -153,6 +180,7 @@ private:
     std::uint64_t m_foldedEpoch = 0;
     // Set until the store has settled on the fold of the log as read.
     AwaitFold m_awaitFold;
+    bool m_keptSavedState = false;
     std::function<void()> m_unsubscribeLog;
     std::function<void()> m_unsubscribeHistory;
     std::vector<std::pair<std::uint64_t, Listener>> m_listeners;

@@ -23,6 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace ht {
 namespace {
 
@@ -203,6 +207,7 @@ TEST_F(LogOpeningTest, HandsOverTheSavedStateBeforeTheLogIsRead)
         store->settle();
         EXPECT_FALSE(opening.failure().has_value());
         EXPECT_EQ(store->sharedState(), shown);
+        EXPECT_TRUE(store->keptSavedState());
         EXPECT_EQ(store->state(), foldEvents(opened.log->all()));
         store->emit({EventDraft("worker.added", "w3", Json{{"name", "Cy"}})});
     }
@@ -299,9 +304,216 @@ TEST_F(LogOpeningTest, AWrongSavedStateGivesWayToTheFold)
             EXPECT_EQ(store->state().workerOrder, (std::vector<std::string>{"w9"}));
         }
         store->settle();
+        EXPECT_FALSE(store->keptSavedState());
         EXPECT_EQ(store->state(), foldEvents(opened.log->all()));
         EXPECT_EQ(store->state().workerOrder, (std::vector<std::string>{"w1"}));
     }
+}
+
+// Bytes of a real saved state changed in place, as a bad sector or a stray
+// write changes them: the state is passed over and the log folded, without a
+// word to the user. Without the checksum, a changed name decodes and is shown.
+TEST_F(LogOpeningTest, ASavedStateWithChangedBytesIsPassedOver)
+{
+    ASSERT_NO_FATAL_FAILURE(saveTwoWorkersAndTheirState());
+    std::string bytes;
+    std::int64_t count = 0;
+    {
+        SqliteStore storage(database());
+        const std::optional<SavedState> saved = storage.savedState();
+        ASSERT_TRUE(saved.has_value());
+        bytes = saved->bytes;
+        count = saved->eventCount;
+    }
+    const std::size_t name = bytes.find("Ben");
+    ASSERT_NE(name, std::string::npos);
+    struct Case
+    {
+        const char* name;
+        std::size_t at;
+        char mask;
+    };
+    const std::vector<Case> cases = {
+        {"a worker's name", name + 1, 0x01},
+        {"the checksum", 3, 0x40},
+        {"the digest", bytes.size() / 4, 0x08},
+        {"the last byte", bytes.size() - 1, 0x01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string changed = bytes;
+        changed[c.at] = static_cast<char>(changed[c.at] ^ c.mask);
+        {
+            SqliteStore storage(database());
+            ASSERT_TRUE(storage.saveState(changed, count)) << storage.lastError();
+        }
+        ::testing::internal::CaptureStderr();
+        LogOpening opening(database(), m_clock, m_random);
+        OpenedLog opened = opening.take();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(opened.awaitFold);
+        ASSERT_NE(opened.state->workers.find("w2"), nullptr);
+        EXPECT_EQ(opened.state->workers.find("w2")->name, "Ben");
+        EXPECT_EQ(*opened.state, foldEvents(opened.log->all()));
+    }
+}
+
+// A saved state that decodes, with the digest of the very events of the log,
+// and is still not their fold (saved wrong, by a fault of the program's own):
+// the check made at the first quiet moment finds it, the store takes the fold
+// in one step (with the changes made since on top) and says so, and the
+// saved state is the fold from then on.
+TEST_F(LogOpeningTest, AShownStateThatIsNotTheFoldGivesWayToItOnceChecked)
+{
+    ASSERT_NO_FATAL_FAILURE(saveTwoWorkersAndTheirState());
+    {
+        SqliteStore storage(database());
+        EventLog log(storage, m_clock, m_random);
+        FarmState wrong = foldEvents(log.all());
+        wrong.workers.set("w2", Worker{"w2", "Bea", false, std::nullopt});
+        ASSERT_TRUE(storage.saveState(encodeSavedFold(wrong, programBuildStamp(), log.textDigest()),
+                                      static_cast<std::int64_t>(log.all().size())));
+    }
+    LogOpening opening(database(), m_clock, m_random);
+    OpenedLog opened = opening.take();
+    UndoHistory history(*opened.log);
+    const std::unique_ptr<Store> store = storeOver(opened, history);
+    store->settle();
+    EXPECT_TRUE(store->keptSavedState());
+    ASSERT_EQ(store->state().workers.find("w2")->name, "Bea");
+    int told = 0;
+    const Store::Unsubscribe unsubscribe = store->subscribe([&] { ++told; });
+
+    const std::optional<StateToSave> held = store->stateToSave();
+    ASSERT_TRUE(held.has_value());
+    std::shared_ptr<const FarmState> fold;
+    std::size_t foldCount = 0;
+    std::uint64_t foldEpoch = 0;
+    ::testing::internal::CaptureStderr();
+    {
+        StateKeeper keeper(database(), programBuildStamp(), m_clock,
+                           [&](std::shared_ptr<const FarmState> f, std::size_t count, std::uint64_t epoch) {
+                               fold = std::move(f);
+                               foldCount = count;
+                               foldEpoch = epoch;
+                           });
+        keeper.keep({*held, opened.log->orderEpoch(), true});
+        keeper.finish();
+    }
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("not the fold of the stored log"),
+              std::string::npos);
+    ASSERT_NE(fold, nullptr);
+    EXPECT_EQ(*fold, foldEvents(opened.log->all()));
+    EXPECT_EQ(foldCount, 2u);
+
+    // A change made while the check ran is folded onto the fold taken.
+    store->emit({EventDraft("worker.added", "w3", Json{{"name", "Cy"}})});
+    store->replaceFold(fold, foldCount, foldEpoch);
+    EXPECT_EQ(store->state(), foldEvents(opened.log->all()));
+    EXPECT_EQ(store->state().workers.find("w2")->name, "Ben");
+    EXPECT_EQ(store->state().workerOrder.size(), 3u);
+    EXPECT_EQ(told, 2);
+    unsubscribe();
+}
+
+// Whether the state held is the fold, as the check finds it: the same, not
+// the same, or unknown once the stored log holds other events than the
+// state folds.
+TEST_F(LogOpeningTest, TheFoldCheckComparesWithTheStoredLogAsItIs)
+{
+    ASSERT_NO_FATAL_FAILURE(saveTwoWorkersAndTheirState());
+    SqliteStore storage(database());
+    EventLog log(storage, m_clock, m_random);
+    const auto held = [&](FarmState state) {
+        return StateToSave{std::make_shared<const FarmState>(std::move(state)), log.all().size(),
+                           log.textDigest()};
+    };
+    const FarmState folded = foldEvents(log.all());
+    EXPECT_EQ(checkFold(database(), held(folded), m_clock).outcome, FoldCheck::Outcome::Same);
+    FarmState renamed = folded;
+    renamed.workers.set("w1", Worker{"w1", "Anna", false, std::nullopt});
+    const FoldCheck different = checkFold(database(), held(renamed), m_clock);
+    EXPECT_EQ(different.outcome, FoldCheck::Outcome::Different);
+    ASSERT_NE(different.fold, nullptr);
+    EXPECT_EQ(*different.fold, folded);
+
+    const StateToSave before = held(folded);
+    log.append({EventDraft("worker.added", "w3", Json{{"name", "Cy"}})});
+    EXPECT_EQ(checkFold(database(), before, m_clock).outcome, FoldCheck::Outcome::Unknown);
+    // Nothing was written by the check.
+    EXPECT_EQ(log.all().size(), 3u);
+}
+
+// The state is saved on the keeper's thread with a connection of its own; a
+// change stored after the state was taken makes the store refuse it, so a
+// saved state never claims events it does not fold.
+TEST_F(LogOpeningTest, TheKeeperSavesOnlyAStateOfTheStoredEvents)
+{
+    SqliteStore storage(database());
+    EventLog log(storage, m_clock, m_random);
+    UndoHistory history(log);
+    Store store(log, history);
+    store.emit({EventDraft("worker.added", "w1", Json{{"name", "Ana"}})});
+    StateKeeper keeper(database(), programBuildStamp(), m_clock, {});
+
+    const std::optional<StateToSave> taken = store.stateToSave();
+    ASSERT_TRUE(taken.has_value());
+    store.emit({EventDraft("worker.added", "w2", Json{{"name", "Ben"}})});
+    keeper.keep({*taken, log.orderEpoch(), false});
+    keeper.finish();
+    EXPECT_FALSE(storage.savedState().has_value());
+    EXPECT_EQ(keeper.lastSaved(), nullptr);
+
+    const std::optional<StateToSave> now = store.stateToSave();
+    ASSERT_TRUE(now.has_value());
+    keeper.keep({*now, log.orderEpoch(), false});
+    keeper.finish();
+    const std::optional<SavedState> saved = storage.savedState();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->eventCount, 2);
+    const std::optional<SavedFold> fold = decodeSavedFold(saved->bytes);
+    ASSERT_TRUE(fold.has_value());
+    EXPECT_EQ(fold->state, store.state());
+    EXPECT_EQ(keeper.lastSaved(), store.sharedState());
+}
+
+// A program killed after its state was saved at a quiet moment (never at a
+// quit) starts warm: the next opening hands over that state before reading
+// the log, and it proves to be the fold.
+TEST_F(LogOpeningTest, AStartAfterAKillFollowingAQuietMomentIsWarm)
+{
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Nothing of the test's own outlives this: the process is killed.
+        SqliteStore storage(database());
+        EventLog log(storage, m_clock, m_random);
+        UndoHistory history(log);
+        Store store(log, history);
+        store.emit({EventDraft("worker.added", "w1", Json{{"name", "Ana"}}),
+                    EventDraft("worker.added", "w2", Json{{"name", "Ben"}})});
+        StateKeeper keeper(database(), programBuildStamp(), m_clock, {});
+        if (const std::optional<StateToSave> save = store.stateToSave())
+            keeper.keep({*save, log.orderEpoch(), false});
+        keeper.finish();
+        ::kill(::getpid(), SIGKILL);
+        std::_Exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+    LogOpening opening(database(), m_clock, m_random);
+    EXPECT_TRUE(opening.waitForSavedState());
+    OpenedLog opened = opening.take();
+    ASSERT_TRUE(opened.awaitFold);
+    EXPECT_EQ(opened.state->workerOrder, (std::vector<std::string>{"w1", "w2"}));
+    UndoHistory history(*opened.log);
+    const std::unique_ptr<Store> store = storeOver(opened, history);
+    const std::shared_ptr<const FarmState> shown = store->sharedState();
+    store->settle();
+    EXPECT_EQ(store->sharedState(), shown);
 }
 
 } // namespace

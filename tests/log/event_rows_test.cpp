@@ -170,33 +170,73 @@ TEST_F(EventRowsTest, AnUnreadableRowIsSetAsideAndTheRestIsKept)
     EXPECT_EQ(lost.asideTexts(), std::vector<std::string>{"not JSON"});
 }
 
-TEST_F(EventRowsTest, ADeletedRowIsReportedAndItsNumberNotReused)
+TEST_F(EventRowsTest, ADeletedRowIsReportedOnceWithWhatToDoAndItsNumberNotReused)
 {
     {
         SqliteStore store(path());
         store.set(deviceKey, "dev-037aei");
         EventLog log(store, wall, random);
-        log.append({EventDraft("a.b", "1"), EventDraft("a.b", "2"), EventDraft("a.b", "3")});
+        log.append({EventDraft("a.b", "1"), EventDraft("a.b", "2"), EventDraft("a.b", "3"),
+                    EventDraft("a.b", "4"), EventDraft("a.b", "5")});
     }
-    runSql(path(), "DELETE FROM events WHERE key = 'dev-037aei/3'");
+    runSql(path(), "DELETE FROM events WHERE key IN ('dev-037aei/2', 'dev-037aei/3', 'dev-037aei/5')");
 
+    {
+        SqliteStore store(path());
+        ::testing::internal::CaptureStderr();
+        EventLog log(store, wall, random);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        // The heads tell which numbers of which device are gone: the last one too.
+        const std::string told =
+            "3 stored events are missing (numbers 2\u20133, 5 of device dev-037aei); "
+            "restore an exported file or sync from another device, which brings them back";
+        EXPECT_NE(said.find(told), std::string::npos) << said;
+        ASSERT_TRUE(log.storeDamage().has_value());
+        EXPECT_EQ(*log.storeDamage(), told);
+        EXPECT_EQ(log.all().size(), 2u);
+        // The lost events' identities stay taken: the export made before still merges in full.
+        EXPECT_EQ(log.append({EventDraft("a.b", "6")}).front().seq(), 6);
+        // Told once, the loss no longer keeps the state from being saved.
+        EXPECT_TRUE(log.saveFoldedState("state")) << store.lastError();
+    }
+
+    // Not told again at the next start, which finds its saved state.
+    SqliteStore again(path());
+    EXPECT_TRUE(again.savedState().has_value());
+    ::testing::internal::CaptureStderr();
+    EventLog reopened(again, wall, random);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(reopened.storeDamage().has_value());
+    EXPECT_EQ(reopened.all().size(), 3u);
+    EXPECT_EQ(reopened.append({EventDraft("a.b", "7")}).front().seq(), 7);
+}
+
+// A device whose stored numbers start after a reset is not said to miss the
+// numbers before it; only the one whose row went is named.
+TEST_F(EventRowsTest, AMissingEventIsNamedByItsDeviceAlone)
+{
+    {
+        SqliteStore store(path());
+        store.set(deviceKey, "dev-037aei");
+        EventLog log(store, wall, random);
+        log.append({EventDraft("a.b", "1"), EventDraft("a.b", "2")});
+        log.reset();
+        log.append({EventDraft("a.b", "3"), EventDraft("a.b", "4")});
+        const std::string other =
+            R"({"device_id":"dev-other1","seq":1,"hlc":"2025-06-01T00:00:00.000Z-0000-dev-other1","type":"a.b"})"
+            "\n"
+            R"({"device_id":"dev-other1","seq":2,"hlc":"2025-06-01T00:00:00.001Z-0000-dev-other1","type":"a.b"})";
+        ASSERT_EQ(log.importJsonl(other).added, 2u);
+        ASSERT_EQ(log.all().size(), 4u);
+    }
+    runSql(path(), "DELETE FROM events WHERE key = 'dev-other1/2'");
     SqliteStore store(path());
     ::testing::internal::CaptureStderr();
     EventLog log(store, wall, random);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("1 stored events are missing"), std::string::npos) << said;
+    ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(log.storeDamage().has_value());
-    EXPECT_EQ(log.all().size(), 2u);
-    // The lost event's identity stays taken: the export made before still merges in full.
-    EXPECT_EQ(log.append({EventDraft("a.b", "4")}).front().seq(), 4);
-
-    // Still said at the next start: the damage is never written over silently.
-    SqliteStore again(path());
-    ::testing::internal::CaptureStderr();
-    EventLog reopened(again, wall, random);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("1 stored events are missing"),
-              std::string::npos);
-    EXPECT_EQ(reopened.all().size(), 3u);
+    EXPECT_EQ(*log.storeDamage(), "1 stored event is missing (number 2 of device dev-other1); restore an "
+                                  "exported file or sync from another device, which brings them back");
 }
 
 // Append three, reset, quit before anything else is written, start again:

@@ -113,11 +113,21 @@ TEST_F(SavedStateTest, IsRefusedWhileTheLogHoldsWhatIsNotStored)
         first.append({EventDraft("a.b", "1"), EventDraft("a.b", "2")});
     }
     damaged.deleteEventBehindOurBack(0);
+    // A loss the store could not count out keeps the state from being saved:
+    // the stored count still claims the event that went.
+    damaged.setFailing(true);
     ::testing::internal::CaptureStderr();
+    {
+        EventLog failed(damaged, wall, random);
+        damaged.setFailing(false);
+        ASSERT_TRUE(failed.storeDamage().has_value());
+        EXPECT_FALSE(failed.saveFoldedState("x"));
+    }
+    // Counted out once reported, it no longer does.
     EventLog restarted(damaged, wall, random);
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(restarted.storeDamage().has_value());
-    EXPECT_FALSE(restarted.saveFoldedState("x"));
+    EXPECT_TRUE(restarted.saveFoldedState("x"));
 }
 
 // A file made by the version before has no table for the saved state and,
@@ -218,6 +228,11 @@ public:
         return m_memory.writeEvents(write);
     }
     bool setAside(const std::vector<std::int64_t>& rowIds) override { return m_memory.setAside(rowIds); }
+    bool recordCount(std::int64_t rows) override
+    {
+        ++writes;
+        return m_memory.recordCount(rows);
+    }
     bool saveState(std::string_view bytes, std::int64_t count) override
     {
         return m_memory.saveState(bytes, count);

@@ -30,34 +30,36 @@ FarmState demoState()
     return foldEvents(log.all());
 }
 
-// Values a fold of an odd log can leave: keys unlike the ids they hold,
-// empty texts set apart from absent ones, and an allocation removed and
-// planned again, so it walks last and its day list follows.
+// Values a fold of an odd log can leave: empty texts set apart from absent
+// ones, ids that name nothing where a foreign event put them, and an
+// allocation removed and planned again, so it walks last and its day list
+// follows.
 FarmState edgeState()
 {
     FarmState s = emptyFarmState();
     s.normalDay.teaStart = "";
     s.normalDay.end = "23:59";
     s.defaultAreaId = "";
-    s.workers.set("w-key", Worker{"w-other", "Ann", false, 7.5});
+    s.workers.set("w-key", Worker{"w-key", "Ann", false, 7.5});
     s.workers.set("", Worker{"", "", true, std::nullopt});
     s.workers.set("w2", Worker{"w2", std::string("B\0o \xc3\xa9", 6), false, 0.0});
-    s.workerOrder = {"w2", "", "missing"};
+    s.workerOrder = {"w2", "", "w-key"};
     s.nodes.set("n1", Node{"n1", "area", std::nullopt, "North", "open", false});
-    s.nodes.set("n2", Node{"n2-id", "task", std::string("n1"), "Ploughing", "done", true});
+    s.nodes.set("n2", Node{"n2", "task", std::string("missing"), "Ploughing", "done", true});
     s.nodes.set("n3", Node{"n3", "task", std::string(), "", "", false});
+    s.nodeOrder = {"n1", "n3", "n2"};
     AllocationMap& a = s.allocations;
     a.set("a1", Allocation{"a1", "2026-07-27", "w-key", "n2", {0, 1, 2}, std::nullopt, std::nullopt});
-    a.set("a2", Allocation{"a2-id", "2026-07-27", "w2", "n2", {}, 4.25, "carry"});
-    a.set("a3", Allocation{"a3", "2026-07-28", "w2", "n2", {-1, INT_MAX, INT_MIN}, 0.0, ""});
+    a.set("a2", Allocation{"a2", "2026-07-27", "w2", "n2", {}, 4.25, "carry"});
+    a.set("a3", Allocation{"a3", "2026-07-28", "nobody", "nothing", {2, 0, 2}, 0.0, ""});
     a.erase("a1");
     a.set("a1", Allocation{"a1", "2026-07-28", "", "", {2}, 8.0, "complete"});
-    a.set("a2", Allocation{"a2-id", "2026-07-28", "w2", "n2", {1}, std::nullopt, "carry"});
+    a.set("a2", Allocation{"a2", "2026-07-28", "w2", "n2", {1}, std::nullopt, "carry"});
     s.attendance.set("2026-07-27/w2", AttendanceMark{"partial", 3.5, "dentist"});
     s.attendance.set("2026-07-28/w2", AttendanceMark{"sick", std::nullopt, ""});
     s.attendance.set("odd", AttendanceMark{"", std::nullopt, std::nullopt});
     s.closedRows.set("2026-07-27/w2", true);
-    s.closedRows.set("2026-07-28/w2", false);
+    s.closedRows.set("2026-07-28/w2", true);
     return s;
 }
 
@@ -118,6 +120,7 @@ TEST(Snapshot, EveryDoubleFieldKeepsItsBits)
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string key = std::to_string(i);
         state.workers.set(key, Worker{key, "W", false, values[i]});
+        state.workerOrder.push_back(key);
         state.allocations.set(key, Allocation{key, "2026-07-27", key, "n", {0}, values[i], std::nullopt});
         state.attendance.set(key, AttendanceMark{"partial", values[i], std::nullopt});
     }
@@ -156,6 +159,25 @@ struct Damage
     std::string bytes;
 };
 
+// The bytes with the `nth` (0: first) occurrence of `what` replaced by `with`,
+// of the same length.
+std::string replaced(std::string bytes, std::string_view what, std::string_view with, int nth = 0)
+{
+    std::size_t at = bytes.find(what);
+    for (int i = 0; i < nth && at != std::string::npos; ++i)
+        at = bytes.find(what, at + 1);
+    EXPECT_NE(at, std::string::npos) << what;
+    EXPECT_EQ(what.size(), with.size());
+    if (at != std::string::npos)
+        bytes.replace(at, what.size(), with);
+    return bytes;
+}
+
+std::string u32Text(std::uint32_t value)
+{
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
 std::vector<Damage> damages()
 {
     const std::string edges = encodeFarmState(edgeState());
@@ -172,6 +194,16 @@ std::vector<Damage> damages()
     std::string twiceKey = edges;
     // The last key in the bytes is the second closed row's.
     twiceKey.replace(twiceKey.rfind("2026-07-28/w2"), 13, "2026-07-27/w2");
+    std::string notClosed = edges;
+    notClosed[notClosed.rfind("2026-07-28/w2") + 13] = '\0';
+    // Allocation a3 is the only one whose node is "nothing"; its list of
+    // three thirds follows.
+    FarmState two = emptyFarmState();
+    two.workers.set("wa", Worker{"wa", "A", false, std::nullopt});
+    two.workers.set("wb", Worker{"wb", "B", false, std::nullopt});
+    two.workerOrder = {"wa", "wb"};
+    const std::string twoWorkers = encodeFarmState(two);
+    const std::string a3Thirds = "nothing" + u32Text(3) + u32Text(2) + u32Text(0) + u32Text(2);
     return {
         {"another magic", otherMagic},
         {"version 0", withU32At(edges, 4, 0)},
@@ -185,13 +217,59 @@ std::vector<Damage> damages()
         {"a map key met twice", twiceKey},
         {"a byte after the end", edges + '\0'},
         {"another state after the end", edges + edges},
+        // What the bytes can say and no fold leaves.
+        {"a third 7",
+         replaced(edges, a3Thirds, "nothing" + u32Text(3) + u32Text(2) + u32Text(7) + u32Text(2))},
+        {"a third -1",
+         replaced(edges, a3Thirds, "nothing" + u32Text(3) + u32Text(0xffff'ffff) + u32Text(0) + u32Text(2))},
+        {"a worker whose id is not its key", replaced(edges, "w-key", "w-kez", 1)},
+        {"a node whose id is not its key", replaced(edges, "n3", "n4", 1)},
+        {"an allocation whose id is not its key", replaced(edges, "a3", "a4", 1)},
+        {"a worker order naming no worker", replaced(edges, "w-key", "w-kez", 2)},
+        {"a worker order listing one twice", replaced(twoWorkers, "wb", "wa", 2)},
+        {"a node order naming no node", replaced(edges, "n2", "n9", 2)},
+        {"a node neither area nor task", replaced(edges, "area", "aria")},
+        {"a row kept as not closed", notClosed},
     };
 }
 
 TEST(Snapshot, DamagedBytesAreRefused)
 {
+    ASSERT_TRUE(decodeFarmState(encodeFarmState(edgeState())).has_value());
     for (const Damage& damage : damages())
         EXPECT_FALSE(decodeFarmState(damage.bytes).has_value()) << damage.name;
+}
+
+// A foreign event can leave a third the views read as nothing; the format
+// does not carry it, so such a farm is not saved and is folded at each start.
+TEST(Snapshot, AStateWithAThirdBeyondTheDayIsNotEncoded)
+{
+    for (const int third : {3, 7, -1}) {
+        FarmState state = edgeState();
+        state.allocations.set(
+            "a9", Allocation{"a9", "2026-07-28", "w2", "n2", {0, third}, std::nullopt, std::nullopt});
+        EXPECT_TRUE(encodeFarmState(state).empty()) << third;
+        EXPECT_TRUE(encodeSavedFold(state, "build", 1).empty()) << third;
+    }
+}
+
+// The saved fold's checksum is taken over every byte after it: a change of
+// any one bit anywhere, in a name as in a count, is refused before decoding.
+TEST(Snapshot, ASavedFoldWithAnyBitChangedIsRefused)
+{
+    const std::string bytes = encodeSavedFold(demoState(), "build 1", 0x1234'5678'9abc'def0);
+    ASSERT_TRUE(decodeSavedFold(bytes).has_value());
+    // Every bit of the first 512 bytes (the checksum, the stamp, the digest,
+    // the normal day and the first workers), then one bit in every 7th byte.
+    for (std::size_t at = 0; at < bytes.size(); at += at < 512 ? 1 : 7) {
+        for (int bit = 0; bit < 8; bit += at < 512 ? 1 : 8) {
+            std::string changed = bytes;
+            changed[at] = static_cast<char>(changed[at] ^ (1 << ((bit + at) % 8)));
+            ASSERT_FALSE(decodeSavedFold(changed).has_value()) << "byte " << at << " bit " << bit;
+        }
+    }
+    EXPECT_FALSE(decodeSavedFold(std::string_view(bytes).substr(0, 7)).has_value());
+    EXPECT_FALSE(decodeSavedFold(bytes + '\0').has_value());
 }
 
 } // namespace

@@ -168,6 +168,7 @@ void PersistBanner::refresh()
     }
     const std::optional<std::string>& error = m_log.persistError();
     const std::optional<std::string>& damage = m_log.storeDamage();
+    const std::optional<std::string>& unreadable = m_log.unreadableBackupKey();
     if (error)
         m_note->setText(
             QStringLiteral("Changes are not being saved: %1. They are kept while the program runs and "
@@ -177,7 +178,16 @@ void PersistBanner::refresh()
         m_note->setText(QStringLiteral("The stored event log is damaged: %1. What could be read is shown; "
                                        "nothing stored has been overwritten.")
                             .arg(QString::fromStdString(*damage)));
-    setVisible(error.has_value() || damage.has_value());
+    else if (unreadable)
+        m_note->setText(QStringLiteral("The stored event log could not be read. It is kept unchanged in the "
+                                       "store file under \u201c%1\u201d%2.")
+                            .arg(QString::fromStdString(*unreadable),
+                                 isUntouchedDemo(m_log)
+                                     ? QStringLiteral(", and a demo farm was seeded in its place")
+                                     : QString()));
+    const bool shown = error.has_value() || damage.has_value() || unreadable.has_value();
+    setVisible(shown);
+    setAccessibleName(shown ? m_note->text() : QString());
 }
 
 // --- DemoBanner ------------------------------------------------------------

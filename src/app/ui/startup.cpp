@@ -10,6 +10,7 @@
 #include "log/clock.h"
 #include "log/event_log.h"
 #include "log/key_value_store.h"
+#include "state/farm_state.h"
 #include "state/store.h"
 
 #include <QApplication>
@@ -297,6 +298,11 @@ void reportFirstPaint(QWidget& window)
     window.update();
 }
 
+// How long the farm stays unchanged before its state is saved: long enough
+// that a run of changes saves once, short enough that a kill soon after
+// them still finds it saved.
+constexpr int quietMomentMs = 4000;
+
 void showAlreadyRunning()
 {
     std::fprintf(stderr, "harrowtally is already running\n");
@@ -410,6 +416,41 @@ int runApplication(int argc, char** argv)
     }
     if (qEnvironmentVariableIsSet("HT_REPORT_START"))
         reportFirstPaint(window);
+
+    // The state is saved beside the log after every quiet moment, on a
+    // thread of its own, so that a start after a kill or a power cut is warm
+    // too; the first one also checks a state taken from the last save.
+    const std::shared_ptr<const FarmState> savedShown =
+        session.store->settled() ? nullptr : session.store->sharedState();
+    bool checkPending = false;
+    StateKeeper keeper(database.toStdString(), programBuildStamp(), session.clock,
+                       [&window, &session](std::shared_ptr<const FarmState> fold, std::size_t eventCount,
+                                           std::uint64_t orderEpoch) {
+                           QMetaObject::invokeMethod(
+                               &window,
+                               [&session, fold = std::move(fold), eventCount, orderEpoch] {
+                                   if (session.store)
+                                       session.store->replaceFold(fold, eventCount, orderEpoch);
+                               },
+                               Qt::QueuedConnection);
+                       });
+    auto* quiet = new QTimer(&window);
+    quiet->setSingleShot(true);
+    quiet->setInterval(quietMomentMs);
+    QObject::connect(quiet, &QTimer::timeout, &window, [&] {
+        if (!session.store)
+            return;
+        const std::optional<StateToSave> save = session.store->stateToSave();
+        if (!save || (save->state == keeper.lastSaved() && !checkPending))
+            return;
+        keeper.keep({*save, session.store->log().orderEpoch(), checkPending});
+        checkPending = false;
+    });
+    Store::Unsubscribe stopKeeping;
+    const auto keepState = [&] {
+        stopKeeping = session.store->subscribe([quiet] { quiet->start(); });
+        quiet->start();
+    };
     // Shown from the saved state: the log is read once the window has been
     // painted (or after a second, should it not be: on another desktop, say),
     // and the store settles on its fold once the read has ended, or the start
@@ -434,14 +475,26 @@ int runApplication(int argc, char** argv)
                 if (const auto again = build()) {
                     failStart(again->first, again->second);
                     QApplication::exit(EXIT_FAILURE);
+                } else {
+                    keepState();
                 }
                 return;
             }
             session.store->settle();
             if (qEnvironmentVariableIsSet("HT_REPORT_START"))
                 std::fprintf(stderr, "harrowtally: settled\n");
+            // Kept when it proved to be the fold by the events' digest (here,
+            // or at a change made before now); its own bytes are checked
+            // once, at the first quiet moment.
+            if (session.store->keptSavedState()) {
+                keeper.setSaved(savedShown);
+                checkPending = true;
+            }
+            keepState();
         });
         settling->start();
+    } else {
+        keepState();
     }
     window.show();
     qInstallMessageHandler(previousHandler);
@@ -449,12 +502,18 @@ int runApplication(int argc, char** argv)
 
     const int code = app.exec();
     window.clearContent(); // the views go before the store they read
-    // Saved for the next start to show at once; a state that is not exactly
-    // the fold of the stored log is refused by the store.
+    if (stopKeeping)
+        stopKeeping();
+    // Saved for the next start to show at once, unless the last quiet moment
+    // saved it already; a state that is not exactly the fold of the stored
+    // log is refused by the store.
     if (!opening->failure() && session.store) {
         session.store->settle();
-        session.store->saveState(programBuildStamp());
+        if (const std::optional<StateToSave> save = session.store->stateToSave();
+            save && save->state != keeper.lastSaved())
+            keeper.keep({*save, session.store->log().orderEpoch(), false});
     }
+    keeper.finish();
     return code;
 }
 

@@ -3,6 +3,10 @@
 #include "app/ui/demo_farm_fixture.h"
 #include "app/ui/main_window.h"
 #include "app/ui/question_answers.h"
+#include "demo/demo_seed.h"
+#include "log/clock.h"
+#include "log/event_log.h"
+#include "log/key_value_store.h"
 #include "workers/settings_data.h"
 
 #include <QLineEdit>
@@ -166,6 +170,31 @@ TEST_F(AppRootTest, TheDemoBannerGoesWithTheFirstChange)
     // Undone, the farm looks as seeded but has been changed: no banner.
     ASSERT_TRUE(farm.store.undo().has_value());
     EXPECT_FALSE(root->demoBanner()->isVisible());
+}
+
+// A landed log that cannot be read is kept aside and a demo farm seeded in
+// its place; the window says so, not only the diagnostic output.
+TEST(PersistBannerTest, AnUnreadableLandedLogIsToldInTheWindow)
+{
+    using namespace std::chrono;
+    MemoryStore storage;
+    storage.set(eventsKey, "[{\"device_id\": \"dev-1\", \"seq\": 1,");
+    const FixedClock clock(1'749'000'000'000, 2025y / June / 4d);
+    SeededRandom random(7);
+    ::testing::internal::CaptureStderr();
+    EventLog log(storage, clock, random);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("event log unreadable"), std::string::npos);
+    seedIfEmpty(log, clock);
+    ASSERT_TRUE(log.unreadableBackupKey().has_value());
+
+    PersistBanner banner(log);
+    EXPECT_FALSE(banner.isHidden());
+    const QString text = banner.note()->text();
+    EXPECT_EQ(text,
+              QStringLiteral("The stored event log could not be read. It is kept unchanged in the store "
+                             "file under \u201c%1\u201d, and a demo farm was seeded in its place.")
+                  .arg(QString::fromStdString(*log.unreadableBackupKey())));
+    EXPECT_EQ(banner.accessibleName(), text);
 }
 
 TEST(StoreProviderTest, ViewsOutsideAProviderAreRefused)
