@@ -8,6 +8,12 @@
 //
 //   ninja -C build-rel log_scale_bench && build-rel/bench/log_scale_bench [sizes...]
 //
+// One start on a database, printed as: ms until shown, ms until settled
+// (wall), resident MiB, allocations, 1 when from a saved state, CPU ms until
+// settled, CPU ms until shown:
+//
+//   build-rel/bench/log_scale_bench --start db   (--save db, --drop-saved db: make one warm or cold)
+//
 // Generated logs are kept under $TMPDIR/ht-scale/ and reused by later runs.
 // Start is measured in a fresh process (this program run with --start), so
 // its resident memory holds nothing but the started log and state.
@@ -161,11 +167,11 @@ int runStart(const std::string& path)
     UndoHistory history(*opened.log);
     const bool saved = static_cast<bool>(opened.awaitFold);
     const std::unique_ptr<Store> farm = storeOver(opened, history);
-    const double shown = since(started).second;
+    const auto [shownCpu, shown] = since(started);
     farm->settle();
-    const double settled = since(started).second;
-    std::printf("%.3f %.3f %.1f %zu %d\n", shown, settled, residentMiB(), farm->state().allocations.size(),
-                saved ? 1 : 0);
+    const auto [settledCpu, settled] = since(started);
+    std::printf("%.3f %.3f %.1f %zu %d %.3f %.3f\n", shown, settled, residentMiB(),
+                farm->state().allocations.size(), saved ? 1 : 0, settledCpu, shownCpu);
     return 0;
 }
 
@@ -174,12 +180,14 @@ struct StartFigures
     double shownMs = 0;
     double settledMs = 0;
     double residentMiB = 0;
+    double settledCpuMs = 0;
 };
 
 StartFigures measureStart(const std::string& self, const fs::path& database, bool expectSaved, int runs)
 {
     std::vector<double> shown;
     std::vector<double> settled;
+    std::vector<double> settledCpu;
     double resident = 0;
     for (int i = 0; i < runs; ++i) {
         const std::string command = "'" + self + "' --start '" + database.string() + "'";
@@ -187,10 +195,12 @@ StartFigures measureStart(const std::string& self, const fs::path& database, boo
         double shownMs = 0;
         double settledMs = 0;
         double mib = 0;
+        double cpu = 0;
         std::size_t allocations = 0;
         int saved = 0;
         if (pipe == nullptr ||
-            std::fscanf(pipe, "%lf %lf %lf %zu %d", &shownMs, &settledMs, &mib, &allocations, &saved) != 5 ||
+            std::fscanf(pipe, "%lf %lf %lf %zu %d %lf", &shownMs, &settledMs, &mib, &allocations, &saved,
+                        &cpu) != 6 ||
             (saved == 1) != expectSaved) {
             std::fprintf(stderr, "start run failed\n");
             std::exit(1);
@@ -198,9 +208,10 @@ StartFigures measureStart(const std::string& self, const fs::path& database, boo
         ::pclose(pipe);
         shown.push_back(shownMs);
         settled.push_back(settledMs);
+        settledCpu.push_back(cpu);
         resident = std::max(resident, mib);
     }
-    return {median(shown), median(settled), resident};
+    return {median(shown), median(settled), resident, median(settledCpu)};
 }
 
 struct Figures
@@ -348,6 +359,11 @@ int main(int argc, char** argv)
         dropSavedState(argv[2]);
         return 0;
     }
+    // A database as a quit leaves it, to time a start from its saved state alone.
+    if (argc == 3 && std::string(argv[1]) == "--save") {
+        saveState(argv[2]);
+        return 0;
+    }
 
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i)
@@ -357,16 +373,20 @@ int main(int argc, char** argv)
     const std::string self = fs::canonical("/proc/self/exe").string();
 
     // Start: wall ms (median) until a state is shown, from the saved state and, "cold", without one;
+    // "cold CPU": CPU ms of that start without a saved state (read and fold), all threads;
     // "settled": wall ms until the log has been read and the store settled on its fold (saved start).
     // Emit, undo, export, import: CPU ms (median); in brackets the slowest emit and undo, the import's wall
     // ms.
-    std::printf("%9s %8s %8s %8s %8s %16s %16s %10s %18s %8s\n", "events", "start", "cold", "settled",
-                "RSS MiB", "emit ms [max]", "undo ms [max]", "export ms", "import ms [wall]", "save");
+    std::printf("%9s %8s %8s %8s %8s %8s %16s %16s %10s %18s %8s\n", "events", "start", "cold", "cold CPU",
+                "settled", "RSS MiB", "emit ms [max]", "undo ms [max]", "export ms", "import ms [wall]",
+                "save");
     for (const std::size_t events : sizes) {
         const Figures f = measure(self, events);
-        std::printf("%9zu %8.1f %8.1f %8.1f %8.1f %7.2f [%6.2f] %7.2f [%6.2f] %10.1f %8.1f [%7.1f] %8.1f\n",
-                    f.events, f.start.shownMs, f.coldStart.shownMs, f.start.settledMs, f.start.residentMiB,
-                    f.emit, f.emitMax, f.undo, f.undoMax, f.exportMs, f.importMs, f.importWall, f.saveMs);
+        std::printf(
+            "%9zu %8.1f %8.1f %8.1f %8.1f %8.1f %7.2f [%6.2f] %7.2f [%6.2f] %10.1f %8.1f [%7.1f] %8.1f\n",
+            f.events, f.start.shownMs, f.coldStart.shownMs, f.coldStart.settledCpuMs, f.start.settledMs,
+            f.start.residentMiB, f.emit, f.emitMax, f.undo, f.undoMax, f.exportMs, f.importMs, f.importWall,
+            f.saveMs);
         std::fflush(stdout);
     }
     return 0;

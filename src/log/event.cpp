@@ -23,6 +23,9 @@ std::int64_t parseBase36(std::string_view text)
 {
     if (text.empty())
         return -1;
+    // Ten digits stay below 36^10, far below the limit: a stamp's parts,
+    // read for every event at start, need no check per digit.
+    const bool small = text.size() <= 10;
     std::int64_t value = 0;
     for (const char c : text) {
         int digit = -1;
@@ -34,7 +37,7 @@ std::int64_t parseBase36(std::string_view text)
             digit = c - 'A' + 10;
         if (digit < 0)
             return -1;
-        if (value > (maxSafeInteger - digit) / 36)
+        if (!small && value > (maxSafeInteger - digit) / 36)
             return -1;
         value = value * 36 + digit;
     }
@@ -168,6 +171,14 @@ std::optional<Event> eventFromStoredText(std::string_view text, int maxDepth)
     const JsonScan scan = scanJson(text, maxDepth, members);
     if (!scan.valid || !scan.object)
         return std::nullopt;
+    return eventFromScannedText(text, members);
+}
+
+std::optional<Event> eventFromWrittenText(std::string_view text, int maxDepth)
+{
+    auto members = envelopeMembers();
+    if (!locateMembers(text, members))
+        return eventFromStoredText(text, maxDepth);
     return eventFromScannedText(text, members);
 }
 

@@ -107,6 +107,11 @@ std::optional<Event> eventFromJson(const Json& object);
 // The same for one event's text as the log wrote it: the text is kept as it
 // is, not written again.
 std::optional<Event> eventFromStoredText(std::string_view text, int maxDepth = 256);
+// The same for a stored event's text that the store vouches is exactly as
+// it was written (and so was checked then): its members are only located,
+// which takes a fraction of the full check; text in which they cannot be
+// located gets the full check after all.
+std::optional<Event> eventFromWrittenText(std::string_view text, int maxDepth = 256);
 // The same for a line of an exchange file: the text kept is the line as
 // writeJson writes what it holds. `header`, when given, tells whether the
 // line is an object with a truthy "_meta": the file's header, no event.

@@ -267,6 +267,8 @@ void EventLog::readStore()
     // that is there would let the next write build on a wrong picture.
     const std::optional<std::string> legacy = m_store.get(eventsKey);
     std::vector<std::int64_t> unreadable;
+    // Rows read strictly because the store could not vouch for them, and found whole.
+    std::vector<std::int64_t> checked;
     std::int64_t rowCount = 0;
     const auto first = [&](const StoredEvents& meta) {
         // The heads kept beside the events come first: they hold the numbers
@@ -287,9 +289,15 @@ void EventLog::readStore()
     };
     // Each row is read into its event straight from the database's buffer.
     const StoredEvents stored = m_store.readEvents(
-        [&](std::int64_t rowId, std::string_view text) {
+        [&](std::int64_t rowId, std::string_view text, bool asWritten) {
             ++rowCount;
-            if (std::optional<Event> event = eventFromStoredText(text, lineMaxDepth)) {
+            // Every stored text was checked strictly when it was taken in;
+            // only one the store cannot vouch for is checked so again.
+            std::optional<Event> event = asWritten ? eventFromWrittenText(text, lineMaxDepth)
+                                                   : eventFromStoredText(text, lineMaxDepth);
+            if (event) {
+                if (!asWritten)
+                    checked.push_back(rowId);
                 if (admit(*event))
                     m_events.push_back(std::move(*event));
             } else {
@@ -298,6 +306,7 @@ void EventLog::readStore()
         },
         first);
 
+    m_store.vouchFor(checked);
     std::string damage;
     bool recorded = true;
     if (stored.recordedCount && *stored.recordedCount > rowCount) {

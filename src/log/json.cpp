@@ -12,6 +12,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ht {
 
 namespace {
@@ -93,6 +97,34 @@ constexpr std::uint64_t bytesEqual(std::uint64_t word, unsigned char b)
 std::size_t plainRun(std::string_view text, std::size_t pos)
 {
     std::size_t end = pos;
+#if defined(__SSE2__)
+    // Sixteen at a time: most texts of a log end in the first block.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end + 16 <= text.size()) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + end));
+        // A byte is at least 0x20 exactly when the unsigned maximum leaves it as it is.
+        const __m128i control = _mm_xor_si128(_mm_cmpeq_epi8(_mm_max_epu8(block, space), block),
+                                              _mm_set1_epi8(static_cast<char>(0xFF)));
+        const __m128i stop = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)), control);
+        if (const int mask = _mm_movemask_epi8(stop); mask != 0)
+            return end + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) - pos;
+        end += 16;
+    }
+    if (text.size() >= 16 && end < text.size()) {
+        // The last block of the text, without the bytes already passed.
+        const std::size_t last = text.size() - 16;
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + last));
+        const __m128i control = _mm_xor_si128(_mm_cmpeq_epi8(_mm_max_epu8(block, space), block),
+                                              _mm_set1_epi8(static_cast<char>(0xFF)));
+        const __m128i stop = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)), control);
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop)) >> (end - last);
+        return (mask != 0 ? end + static_cast<std::size_t>(__builtin_ctz(mask)) : text.size()) - pos;
+    }
+#endif
     while (end + 8 <= text.size()) {
         const std::uint64_t word = loadWord(text.data() + end);
         // A byte of 0x80 or above is never one of them, but bytesBelow
@@ -1045,6 +1077,150 @@ JsonScan scanJson(std::string_view text, int maxDepth, std::span<JsonMemberSpan>
     } catch (const std::bad_alloc&) {
         return {};
     }
+}
+
+namespace {
+
+// The first quote, brace or bracket from pos, or the end of the text.
+std::size_t nextStructural(std::string_view text, std::size_t pos)
+{
+#if defined(__SSE2__)
+    while (pos + 16 <= text.size()) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+        // '[' and ']' differ from '{' and '}' only in bit 0x20.
+        const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
+        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                          _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                                       _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
+        if (const int mask = _mm_movemask_epi8(stop); mask != 0)
+            return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        pos += 16;
+    }
+    if (text.size() >= 16 && pos < text.size()) {
+        // The last block of the text, without the bytes already passed.
+        const std::size_t last = text.size() - 16;
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + last));
+        const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
+        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                          _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                                       _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop)) >> (pos - last);
+        return mask != 0 ? pos + static_cast<std::size_t>(__builtin_ctz(mask)) : text.size();
+    }
+#endif
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c == '"' || c == '{' || c == '}' || c == '[' || c == ']')
+            return pos;
+        ++pos;
+    }
+    return pos;
+}
+
+// The end of the text that starts at the quote at pos, or npos.
+std::size_t stringEnd(std::string_view text, std::size_t pos)
+{
+    ++pos;
+    while (true) {
+        pos += plainRun(text, pos);
+        if (pos >= text.size())
+            return std::string_view::npos;
+        if (text[pos] == '"')
+            return pos + 1;
+        pos += text[pos] == '\\' ? 2 : 1;
+    }
+}
+
+// The end of the value at pos, or npos when the text ends first. Bounded, so
+// that text that is not what it was taken for cannot make it read past the end.
+std::size_t valueEnd(std::string_view text, std::size_t pos)
+{
+    const std::size_t size = text.size();
+    if (pos >= size)
+        return std::string_view::npos;
+    const char first = text[pos];
+    if (first == '"')
+        return stringEnd(text, pos);
+    if (first != '{' && first != '[') {
+        // A number or literal.
+        while (pos < size) {
+            const char c = text[pos];
+            if (c == ',' || c == '}' || c == ']' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
+                break;
+            ++pos;
+        }
+        return pos;
+    }
+    int depth = 0;
+    while (true) {
+        pos = nextStructural(text, pos);
+        if (pos >= size)
+            return std::string_view::npos;
+        const char c = text[pos];
+        if (c == '"') {
+            pos = stringEnd(text, pos);
+            if (pos == std::string_view::npos)
+                return pos;
+            continue;
+        }
+        if (c == '{' || c == '[')
+            ++depth;
+        else if (--depth == 0)
+            return pos + 1;
+        ++pos;
+    }
+}
+
+void noteMember(std::span<JsonMemberSpan> members, std::string_view name, std::size_t begin, std::size_t end)
+{
+    for (JsonMemberSpan& member : members) {
+        // The first letter and the length tell most names apart without a call.
+        if (member.name.size() == name.size() && !name.empty() && member.name[0] == name[0] &&
+            member.name == name) {
+            member.found = true;
+            member.begin = begin;
+            member.end = end;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool locateMembers(std::string_view text, std::span<JsonMemberSpan> members)
+{
+    std::size_t pos = skipSpaceAt(text, 0);
+    if (pos >= text.size() || text[pos] != '{')
+        return false;
+    pos = skipSpaceAt(text, pos + 1);
+    if (pos < text.size() && text[pos] == '}')
+        return skipSpaceAt(text, pos + 1) == text.size();
+    while (pos < text.size()) {
+        if (text[pos] != '"')
+            return false;
+        const std::size_t nameBegin = pos + 1;
+        const std::size_t nameEnd = nameBegin + plainRun(text, nameBegin);
+        if (nameEnd >= text.size() || text[nameEnd] != '"')
+            return false;
+        const std::string_view name = text.substr(nameBegin, nameEnd - nameBegin);
+        pos = skipSpaceAt(text, nameEnd + 1);
+        if (pos >= text.size() || text[pos] != ':')
+            return false;
+        pos = skipSpaceAt(text, pos + 1);
+        const std::size_t end = valueEnd(text, pos);
+        if (end == std::string_view::npos || end == pos)
+            return false;
+        noteMember(members, name, pos, end);
+        pos = skipSpaceAt(text, end);
+        if (pos >= text.size())
+            return false;
+        if (text[pos] == '}')
+            return skipSpaceAt(text, pos + 1) == text.size();
+        if (text[pos] != ',')
+            return false;
+        pos = skipSpaceAt(text, pos + 1);
+    }
+    return false;
 }
 
 std::string jsonText(std::string_view raw)

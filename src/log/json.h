@@ -67,6 +67,13 @@ struct JsonScan
 JsonScan scanJson(std::string_view text, int maxDepth, std::span<JsonMemberSpan> members,
                   std::string* canonical = nullptr);
 
+// Locates the outer object's members named in `members` (each named once; a repeated one at
+// its last value) in text that scanJson found valid before, at the cost of
+// finding where each value ends; it checks nothing else. False, with nothing
+// to be relied on, when the text turns out to be no object after all, or
+// names a member with escapes, which only scanJson compares.
+bool locateMembers(std::string_view text, std::span<JsonMemberSpan> members);
+
 // Readers of one value's text out of JSON that parseJson accepts.
 enum class JsonKind { Null, Boolean, Number, Text, Array, Object };
 JsonKind jsonKind(std::string_view raw);

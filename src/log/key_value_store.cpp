@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -60,7 +61,7 @@ StoredEvents MemoryStore::readEvents(const RowVisitor& visit, const MetaVisitor&
     if (first)
         first(stored);
     for (const auto& [rowId, text] : m_rows)
-        visit(rowId, text);
+        visit(rowId, text, !m_changed.contains(rowId));
     return stored;
 }
 
@@ -87,6 +88,7 @@ bool MemoryStore::writeEvents(const EventWrite& write)
         m_entries.insert_or_assign(key, value);
     if (write.clear) {
         m_rows.clear();
+        m_changed.clear();
         m_count = 0;
     }
     for (const StoredEvent& event : write.events) {
@@ -115,6 +117,7 @@ bool MemoryStore::setAside(const std::vector<std::int64_t>& rowIds)
             continue;
         m_aside.push_back(std::move(it->second));
         m_rows.erase(it);
+        m_changed.erase(id);
         std::erase_if(m_keys, [id](const auto& entry) { return entry.second == id; });
         if (m_count)
             --*m_count;
@@ -133,6 +136,12 @@ bool MemoryStore::recordCount(std::int64_t rows)
     m_count = rows;
     m_savedState.reset();
     return true;
+}
+
+void MemoryStore::vouchFor(const std::vector<std::int64_t>& rowIds)
+{
+    for (const std::int64_t id : rowIds)
+        m_changed.erase(id);
 }
 
 bool MemoryStore::saveState(std::string_view bytes, std::int64_t eventCount)
@@ -196,6 +205,30 @@ private:
 std::uint64_t chunkHash(std::string_view chunk)
 {
     return std::hash<std::string_view>{}(chunk) ^ (static_cast<std::uint64_t>(chunk.size()) << 47);
+}
+
+std::uint64_t load64(const char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Both halves of the full product folded together: every bit of either
+// factor reaches every bit of the result.
+std::uint64_t foldedProduct(std::uint64_t a, std::uint64_t b)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+// The stored check sum of an event's text, as the SQL function ht_text_sum.
+void textSumFunction(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    const auto* data = static_cast<const char*>(sqlite3_value_blob(arguments[0]));
+    const auto size = static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]));
+    sqlite3_result_int64(
+        context, static_cast<sqlite3_int64>(SqliteStore::textSum({data != nullptr ? data : "", size})));
 }
 
 bool execute(sqlite3* db, const char* sql)
@@ -337,6 +370,26 @@ private:
     std::thread m_thread;
 };
 
+std::uint64_t SqliteStore::textSum(std::string_view text)
+{
+    // Sixteen bytes a step, as fast as the text can be read; the constants
+    // are arbitrary odd numbers with their bits well mixed. It is stored, so
+    // it must never change.
+    constexpr std::uint64_t k0 = 0xa0761d6478bd642full;
+    constexpr std::uint64_t k1 = 0xe7037ed1a0b428dbull;
+    constexpr std::uint64_t k2 = 0x8ebc6af09c88c6e3ull;
+    const char* at = text.data();
+    std::size_t left = text.size();
+    std::uint64_t sum = k0 ^ foldedProduct(static_cast<std::uint64_t>(text.size()) ^ k1, k2);
+    for (; left >= 16; at += 16, left -= 16)
+        sum = foldedProduct(load64(at) ^ k1, load64(at + 8) ^ sum);
+    char tail[16] = {};
+    if (left > 0)
+        std::memcpy(tail, at, left);
+    sum = foldedProduct(load64(tail) ^ k1, load64(tail + 8) ^ sum);
+    return foldedProduct(sum ^ k2, static_cast<std::uint64_t>(text.size()) ^ k0);
+}
+
 SqliteStore::SqliteStore(const std::string& path) : m_path(path)
 {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -383,7 +436,8 @@ void SqliteStore::open()
         execute("CREATE TABLE IF NOT EXISTS chunks (key TEXT NOT NULL, idx INTEGER NOT NULL, "
                 "data BLOB NOT NULL, PRIMARY KEY (key, idx))") &&
         execute("CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, "
-                "device_id TEXT NOT NULL, seq REAL NOT NULL, hlc TEXT NOT NULL, text TEXT NOT NULL)") &&
+                "device_id TEXT NOT NULL, seq REAL NOT NULL, hlc TEXT NOT NULL, text TEXT NOT NULL, "
+                "sum INTEGER)") &&
         execute("CREATE TABLE IF NOT EXISTS events_aside (id INTEGER PRIMARY KEY, row_id INTEGER NOT NULL, "
                 "text BLOB)") &&
         execute("CREATE TABLE IF NOT EXISTS log_meta (name TEXT PRIMARY KEY, value)") &&
@@ -395,6 +449,20 @@ void SqliteStore::open()
     // first write after it has become writable.
     if (!made && !(sqlite3_db_readonly(m_db, "main") == 1 && hasTable("chunks")))
         fail(sqlite3_errmsg(m_db));
+    // Events stored by an earlier version have no check sums: they are read
+    // strictly once more and then vouched for. A read-only file stays as it is.
+    m_hasSums = hasColumn("events", "sum");
+    if (!m_hasSums && hasTable("events") && sqlite3_db_readonly(m_db, "main") != 1)
+        m_hasSums = execute("ALTER TABLE events ADD COLUMN sum INTEGER");
+    sqlite3_create_function(m_db, "ht_text_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            &textSumFunction, nullptr, nullptr);
+}
+
+bool SqliteStore::hasColumn(const char* table, const char* column)
+{
+    const Statement select(m_db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
+    return select.get() != nullptr && select.bindText(1, table) && select.bindText(2, column) &&
+           sqlite3_step(select.get()) == SQLITE_ROW;
 }
 
 bool SqliteStore::hasTable(const char* name)
@@ -590,11 +658,17 @@ StoredEvents SqliteStore::readEvents(const RowVisitor& visit, const MetaVisitor&
         fail();
     if (first)
         first(stored);
-    const Statement select(m_db, "SELECT id, text FROM events ORDER BY id");
+    const Statement select(m_db, m_hasSums ? "SELECT id, text, sum FROM events ORDER BY id"
+                                           : "SELECT id, text, NULL FROM events ORDER BY id");
     if (select.get() == nullptr)
         fail();
-    while ((step = sqlite3_step(select.get())) == SQLITE_ROW)
-        visit(sqlite3_column_int64(select.get(), 0), columnText(select.get(), 1));
+    while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
+        const std::string_view text = columnText(select.get(), 1);
+        const bool asWritten =
+            sqlite3_column_type(select.get(), 2) == SQLITE_INTEGER &&
+            static_cast<std::uint64_t>(sqlite3_column_int64(select.get(), 2)) == textSum(text);
+        visit(sqlite3_column_int64(select.get(), 0), text, asWritten);
+    }
     if (step != SQLITE_DONE)
         fail();
     return stored;
@@ -668,14 +742,19 @@ bool SqliteStore::writeEvents(const EventWrite& write)
         const std::int64_t before = write.clear ? 0 : storedCount(m_db, read).value_or(0);
         if (!read)
             return false;
-        const Statement insert(
-            m_db, "INSERT INTO events (key, device_id, seq, hlc, text) VALUES (?1, ?2, ?3, ?4, ?5)");
+        const Statement insert(m_db, m_hasSums ? "INSERT INTO events (key, device_id, seq, hlc, text, sum) "
+                                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
+                                               : "INSERT INTO events (key, device_id, seq, hlc, text) "
+                                                 "VALUES (?1, ?2, ?3, ?4, ?5)");
         if (insert.get() == nullptr)
             return false;
         for (const StoredEvent& event : write.events) {
             if (!insert.bindText(1, event.key) || !insert.bindText(2, event.deviceId) ||
                 sqlite3_bind_double(insert.get(), 3, event.seq) != SQLITE_OK ||
                 !insert.bindText(4, event.hlc) || !insert.bindText(5, event.text) ||
+                (m_hasSums &&
+                 sqlite3_bind_int64(insert.get(), 6, static_cast<sqlite3_int64>(textSum(event.text))) !=
+                     SQLITE_OK) ||
                 sqlite3_step(insert.get()) != SQLITE_DONE || sqlite3_reset(insert.get()) != SQLITE_OK)
                 return false;
         }
@@ -717,6 +796,26 @@ bool SqliteStore::setAside(const std::vector<std::int64_t>& rowIds)
 bool SqliteStore::recordCount(std::int64_t rows)
 {
     return transaction([&] { return nextGeneration(m_db) && setMeta(m_db, countName, rows); });
+}
+
+void SqliteStore::vouchFor(const std::vector<std::int64_t>& rowIds)
+{
+    if (!m_hasSums || rowIds.empty())
+        return;
+    // Not the log's business: unvouched rows are only checked again at the next start.
+    const std::string error = m_error;
+    transaction([&] {
+        const Statement update(m_db, "UPDATE events SET sum = ht_text_sum(text) WHERE id = ?1");
+        if (update.get() == nullptr)
+            return false;
+        for (const std::int64_t id : rowIds) {
+            if (sqlite3_bind_int64(update.get(), 1, id) != SQLITE_OK ||
+                sqlite3_step(update.get()) != SQLITE_DONE || sqlite3_reset(update.get()) != SQLITE_OK)
+                return false;
+        }
+        return true;
+    });
+    m_error = error;
 }
 
 namespace {

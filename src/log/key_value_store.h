@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -91,9 +92,11 @@ class LogStore : public KeyValueStore
 public:
     // Hands each stored event's row id and text to `visit`, in the order
     // they were written, without keeping them; the text lives until visit
-    // returns. Throws std::runtime_error when the events cannot be read.
-    // `first` is given the heads and the recorded count before any row.
-    using RowVisitor = std::function<void(std::int64_t rowId, std::string_view text)>;
+    // returns. `asWritten` is true when the store can tell that the text is
+    // still exactly what was written (or vouched for), so that a reader need
+    // not check it again. Throws std::runtime_error when the events cannot
+    // be read. `first` is given the heads and the recorded count before any row.
+    using RowVisitor = std::function<void(std::int64_t rowId, std::string_view text, bool asWritten)>;
     using MetaVisitor = std::function<void(const StoredEvents& meta)>;
     virtual StoredEvents readEvents(const RowVisitor& visit, const MetaVisitor& first = {}) = 0;
     // The same, keeping the rows.
@@ -101,7 +104,7 @@ public:
     {
         std::vector<std::pair<std::int64_t, std::string>> rows;
         StoredEvents stored = readEvents(
-            [&rows](std::int64_t rowId, std::string_view text) { rows.emplace_back(rowId, text); });
+            [&rows](std::int64_t rowId, std::string_view text, bool) { rows.emplace_back(rowId, text); });
         stored.rows = std::move(rows);
         return stored;
     }
@@ -114,6 +117,10 @@ public:
     // missing behind the program's back have been reported: the count then
     // tells only of later losses.
     virtual bool recordCount(std::int64_t rows) = 0;
+    // Notes that rows read without asWritten were checked and found whole,
+    // so that later reads hand them over as written; stores that cannot
+    // tell do nothing. Only a shortcut: a failure is not reported.
+    virtual void vouchFor(const std::vector<std::int64_t>& rowIds) { (void)rowIds; }
     // Saves a fold of exactly the stored events, replacing the one saved
     // before; refused when the store holds another number of events. Every
     // later write of events drops it, in the write's own transaction.
@@ -135,6 +142,7 @@ public:
     bool writeEvents(const EventWrite& write) override;
     bool setAside(const std::vector<std::int64_t>& rowIds) override;
     bool recordCount(std::int64_t rows) override;
+    void vouchFor(const std::vector<std::int64_t>& rowIds) override;
     bool saveState(std::string_view bytes, std::int64_t eventCount) override;
     std::optional<SavedState> savedState() override { return m_savedState; }
 
@@ -145,6 +153,7 @@ public:
     void overwriteEventText(std::size_t index, std::string text)
     {
         m_rows.at(index).second = std::move(text);
+        m_changed.insert(m_rows.at(index).first);
     }
     // Stands in for damage: the row goes, the recorded count stays.
     void deleteEventBehindOurBack(std::size_t index);
@@ -159,6 +168,8 @@ private:
     std::vector<std::pair<std::int64_t, std::string>> m_rows;
     std::map<std::string, std::int64_t, std::less<>> m_keys; // identity key to row id
     std::vector<std::string> m_aside;
+    // Rows overwritten behind the log's back and not vouched for since.
+    std::set<std::int64_t> m_changed;
     std::int64_t m_nextRowId = 1;
     std::optional<std::string> m_heads;
     std::optional<std::int64_t> m_count;
@@ -169,7 +180,9 @@ private:
 };
 
 // The real store: one SQLite database file, WAL journal, one transaction per
-// write, bound parameters only. Events are rows of their own; other values
+// write, bound parameters only. Events are rows of their own, each with a
+// check sum of its text, so that a start can tell the texts it wrote from
+// damaged ones without reading each one strictly again; other values
 // are kept in fixed-size chunks, and a write replaces only the chunks whose
 // content changed.
 class SqliteStore final : public LogStore
@@ -191,8 +204,13 @@ public:
     bool writeEvents(const EventWrite& write) override;
     bool setAside(const std::vector<std::int64_t>& rowIds) override;
     bool recordCount(std::int64_t rows) override;
+    void vouchFor(const std::vector<std::int64_t>& rowIds) override;
     bool saveState(std::string_view bytes, std::int64_t eventCount) override;
     std::optional<SavedState> savedState() override;
+
+    // The check sum kept beside each event's text: a row whose text no
+    // longer matches it has been changed by something else.
+    static std::uint64_t textSum(std::string_view text);
 
     static constexpr std::size_t chunkSize = 64 * 1024;
 
@@ -202,6 +220,7 @@ private:
     void open();
     // Throws std::runtime_error when the schema cannot be read.
     bool hasTable(const char* name);
+    bool hasColumn(const char* table, const char* column);
     // Has the WAL's pages copied into the database by the checkpointer, when
     // there is one, rather than inside the commit that filled it.
     void watchWal();
@@ -217,6 +236,7 @@ private:
 
     std::string m_path;
     ::sqlite3* m_db = nullptr;
+    bool m_hasSums = false; // the events table has the column of check sums
     std::unique_ptr<Checkpointer> m_checkpointer;
     std::string m_error;
     // Per key, a hash of each stored chunk, as last read or written; a key

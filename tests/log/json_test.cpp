@@ -320,5 +320,43 @@ TEST(JsonScan, LocatesTheOuterMembersAtTheirLastValue)
     EXPECT_EQ(text.substr(members[1].begin, members[1].end - members[1].begin), "[ 2 ]");
 }
 
+// The quick locator must find exactly what the strict scan finds in any
+// text the scan accepts, and refuse rather than guess where it cannot.
+TEST(JsonLocate, FindsTheMembersTheScanFinds)
+{
+    const std::string longText(40, 'x');
+    const std::vector<std::string> texts = {
+        R"({"a":1,"b":"two","z":null})",
+        R"({ "a" : -1.5e3 , "b" : [ 1, { "a": 2 } ] , "z":true })",
+        R"({"b":{"s":"}]{[","t":"\"quoted\" and \\","u":[[],{}]},"a":{}})",
+        R"({"a":"first","a":"last","b":[]})",
+        R"({"in":{"a":"nested","b":"nested"},"a":false})",
+        R"({"a":")" + longText + R"(","b":{"deep":")" + longText + R"("},"z":")" + longText + R"("})",
+        R"({"a":"Zo\u00eb caf\u00e9 Zoë","b":"\ud83d\ude00"})",
+        R"({})",
+    };
+    for (const std::string& text : texts) {
+        std::array<JsonMemberSpan, 3> scanned{JsonMemberSpan{"a"}, JsonMemberSpan{"b"}, JsonMemberSpan{"z"}};
+        std::array<JsonMemberSpan, 3> located = scanned;
+        ASSERT_TRUE(scanJson(text, 256, scanned).valid) << text;
+        ASSERT_TRUE(locateMembers(text, located)) << text;
+        for (std::size_t i = 0; i < scanned.size(); ++i) {
+            EXPECT_EQ(located[i].found, scanned[i].found) << text << " member " << scanned[i].name;
+            EXPECT_EQ(text.substr(located[i].begin, located[i].end - located[i].begin),
+                      text.substr(scanned[i].begin, scanned[i].end - scanned[i].begin))
+                << text << " member " << scanned[i].name;
+        }
+    }
+
+    const std::string refused[] = {
+        R"([1,2])",        R"("a")",      R"({"a":"open)", R"({"a":{"b":1})",
+        R"({"\u0061":1})", R"({"a":1,})", R"({"a" 1})",    "",
+    };
+    for (const std::string& text : refused) {
+        std::array<JsonMemberSpan, 1> members{JsonMemberSpan{"a"}};
+        EXPECT_FALSE(locateMembers(text, members)) << text;
+    }
+}
+
 } // namespace
 } // namespace ht

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -251,6 +252,116 @@ TEST_F(SqliteStoreTest, EventLogRestartsFromTheDatabase)
     EXPECT_EQ(log.deviceId(), "dev-999999");
     EXPECT_EQ(test::identities(log.all()), before);
     EXPECT_EQ(log.all().front().payload()["name"], "Zoë");
+}
+
+// Runs SQL on the file as another program would.
+void runSql(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string reason = error != nullptr ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(result, SQLITE_OK) << reason;
+}
+
+// Texts the store can vouch for are read without the strict check; every
+// other one still gets it. The fixture is a log of three events, of which
+// something other than the program changes the second and third rows.
+class StoredTextCheckTest : public SqliteStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        SqliteStore store(path());
+        EventLog log(store, wall, random);
+        log.append({EventDraft("worker.added", "wrk-1", Json{{"name", "Ann"}}),
+                    EventDraft("worker.added", "wrk-2", Json{{"name", "Bob"}}),
+                    EventDraft("worker.added", "wrk-3", Json{{"name", "Cy"}})});
+        for (const Event& event : log.all())
+            texts.emplace_back(event.text());
+    }
+
+    // Row id to whether the store handed it over as written.
+    std::map<std::int64_t, bool> vouched()
+    {
+        SqliteStore store(path());
+        std::map<std::int64_t, bool> out;
+        store.readEvents([&](std::int64_t id, std::string_view, bool asWritten) { out[id] = asWritten; });
+        return out;
+    }
+
+    std::vector<std::string> names(EventLog& log)
+    {
+        std::vector<std::string> out;
+        for (const Event& event : log.all())
+            out.push_back(event.payload()["name"].get<std::string>());
+        return out;
+    }
+
+    FixedClock wall{1785218400000};
+    test::ScriptedRandom random{{0.25}};
+    std::vector<std::string> texts;
+};
+
+TEST_F(StoredTextCheckTest, ARowChangedBehindTheStoresBackIsCheckedStrictly)
+{
+    EXPECT_EQ(vouched(), (std::map<std::int64_t, bool>{{1, true}, {2, true}, {3, true}}));
+    // Still an event, with another name: taken as it now reads.
+    std::string renamed = texts[1];
+    renamed.replace(renamed.find("Bob"), 3, "Bea");
+    // Broken only where a reader that trusts it would not look: past the
+    // members the log reads, a literal that is no JSON.
+    std::string broken = texts[2];
+    broken.insert(broken.size() - 1, R"(,"note":tru)");
+    runSql(path(), "UPDATE events SET text = '" + renamed + "' WHERE id = 2; UPDATE events SET text = '" +
+                       broken + "' WHERE id = 3");
+    EXPECT_EQ(vouched(), (std::map<std::int64_t, bool>{{1, true}, {2, false}, {3, false}}));
+
+    ::testing::internal::CaptureStderr();
+    {
+        SqliteStore store(path());
+        EventLog log(store, wall, random);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(names(log), (std::vector<std::string>{"Ann", "Bea"}));
+        ASSERT_TRUE(log.storeDamage().has_value());
+        EXPECT_NE(log.storeDamage()->find("1 stored events cannot be read"), std::string::npos);
+    }
+    // The changed row, found whole, is vouched for from now on; the broken
+    // one is set aside.
+    EXPECT_EQ(vouched(), (std::map<std::int64_t, bool>{{1, true}, {2, true}}));
+    SqliteStore store(path());
+    EventLog log(store, wall, random);
+    EXPECT_EQ(names(log), (std::vector<std::string>{"Ann", "Bea"}));
+    EXPECT_FALSE(log.storeDamage().has_value());
+}
+
+// A file written before the check sums existed: it opens, reads every row
+// strictly once, sets a broken one aside and vouches for the rest.
+TEST_F(StoredTextCheckTest, AFileWithoutCheckSumsIsUpgraded)
+{
+    runSql(path(), "ALTER TABLE events DROP COLUMN sum");
+    std::string broken = texts[2];
+    broken.insert(broken.size() - 1, R"(,"note":tru)");
+    runSql(path(), "UPDATE events SET text = '" + broken + "' WHERE id = 3");
+
+    ::testing::internal::CaptureStderr();
+    {
+        SqliteStore store(path());
+        EventLog log(store, wall, random);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(names(log), (std::vector<std::string>{"Ann", "Bob"}));
+        EXPECT_TRUE(log.storeDamage().has_value());
+        // New events get their sums at once.
+        log.append({EventDraft("worker.added", "wrk-4", Json{{"name", "Di"}})});
+    }
+    // The new event's row takes the number of the one set aside.
+    EXPECT_EQ(vouched(), (std::map<std::int64_t, bool>{{1, true}, {2, true}, {3, true}}));
+    SqliteStore store(path());
+    EventLog log(store, wall, random);
+    EXPECT_EQ(names(log), (std::vector<std::string>{"Ann", "Bob", "Di"}));
 }
 
 } // namespace
