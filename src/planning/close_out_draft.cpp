@@ -63,7 +63,7 @@ CloseOutDraft openCloseOutDraft(const FarmState& state, std::string_view date, s
         draft.mark.note = mark->note.value_or(std::string());
     }
     for (const Allocation* a : allocationsOnDate(state, date, workerId)) {
-        const double planned = a->thirds.empty() ? 0 : thirdsHours(state, workerId, a->thirds);
+        const double planned = a->thirds.empty() ? 0 : thirdsHours(state, workerId, date, a->thirds);
         const double actual = a->actual.value_or(planned);
         if (CloseOutLine* line = lineOf(draft, a->nodeId)) {
             line->allocIds.push_back(a->id);
@@ -94,8 +94,9 @@ CloseOutFigures closeOutFigures(const FarmState& state, const CloseOutDraft& dra
     CloseOutFigures f;
     const Worker* worker = workerOf(state, draft.workerId);
     const std::optional<AttendanceMark> mark = markOf(draft.mark);
-    f.figures = dayFigures(state.normalDay, worker, mark ? &*mark : nullptr);
-    f.normal = dayFigures(state.normalDay, worker, nullptr);
+    const DayBudget budget = budgetOn(state, worker, draft.date);
+    f.figures = budget.figures(mark ? &*mark : nullptr);
+    f.normal = budget.figures(nullptr);
     for (const CloseOutLine& line : draft.lines)
         f.total += finiteOr0(line.actual);
     f.remainder = std::max(0.0, round2(f.figures.budget - f.total));
