@@ -224,9 +224,15 @@ PickerView pickerView(const FarmState& state, std::string_view text,
 std::optional<std::string> initialCreateParent(const FarmState& state,
                                                const std::optional<std::string>& defaultAreaId)
 {
-    if (defaultAreaId)
+    // A default that names no area any more (deleted elsewhere and merged)
+    // would hide the new task under a missing parent; it is passed over.
+    const auto isArea = [&](const std::optional<std::string>& id) {
+        const Node* node = id ? state.nodes.find(*id) : nullptr;
+        return node && node->kind == "area";
+    };
+    if (isArea(defaultAreaId))
         return defaultAreaId;
-    if (state.defaultAreaId)
+    if (isArea(state.defaultAreaId))
         return state.defaultAreaId;
     for (const auto& [id, node] : state.nodes)
         if (node.kind == "area")

@@ -98,7 +98,8 @@ PickerView pickerView(const FarmState& state, std::string_view text,
                       const std::optional<std::string>& createParent);
 
 // The area a task typed without a slash goes into: the given default, else
-// the farm's default area, else the first area of the nodes (archived or not).
+// the farm's default area, else the first area of the nodes (archived or
+// not). A default that names no existing area is passed over.
 std::optional<std::string> initialCreateParent(const FarmState& state,
                                                const std::optional<std::string>& defaultAreaId);
 

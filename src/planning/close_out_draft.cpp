@@ -119,16 +119,23 @@ double progressFraction(const CloseOutFigures& figures)
     return std::clamp(figures.total / figures.figures.budget, 0.0, 1.0);
 }
 
+const Node* remainderArea(const FarmState& state)
+{
+    // A default area deleted on another device and merged would take hours
+    // that no tree or report shows; it counts as no default area.
+    const Node* area = state.defaultAreaId ? state.nodes.find(*state.defaultAreaId) : nullptr;
+    return area && area->kind == "area" ? area : nullptr;
+}
+
 NoteText closeOutNoteText(const FarmState& state, const CloseOutFigures& figures)
 {
     switch (figures.note) {
     case CloseOutNote::Remainder: {
         NoteText text{formatHours(figures.remainder) + " h remainder → ", {}, {}};
-        const Node* area = state.defaultAreaId ? state.nodes.find(*state.defaultAreaId) : nullptr;
-        if (area)
+        if (const Node* area = remainderArea(state))
             text.bold = area->name;
         else
-            text.after = "default area";
+            text.after = std::string(closeOutText::unassigned);
         return text;
     }
     case CloseOutNote::Overtime:
@@ -252,9 +259,9 @@ std::vector<EventDraft> closeOutBatch(const FarmState& state, const CloseOutDraf
         }
     }
 
-    if (figures.remainder > tolerance && state.defaultAreaId) {
+    if (const Node* area = remainderArea(state); figures.remainder > tolerance && area) {
         const std::string id = newEntityId("alc", clock);
-        batch.emplace_back("alloc.planned", id, placement(draft, *state.defaultAreaId, {}));
+        batch.emplace_back("alloc.planned", id, placement(draft, area->id, {}));
         batch.emplace_back("alloc.actual", id, Json{{"hours", figures.remainder}});
         batch.emplace_back("alloc.disposition", id, Json{{"disposition", "complete"}});
     }

@@ -274,6 +274,19 @@ TEST_F(DemoTree, ATaskWithoutASlashGoesIntoTheChosenArea)
     EXPECT_EQ(nameOf(given.createParent()), "Packhouse");
 }
 
+TEST_F(DemoTree, ADefaultAreaThatNoLongerExistsIsPassedOver)
+{
+    // Deleted on another device and merged: a task under it would show
+    // nowhere, so the picker falls back as if no default were set.
+    state.defaultAreaId = "area-gone";
+    const std::optional<std::string> parent = initialCreateParent(state, std::nullopt);
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(state.nodes.find(*parent)->kind, "area");
+    EXPECT_EQ(initialCreateParent(state, std::string("area-gone-too")), parent);
+    EXPECT_EQ(initialCreateParent(state, idOf("Prune tomatoes")), parent) << "a task is no area";
+    EXPECT_EQ(nameOf(initialCreateParent(state, idOf("Packhouse"))), "Packhouse");
+}
+
 TEST_F(DemoTree, KeysMoveTheHighlightWithinTheRowsAndEnterPicks)
 {
     NodePickerModel model = typed("block a"); // four options, no create row ("Block A" exists)

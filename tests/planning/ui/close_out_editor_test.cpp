@@ -203,7 +203,7 @@ TEST(CloseOutEditorGui, OneEditorAtATimeClosedByADayChangeCancelAndCross)
     EXPECT_EQ(rig.editor()->workerId(), "w2");
     EXPECT_EQ(rig.editorIndex(), 2);
     EXPECT_TRUE(rig.editor()->emptyBox()->isVisible());
-    EXPECT_EQ(rig.editor()->noteText(), QStringLiteral("8 h remainder → default area"));
+    EXPECT_EQ(rig.editor()->noteText(), QStringLiteral("8 h remainder → unassigned (no default area)"));
     rig.openFor(1); // pressed again: closed
     EXPECT_FALSE(rig.editor());
 
