@@ -384,6 +384,18 @@ TEST(DayTimeline, EdgeDragSnapsFromThePressAndKeepsThePair)
     }
 }
 
+TEST(DayTimeline, WhereNoPieceLiesTheBarHitsNothing)
+{
+    // Hovering there shows no tooltip, and no line is looked up.
+    TimelineRig rig;
+    const ActualBarGeometry g = rig.bar();
+    const std::pair<double, double> outside[] = {{200, -4}, {200, 30}, {-20, 10}, {430, 10}, {60, 23}};
+    for (const auto& [x, y] : outside)
+        EXPECT_EQ(actualBarHit(g, x, y), TimelineHit{}) << x << "," << y;
+    EXPECT_EQ(TimelineHit{}.part, TimelinePart::None);
+    EXPECT_EQ(actualBarHit(g, 300, 10), (TimelineHit{TimelinePart::Segment, 1}));
+}
+
 TEST(DayTimeline, EdgeAfterTheLastLineTradesWithTheRemainder)
 {
     TimelineRig rig;

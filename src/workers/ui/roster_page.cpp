@@ -6,6 +6,9 @@
 #include "calendar/working_day.h"
 #include "state/store.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -36,7 +39,7 @@ enum Column { WorkerColumn, HoursColumn, DaysColumn, LastColumn, DayLengthColumn
 DayLengthBox::DayLengthBox(QWidget* parent) : QDoubleSpinBox(parent)
 {
     style::setStyleName(this, "hours-in");
-    setRange(0, 24);
+    setRange(0, dayLengthLimit);
     setDecimals(2);
     setSingleStep(0.25);
     setAlignment(Qt::AlignCenter);
@@ -51,6 +54,9 @@ DayLengthBox::DayLengthBox(QWidget* parent) : QDoubleSpinBox(parent)
 void DayLengthBox::showValue(double hours)
 {
     const QSignalBlocker blocker(this);
+    // A longer day can arrive by a merge: it is shown as stored, and the
+    // field accepts it (and nothing longer) until the value changes.
+    setMaximum(std::isfinite(hours) ? std::max(dayLengthLimit, hours) : dayLengthLimit);
     setValue(hours);
     m_reported = value();
 }
