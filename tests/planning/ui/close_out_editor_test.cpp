@@ -80,8 +80,10 @@ struct Rig
         std::vector<std::string> lines;
         for (const Event& e : log.all())
             if (seen.insert(e.identityKey()).second)
-                lines.push_back(std::string(e.type()) + " " + (e.entityId().rfind("alc-", 0) == 0 ? std::string("new") : std::string(e.entityId())) + " " +
-                                e.payload().dump());
+                lines.push_back(
+                    std::string(e.type()) + " " +
+                    (e.entityId().rfind("alc-", 0) == 0 ? std::string("new") : std::string(e.entityId())) +
+                    " " + e.payload().dump());
         return lines;
     }
     void openFor(int row)
@@ -160,6 +162,27 @@ TEST(CloseOutEditorGui, ClosesOutARowInOneBatchAndUndoReopensIt)
     EXPECT_EQ(s.allocations.size(), 2u);
     EXPECT_EQ(rig.view->rowWidget(0)->button()->text(), QStringLiteral("Close out"));
     EXPECT_FALSE(rig.store.undoLabel());
+}
+
+TEST(CloseOutEditorGui, TheHeadAndTheRemoveButtonsSayWhatTheyAre)
+{
+    Rig rig(farmEvents(true));
+    rig.openFor(0);
+    ASSERT_TRUE(rig.editor());
+    const auto heads = rig.editor()->findChildren<StyledText*>();
+    EXPECT_TRUE(std::any_of(heads.begin(), heads.end(), [](StyledText* t) {
+        return t->text() == QStringLiteral("Where the time went") && t->isVisible();
+    }));
+    ASSERT_EQ(rig.editor()->ledgerCount(), 2);
+    for (int i = 0; i < rig.editor()->ledgerCount(); ++i) {
+        ChoiceButton* remove = rig.editor()->ledgerRow(i)->removeButton();
+        EXPECT_TRUE(remove->isVisible());
+        EXPECT_EQ(remove->toolTip(), QStringLiteral("Remove this line"));
+        EXPECT_EQ(remove->accessibleName(), QStringLiteral("Remove this line"));
+    }
+    QTest::mouseClick(rig.editor()->ledgerRow(0)->removeButton(), Qt::LeftButton);
+    Rig::settle();
+    EXPECT_EQ(rig.editor()->ledgerCount(), 1);
 }
 
 TEST(CloseOutEditorGui, AddWhereTimeWentPicksANodeIntoTheDraft)
