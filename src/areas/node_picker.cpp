@@ -90,6 +90,12 @@ PickerPath parsePickerPath(const FarmState& state, std::string_view text)
         const std::string trimmed = trimText(path.segs[i]);
         if (trimmed.empty())
             continue;
+        // Below an area that does not exist nothing exists either: every
+        // later segment is a new area's name, never a match elsewhere.
+        if (path.broken) {
+            path.chain.push_back(trimmed);
+            continue;
+        }
         if (const Node* area = matchArea(state, current, lowerText(trimmed))) {
             path.chain.push_back(area->name);
             current = area->id;
@@ -152,7 +158,10 @@ PickerView pickerView(const FarmState& state, std::string_view text,
     if (view.scope)
         within = descendantSet(state, *view.scope);
     std::vector<PickerOption> matches;
-    for (const std::string& id : state.nodeOrder) {
+    // A path through an area that does not exist names only what the
+    // create row makes, so no existing node is offered in its place.
+    static const std::vector<std::string> noNodes;
+    for (const std::string& id : view.path.broken ? noNodes : state.nodeOrder) {
         const Node* node = state.nodes.find(id);
         if (!node || node->archived || (node->kind == "task" && node->state == "done"))
             continue;
@@ -215,9 +224,15 @@ PickerView pickerView(const FarmState& state, std::string_view text,
 std::optional<std::string> initialCreateParent(const FarmState& state,
                                                const std::optional<std::string>& defaultAreaId)
 {
-    if (defaultAreaId)
+    // A default that names no area any more (deleted elsewhere and merged)
+    // would hide the new task under a missing parent; it is passed over.
+    const auto isArea = [&](const std::optional<std::string>& id) {
+        const Node* node = id ? state.nodes.find(*id) : nullptr;
+        return node && node->kind == "area";
+    };
+    if (isArea(defaultAreaId))
         return defaultAreaId;
-    if (state.defaultAreaId)
+    if (isArea(state.defaultAreaId))
         return state.defaultAreaId;
     for (const auto& [id, node] : state.nodes)
         if (node.kind == "area")

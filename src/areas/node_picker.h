@@ -33,7 +33,8 @@ struct PickerPath
 
 // Resolves each area segment among the unarchived child areas of the
 // previous one by exact name, then prefix, then substring, ignoring case.
-// After a segment that resolves nothing the lookup goes on at the top level.
+// From a segment that resolves nothing on, the path is broken and every
+// later segment is taken as typed (a new area under the previous one).
 PickerPath parsePickerPath(const FarmState& state, std::string_view text);
 
 struct AreaChain
@@ -86,7 +87,7 @@ struct PickerView
     bool endsInSlash = false;
     std::optional<std::string> scope;  // the area the options are limited to
     std::string scopeLabel;            // its pathLabel
-    std::vector<PickerOption> options; // at most 8, exact name first, else node order
+    std::vector<PickerOption> options; // at most 8, exact name first, else node order; none for a broken path
     std::optional<PickerCreateRow> create;
 
     // Options plus the create row; the create row's index is the option count.
@@ -97,7 +98,8 @@ PickerView pickerView(const FarmState& state, std::string_view text,
                       const std::optional<std::string>& createParent);
 
 // The area a task typed without a slash goes into: the given default, else
-// the farm's default area, else the first area of the nodes (archived or not).
+// the farm's default area, else the first area of the nodes (archived or
+// not). A default that names no existing area is passed over.
 std::optional<std::string> initialCreateParent(const FarmState& state,
                                                const std::optional<std::string>& defaultAreaId);
 

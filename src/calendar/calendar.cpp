@@ -6,6 +6,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 
 namespace ht {
 
@@ -82,6 +83,17 @@ std::optional<year_month_day> parseDateKey(std::string_view key)
 DateKey todayKey(const Clock& clock)
 {
     return toDateKey(clock.today());
+}
+
+DateKey localDateKey(std::int64_t millis)
+{
+    // Whole seconds, rounded down also before 1970.
+    const std::time_t t = static_cast<std::time_t>(millis >= 0 ? millis / 1000 : -((-millis + 999) / 1000));
+    std::tm local{};
+    localtime_r(&t, &local);
+    return toDateKey(year_month_day{year{local.tm_year + 1900},
+                                    month{static_cast<unsigned>(local.tm_mon + 1)},
+                                    day{static_cast<unsigned>(local.tm_mday)}});
 }
 
 DateKey addDays(std::string_view key, int count)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ DateKey toDateKey(std::chrono::year_month_day date);
 std::optional<std::chrono::year_month_day> parseDateKey(std::string_view key);
 // The clock's local date now, read afresh at every call.
 DateKey todayKey(const Clock& clock);
+// The local date of a moment (milliseconds since the epoch, UTC) in the
+// process's time zone, the zone whose date SystemClock gives as today.
+DateKey localDateKey(std::int64_t millis);
 
 // Calendar arithmetic counts calendar days, never 24-hour periods. A key
 // that does not parse is returned unchanged (or, for the queries below,

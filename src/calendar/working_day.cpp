@@ -1,5 +1,7 @@
 #include "calendar/working_day.h"
 
+#include "calendar/calendar.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -129,10 +131,15 @@ double normalDayHours(const NormalDay& day)
 
 Thirds workerThirds(const NormalDay& day, const Worker* worker)
 {
+    return workerThirds(day, worker ? worker->dayHours : std::nullopt);
+}
+
+Thirds workerThirds(const NormalDay& day, std::optional<double> dayHours)
+{
     Thirds thirds = dayThirds(day);
-    if (!worker || !worker->dayHours)
+    if (!dayHours)
         return thirds;
-    double remaining = *worker->dayHours;
+    double remaining = *dayHours;
     for (Third& third : thirds) {
         const double hours = std::max(0.0, std::min(third.hours, remaining));
         remaining -= hours;
@@ -151,11 +158,16 @@ double overlapHours(double a0, double a1, double b0, double b1)
 
 DayFigures dayFigures(const NormalDay& day, const Worker* worker, const AttendanceMark* mark)
 {
+    return dayFigures(day, worker ? worker->dayHours : std::nullopt, mark);
+}
+
+DayFigures dayFigures(const NormalDay& day, std::optional<double> dayHours, const AttendanceMark* mark)
+{
     const bool partial = mark && mark->kind == "partial";
     if (mark && !partial)
         return {};
 
-    const Thirds thirds = workerThirds(day, worker);
+    const Thirds thirds = workerThirds(day, dayHours);
     const double start = clockToMinutes(day.start);
     double dayEnd = start;
     for (const Third& third : thirds)
@@ -177,9 +189,58 @@ DayFigures dayFigures(const NormalDay& day, const Worker* worker, const Attendan
     return figures;
 }
 
-double thirdsHours(const FarmState& state, std::string_view workerId, const std::vector<int>& indices)
+const NormalDay& normalDayOn(const FarmState& state, std::string_view date)
 {
-    const Thirds thirds = workerThirds(state.normalDay, state.workers.find(workerId));
+    const auto& changes = state.normalDayChanges;
+    if (changes.empty())
+        return state.normalDay;
+    // Stamps, and so the dates they were made on, rise in log order.
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+        if (localDateKey(it->madeAt) <= date)
+            return it->day;
+    return defaultNormalDay;
+}
+
+std::optional<double> dayHoursOn(const Worker& worker, std::string_view date)
+{
+    const auto& changes = worker.dayHoursChanges;
+    if (changes.empty())
+        return worker.dayHours;
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+        if (localDateKey(it->madeAt) <= date)
+            return it->hours;
+    // Before the worker's first day on record: the value that day ended
+    // with, so a worker added and given a day length on one day has it on
+    // the days booked for them before.
+    const DateKey first = localDateKey(changes.front().madeAt);
+    std::optional<double> hours = changes.front().hours;
+    for (const DayHoursChange& change : changes) {
+        if (localDateKey(change.madeAt) != first)
+            break;
+        hours = change.hours;
+    }
+    return hours;
+}
+
+DayBudget budgetOn(const FarmState& state, const Worker* worker, std::string_view date)
+{
+    return {&normalDayOn(state, date), worker ? dayHoursOn(*worker, date) : std::nullopt};
+}
+
+Thirds DayBudget::thirds() const
+{
+    return workerThirds(*normalDay, dayHours);
+}
+
+DayFigures DayBudget::figures(const AttendanceMark* mark) const
+{
+    return dayFigures(*normalDay, dayHours, mark);
+}
+
+double thirdsHours(const FarmState& state, std::string_view workerId, std::string_view date,
+                   const std::vector<int>& indices)
+{
+    const Thirds thirds = budgetOn(state, state.workers.find(workerId), date).thirds();
     double total = 0;
     for (int index : indices)
         if (index >= 0 && index <= 2)

@@ -50,14 +50,36 @@ Thirds dayThirds(const NormalDay& day);
 double normalDayHours(const NormalDay& day);
 // The normal thirds, shortened in index order to the worker's own day length.
 Thirds workerThirds(const NormalDay& day, const Worker* worker);
+Thirds workerThirds(const NormalDay& day, std::optional<double> dayHours);
 // Hours that [a0, a1] and [b0, b1] (minutes) have in common.
 double overlapHours(double a0, double a1, double b0, double b1);
 // On site, breaks, budget and left-at time of one worker's day; not rounded.
 DayFigures dayFigures(const NormalDay& day, const Worker* worker, const AttendanceMark* mark);
+DayFigures dayFigures(const NormalDay& day, std::optional<double> dayHours, const AttendanceMark* mark);
+
+// What a date is counted against: the normal day and the worker's day
+// length in force on it. A change applies from the local date it was made
+// on (a change made on a date applies to that date); earlier days keep the
+// value they had, so paid days never change. Every view that counts a
+// date's budget reads it here.
+struct DayBudget
+{
+    const NormalDay* normalDay = &defaultNormalDay; // points into the state
+    std::optional<double> dayHours;                 // none: the normal day
+    Thirds thirds() const;
+    DayFigures figures(const AttendanceMark* mark) const;
+};
+DayBudget budgetOn(const FarmState& state, const Worker* worker, std::string_view date);
+// The normal day in force on a date: before the first change, the default.
+const NormalDay& normalDayOn(const FarmState& state, std::string_view date);
+// The worker's day length in force on a date; before their first day on
+// record, the value they had at its end.
+std::optional<double> dayHoursOn(const Worker& worker, std::string_view date);
 // Hours booked beyond the day's budget, to the cent, never below 0: what a
 // close-out records as overtime and what a timesheet pays as such.
 double overtimeHours(double booked, const DayFigures& figures);
-// Hours of the listed thirds of the worker (unknown ids get the normal thirds).
-double thirdsHours(const FarmState& state, std::string_view workerId, const std::vector<int>& thirds);
+// Hours of the listed thirds of the worker on the date (unknown ids get the normal thirds).
+double thirdsHours(const FarmState& state, std::string_view workerId, std::string_view date,
+                   const std::vector<int>& thirds);
 
 } // namespace ht

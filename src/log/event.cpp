@@ -253,6 +253,14 @@ void HybridClock::observe(std::string_view stamp)
     }
 }
 
+std::optional<std::int64_t> stampMillis(std::string_view stamp)
+{
+    const std::int64_t millis = parseBase36(stamp.substr(0, stamp.find('-')));
+    if (millis < 0)
+        return std::nullopt;
+    return millis;
+}
+
 std::string formatStamp(std::int64_t millis, std::int64_t counter, std::string_view deviceId)
 {
     std::string stamp = padStart(toBase36(millis), 9);

@@ -154,6 +154,10 @@ private:
 // The stamp text of a clock reading: 9 base-36 digits, "-", 4 digits, "-", device id.
 std::string formatStamp(std::int64_t millis, std::int64_t counter, std::string_view deviceId);
 
+// The wall-clock part of a stamp (milliseconds since the epoch, UTC), or
+// none when its first piece is not a base-36 number.
+std::optional<std::int64_t> stampMillis(std::string_view stamp);
+
 // Lower-case base 36 without leading zeros ("0" for 0); negative numbers get a "-".
 std::string toBase36(std::int64_t value);
 

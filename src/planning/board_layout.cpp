@@ -125,13 +125,14 @@ BoardRow buildBoardRow(const FarmState& state, std::string_view date, std::strin
         row.outMarkText = outMarkText(*row.mark);
     row.closed = state.closedRows.contains(row.rowKey);
 
-    row.thirds = workerThirds(state.normalDay, worker);
-    row.figures = dayFigures(state.normalDay, worker, row.mark ? &*row.mark : nullptr);
+    const DayBudget budget = budgetOn(state, worker, date);
+    row.thirds = budget.thirds();
+    row.figures = budget.figures(row.mark ? &*row.mark : nullptr);
     if (row.mark) {
         row.subLine = attendanceLabel(*row.mark);
     } else {
-        row.subLine = formatHours(dayFigures(state.normalDay, worker, nullptr).budget) + " h day";
-        if (worker && worker->dayHours)
+        row.subLine = formatHours(budget.figures(nullptr).budget) + " h day";
+        if (budget.dayHours)
             row.subLine += " · short day";
     }
 
@@ -382,7 +383,7 @@ PlanningDay buildPlanningDay(const FarmState& state, std::string_view shownDate,
     day.title = shortDateLabel(shownDate);
     day.subtitle = monthName(shownDate) + " " + std::string(shownDate.substr(0, 4));
     day.statusLabel = std::string(dayStatusLabel(day.status));
-    day.header = normalDayLabels(state.normalDay);
+    day.header = normalDayLabels(normalDayOn(state, shownDate));
     day.week = weekStrip(state, shownDate, clock);
     day.carried = carriedForward(state, shownDate, day.today);
 

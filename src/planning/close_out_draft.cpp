@@ -63,7 +63,7 @@ CloseOutDraft openCloseOutDraft(const FarmState& state, std::string_view date, s
         draft.mark.note = mark->note.value_or(std::string());
     }
     for (const Allocation* a : allocationsOnDate(state, date, workerId)) {
-        const double planned = a->thirds.empty() ? 0 : thirdsHours(state, workerId, a->thirds);
+        const double planned = a->thirds.empty() ? 0 : thirdsHours(state, workerId, date, a->thirds);
         const double actual = a->actual.value_or(planned);
         if (CloseOutLine* line = lineOf(draft, a->nodeId)) {
             line->allocIds.push_back(a->id);
@@ -94,8 +94,9 @@ CloseOutFigures closeOutFigures(const FarmState& state, const CloseOutDraft& dra
     CloseOutFigures f;
     const Worker* worker = workerOf(state, draft.workerId);
     const std::optional<AttendanceMark> mark = markOf(draft.mark);
-    f.figures = dayFigures(state.normalDay, worker, mark ? &*mark : nullptr);
-    f.normal = dayFigures(state.normalDay, worker, nullptr);
+    const DayBudget budget = budgetOn(state, worker, draft.date);
+    f.figures = budget.figures(mark ? &*mark : nullptr);
+    f.normal = budget.figures(nullptr);
     for (const CloseOutLine& line : draft.lines)
         f.total += finiteOr0(line.actual);
     f.remainder = std::max(0.0, round2(f.figures.budget - f.total));
@@ -118,16 +119,23 @@ double progressFraction(const CloseOutFigures& figures)
     return std::clamp(figures.total / figures.figures.budget, 0.0, 1.0);
 }
 
+const Node* remainderArea(const FarmState& state)
+{
+    // A default area deleted on another device and merged would take hours
+    // that no tree or report shows; it counts as no default area.
+    const Node* area = state.defaultAreaId ? state.nodes.find(*state.defaultAreaId) : nullptr;
+    return area && area->kind == "area" ? area : nullptr;
+}
+
 NoteText closeOutNoteText(const FarmState& state, const CloseOutFigures& figures)
 {
     switch (figures.note) {
     case CloseOutNote::Remainder: {
         NoteText text{formatHours(figures.remainder) + " h remainder → ", {}, {}};
-        const Node* area = state.defaultAreaId ? state.nodes.find(*state.defaultAreaId) : nullptr;
-        if (area)
+        if (const Node* area = remainderArea(state))
             text.bold = area->name;
         else
-            text.after = "default area";
+            text.after = std::string(closeOutText::unassigned);
         return text;
     }
     case CloseOutNote::Overtime:
@@ -251,9 +259,9 @@ std::vector<EventDraft> closeOutBatch(const FarmState& state, const CloseOutDraf
         }
     }
 
-    if (figures.remainder > tolerance && state.defaultAreaId) {
+    if (const Node* area = remainderArea(state); figures.remainder > tolerance && area) {
         const std::string id = newEntityId("alc", clock);
-        batch.emplace_back("alloc.planned", id, placement(draft, *state.defaultAreaId, {}));
+        batch.emplace_back("alloc.planned", id, placement(draft, area->id, {}));
         batch.emplace_back("alloc.actual", id, Json{{"hours", figures.remainder}});
         batch.emplace_back("alloc.disposition", id, Json{{"disposition", "complete"}});
     }

@@ -19,6 +19,8 @@ namespace closeOutText {
 inline constexpr std::string_view closeTip = "Close without recording";
 inline constexpr std::string_view timeAtWork = "Time at work";
 inline constexpr std::string_view whereTimeWent = "Where the time went";
+// The remainder note's end when no default area takes the remainder.
+inline constexpr std::string_view unassigned = "unassigned (no default area)";
 inline constexpr std::string_view onSite = "On site";
 inline constexpr std::string_view breaks = "− Breaks (tea, lunch)";
 inline constexpr std::string_view toAccountFor = "To account for";
@@ -110,9 +112,12 @@ struct NoteText
 {
     std::string before; // "{remainder} h remainder → "
     std::string bold;   // the default area's name, or empty
-    std::string after;  // "default area", the overtime or balanced text
+    std::string after;  // closeOutText::unassigned, the overtime or balanced text
 };
 NoteText closeOutNoteText(const FarmState& state, const CloseOutFigures& figures);
+// Where the close-out books a remainder: the farm's default area while it
+// names an existing area, else none (the remainder stays unassigned).
+const Node* remainderArea(const FarmState& state);
 
 // ---- Edits --------------------------------------------------------------------
 

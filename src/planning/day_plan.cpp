@@ -26,7 +26,7 @@ std::string normalDayText(const NormalDay& day)
            " h";
 }
 
-DayPlanLine planLine(const FarmState& state, const BoardRow& row)
+DayPlanLine planLine(const FarmState& state, std::string_view date, const BoardRow& row)
 {
     DayPlanLine line;
     line.workerId = row.workerId;
@@ -37,7 +37,7 @@ DayPlanLine planLine(const FarmState& state, const BoardRow& row)
     line.plannedHours = row.plannedHours;
     line.plannedText = formatHours(row.plannedHours) + " h";
 
-    const Thirds normal = dayThirds(state.normalDay);
+    const Thirds normal = dayThirds(normalDayOn(state, date));
     for (int t = 0; t < 3; ++t) {
         DayPlanThird& third = line.thirds[t];
         third.hours = row.thirds[t].hours;
@@ -65,8 +65,9 @@ DayPlan buildDayPlan(const FarmState& state, std::string_view date)
     DayPlan plan;
     plan.date = std::string(date);
     plan.title = "Day plan · " + shortDateLabel(date) + " " + std::string(date.substr(0, 4));
-    plan.normalDayText = normalDayText(state.normalDay);
-    const auto heads = normalDayLabels(state.normalDay);
+    const NormalDay& normalDay = normalDayOn(state, date);
+    plan.normalDayText = normalDayText(normalDay);
+    const auto heads = normalDayLabels(normalDay);
     for (int t = 0; t < 3; ++t)
         plan.thirdHeads[t] = heads[t].label;
 
@@ -79,7 +80,7 @@ DayPlan buildDayPlan(const FarmState& state, std::string_view date)
         // Not editable and "today" is the day itself: the plan needs no buttons.
         const BoardRow row =
             buildBoardRow(state, date, workerId, index++, std::move(allocations), false, date);
-        plan.lines.push_back(planLine(state, row));
+        plan.lines.push_back(planLine(state, date, row));
         hours += row.plannedHours;
     }
     const std::size_t count = plan.lines.size();

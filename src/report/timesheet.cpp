@@ -39,12 +39,13 @@ struct DayRow
     std::string note;
 };
 
+// Fields that are already CSV text (csvField or csvTextField).
 void appendRow(std::string& out, const std::vector<std::string>& fields)
 {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += csvField(fields[i]);
+        out += fields[i];
     }
     out += lineEnd;
 }
@@ -63,6 +64,15 @@ std::string csvField(std::string_view text)
     }
     quoted += '"';
     return quoted;
+}
+
+std::string csvTextField(std::string_view text)
+{
+    // A spreadsheet runs a cell that opens with one of these as a formula;
+    // names and notes come from any device that merges, so none may.
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        return csvField("'" + std::string(text));
+    return csvField(text);
 }
 
 std::string timesheetFileName(std::string_view monthKey)
@@ -105,14 +115,16 @@ std::string timesheetCsv(const FarmState& state, std::string_view from, std::str
     std::string out(byteOrderMark);
     appendRow(out, {"Date", "Worker", "On site (h)", "Booked (h)", "Overtime (h)", "Absence", "Absence (h)",
                     "Note"});
+    const auto hours = [](double h) { return csvField(formatHours(h)); };
     for (const std::string& workerId : order) {
         const Worker* worker = state.workers.find(workerId);
-        const std::string name = worker ? worker->name : workerId;
-        const DayFigures normal = dayFigures(state.normalDay, worker, nullptr);
+        const std::string name = csvTextField(worker ? worker->name : workerId);
         DayRow total;
         for (const auto& [date, booked] : days[workerId]) {
             const AttendanceMark* mark = state.attendance.find(rowKey(date, workerId));
-            const DayFigures figures = dayFigures(state.normalDay, worker, mark);
+            const DayBudget budget = budgetOn(state, worker, date);
+            const DayFigures normal = budget.figures(nullptr);
+            const DayFigures figures = budget.figures(mark);
             DayRow row;
             // Rounded per day so that the total row is the sum of what the rows show.
             row.onSite = round2(figures.onSite);
@@ -127,12 +139,13 @@ std::string timesheetCsv(const FarmState& state, std::string_view from, std::str
             total.booked += row.booked;
             total.overtime += row.overtime;
             total.absenceHours += row.absenceHours;
-            appendRow(out, {date, name, formatHours(row.onSite), formatHours(row.booked),
-                            formatHours(row.overtime), row.absence,
-                            row.absence.empty() ? std::string() : formatHours(row.absenceHours), row.note});
+            appendRow(out, {csvField(date), name, hours(row.onSite), hours(row.booked), hours(row.overtime),
+                            csvTextField(row.absence),
+                            row.absence.empty() ? std::string() : hours(row.absenceHours),
+                            csvTextField(row.note)});
         }
-        appendRow(out, {"Total", name, formatHours(total.onSite), formatHours(total.booked),
-                        formatHours(total.overtime), "", formatHours(total.absenceHours), ""});
+        appendRow(out, {"Total", name, hours(total.onSite), hours(total.booked), hours(total.overtime), "",
+                        hours(total.absenceHours), ""});
     }
     return out;
 }

@@ -14,6 +14,7 @@ namespace ht {
 // One row per worker and day that is closed out, carries an attendance mark
 // or holds booked hours; each worker's days in date order, then a "Total"
 // row for that worker. Workers come in roster order, archived ones included.
+// Each day is counted against the budget in force on it (budgetOn).
 // On site and overtime follow the close-out (dayFigures with the day's mark;
 // overtime = booked hours above the budget); booked hours count as in the
 // worker history (non-zero actuals); absence hours are the working hours the
@@ -22,6 +23,10 @@ std::string timesheetCsv(const FarmState& state, std::string_view from, std::str
 
 // One CSV field, quoted when it holds a comma, a quote or a line break.
 std::string csvField(std::string_view text);
+// A text field (a name, a note): as csvField, with an apostrophe before a
+// text that opens with "=", "+", "-", "@", a tab or a carriage return, so a
+// spreadsheet shows it rather than running it as a formula. Never for numbers.
+std::string csvTextField(std::string_view text);
 
 // "harrowtally-timesheet-YYYY-MM.csv" for the month of a DateKey.
 std::string timesheetFileName(std::string_view monthKey);

@@ -246,6 +246,11 @@ void markAttendance(FarmState& state, std::string_view rowKey, const Payload& pa
         state.attendance.set(std::string(rowKey), std::move(mark));
 }
 
+std::int64_t madeAt(std::string_view stamp)
+{
+    return stampMillis(stamp).value_or(0);
+}
+
 } // namespace
 
 FarmState emptyFarmState()
@@ -256,7 +261,7 @@ FarmState emptyFarmState()
 }
 
 void applyEventText(FarmState& state, std::string_view type, std::string_view entityId,
-                    std::string_view payloadText)
+                    std::string_view payloadText, std::string_view stamp)
 {
     const Kind kind = kindOf(type);
     if (kind == Kind::Unknown)
@@ -269,17 +274,24 @@ void applyEventText(FarmState& state, std::string_view type, std::string_view en
         return;
     case Kind::SettingsNormalDay:
         applyNormalDay(state.normalDay, payload);
+        state.normalDayChanges.push_back({madeAt(stamp), state.normalDay});
         return;
     case Kind::SettingsDefaultArea:
         state.defaultAreaId = payload.text("areaId");
         return;
     case Kind::WorkerAdded: {
-        if (!state.workers.contains(entityId))
+        // A worker added again keeps the budgets of their past days.
+        std::vector<DayHoursChange> changes;
+        if (Worker* existing = state.workers.find(entityId))
+            changes = std::move(existing->dayHoursChanges);
+        else
             state.workerOrder.emplace_back(entityId);
         Worker& worker = state.workers.set(std::string(entityId), Worker{});
         worker.id = entityId;
         worker.name = payload.textOrEmpty("name");
         worker.dayHours = payload.number("dayHours");
+        worker.dayHoursChanges = std::move(changes);
+        worker.dayHoursChanges.push_back({madeAt(stamp), worker.dayHours});
         return;
     }
     case Kind::WorkerRenamed:
@@ -291,8 +303,10 @@ void applyEventText(FarmState& state, std::string_view type, std::string_view en
             w->archived = payload.truthy("archived");
         return;
     case Kind::WorkerDayHours:
-        if (Worker* w = state.workers.find(entityId))
+        if (Worker* w = state.workers.find(entityId)) {
             w->dayHours = payload.number("hours");
+            w->dayHoursChanges.push_back({madeAt(stamp), w->dayHours});
+        }
         return;
     case Kind::WorkerMoved:
         moveWorker(state, entityId, payload);
@@ -351,7 +365,7 @@ void applyEvent(FarmState& state, std::string_view type, std::string_view entity
 
 void applyEvent(FarmState& state, const Event& event)
 {
-    applyEventText(state, event.type(), event.entityId(), event.payloadText());
+    applyEventText(state, event.type(), event.entityId(), event.payloadText(), event.hlc());
 }
 
 FarmState foldEvents(const std::vector<Event>& events)

@@ -4,6 +4,7 @@
 #include "state/allocation_map.h"
 #include "state/ordered_map.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,12 +28,30 @@ struct NormalDay
 
 inline const NormalDay defaultNormalDay{};
 
+// A value of the day's budget and when the change that set it was made:
+// the wall-clock part of its stamp, in milliseconds since the epoch (UTC).
+// Past days keep the budget in force on them, so the fold keeps every value.
+struct DayHoursChange
+{
+    std::int64_t madeAt = 0;
+    std::optional<double> hours;
+    bool operator==(const DayHoursChange&) const = default;
+};
+
+struct NormalDayChange
+{
+    std::int64_t madeAt = 0;
+    NormalDay day;
+    bool operator==(const NormalDayChange&) const = default;
+};
+
 struct Worker
 {
     std::string id;
     std::string name;
     bool archived = false;
-    std::optional<double> dayHours; // none: the normal day
+    std::optional<double> dayHours;                // none: the normal day; the latest value
+    std::vector<DayHoursChange> dayHoursChanges{}; // every value of dayHours, in log order
     bool operator==(const Worker&) const = default;
 };
 
@@ -58,7 +77,8 @@ struct AttendanceMark
 // The fold of the whole log. Made by one fold and never changed afterwards.
 struct FarmState
 {
-    NormalDay normalDay;
+    NormalDay normalDay;                             // the latest value
+    std::vector<NormalDayChange> normalDayChanges{}; // in log order; before the first, the default
     std::optional<std::string> defaultAreaId;
     OrderedMap<Worker> workers;
     std::vector<std::string> workerOrder;
@@ -80,9 +100,10 @@ FarmState foldEvents(const std::vector<Event>& events);
 
 // Applies one event's effect; foldEvents is this over every event.
 void applyEvent(FarmState& state, const Event& event);
-// The same for an effect given by its parts; the payload is an object's JSON text.
+// The same for an effect given by its parts; the payload is an object's JSON
+// text. The stamp dates changes of the day's budget (none: made at time 0).
 void applyEventText(FarmState& state, std::string_view type, std::string_view entityId,
-                    std::string_view payloadText);
+                    std::string_view payloadText, std::string_view stamp = {});
 void applyEvent(FarmState& state, std::string_view type, std::string_view entityId, const Json& payload);
 
 } // namespace ht

@@ -60,6 +60,16 @@ public:
         str(w.name);
         flag(w.archived);
         opt(w.dayHours);
+        count(w.dayHoursChanges.size());
+        for (const DayHoursChange& c : w.dayHoursChanges) {
+            u64(static_cast<std::uint64_t>(c.madeAt));
+            opt(c.hours);
+        }
+    }
+    void put(const NormalDay& d)
+    {
+        for (const std::string* s : {&d.start, &d.teaStart, &d.teaEnd, &d.lunchStart, &d.lunchEnd, &d.end})
+            str(*s);
     }
     void put(const Node& n)
     {
@@ -185,6 +195,17 @@ public:
         w.name = str();
         w.archived = flag();
         opt(w.dayHours);
+        // A change holds at least its time and a flag.
+        w.dayHoursChanges.resize(count(sizeof(std::uint64_t) + 1));
+        for (DayHoursChange& c : w.dayHoursChanges) {
+            c.madeAt = static_cast<std::int64_t>(u64());
+            opt(c.hours);
+        }
+    }
+    void get(NormalDay& d)
+    {
+        for (std::string* s : {&d.start, &d.teaStart, &d.teaEnd, &d.lunchStart, &d.lunchEnd, &d.end})
+            *s = str();
     }
     void get(Node& n)
     {
@@ -301,6 +322,11 @@ void writeState(Writer& w, const FarmState& state)
     w.map(state.allocations);
     w.map(state.attendance);
     w.map(state.closedRows);
+    w.count(state.normalDayChanges.size());
+    for (const NormalDayChange& c : state.normalDayChanges) {
+        w.u64(static_cast<std::uint64_t>(c.madeAt));
+        w.put(c.day);
+    }
 }
 
 // The state that fills the rest of the bytes.
@@ -320,6 +346,12 @@ std::optional<FarmState> readState(Reader& r)
     r.map<Allocation>(state.allocations);
     r.map<AttendanceMark>(state.attendance);
     r.map<bool>(state.closedRows);
+    // A change holds at least its time and six text lengths.
+    state.normalDayChanges.resize(r.count(sizeof(std::uint64_t) + 6 * sizeof(std::uint32_t)));
+    for (NormalDayChange& c : state.normalDayChanges) {
+        c.madeAt = static_cast<std::int64_t>(r.u64());
+        r.get(c.day);
+    }
     if (!r.ok() || !r.atEnd() || !isOrderOf(state.workerOrder, state.workers) ||
         !isOrderOf(state.nodeOrder, state.nodes))
         return std::nullopt;

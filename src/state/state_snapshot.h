@@ -13,7 +13,7 @@ namespace ht {
 // the whole log is read. The bytes open with "htfs" and this version; a
 // change of layout takes a new version, and bytes of another version decode
 // to nothing (the caller folds the log instead).
-inline constexpr std::uint32_t farmStateFormatVersion = 2;
+inline constexpr std::uint32_t farmStateFormatVersion = 3;
 
 // Every field and every map's keys, in order; doubles bit for bit. Empty for
 // a state the fold leaves only from foreign events (thirds other than 0-2):

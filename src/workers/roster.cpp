@@ -102,12 +102,13 @@ std::string eventCountChip(std::size_t events, std::string_view deviceId)
     return std::to_string(events) + " events · device " + std::string(deviceId);
 }
 
-double dayLengthShown(const FarmState& state, const Worker& worker)
+double dayLengthShown(const FarmState& state, const Worker& worker, std::string_view date)
 {
-    if (worker.dayHours)
-        return *worker.dayHours;
+    const DayBudget budget = budgetOn(state, &worker, date);
+    if (budget.dayHours)
+        return *budget.dayHours;
     double sum = 0;
-    for (const Third& third : workerThirds(state.normalDay, &worker))
+    for (const Third& third : budget.thirds())
         sum += third.hours;
     return round2(sum);
 }

@@ -64,9 +64,10 @@ std::string workersSubtitle(const FarmState& state, const WorkersSelection& sele
 // "{count} events · device {id}".
 std::string eventCountChip(std::size_t events, std::string_view deviceId);
 
-// The value of a worker's "Day length" field: the worker's own day length,
-// else the normal day's working hours rounded to two decimals.
-double dayLengthShown(const FarmState& state, const Worker& worker);
+// The value of a worker's "Day length" field on a date (today): the
+// worker's own day length, else the normal day's working hours rounded to
+// two decimals, both as in force on that date.
+double dayLengthShown(const FarmState& state, const Worker& worker, std::string_view date);
 // The field's text read as a decimal number; 0 when it is not one (an
 // emptied field included). Never negative.
 double readDayHours(std::string_view text);

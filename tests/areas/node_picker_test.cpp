@@ -76,8 +76,8 @@ TEST_F(DemoTree, OptionsByTypedText)
         // With a slash: names below the scope that hold the last segment.
         {"orch/b", {"Block A", "Block B"}},
         {"Orchard/Block B/", {"Thinning", "Irrigation repair"}},
-        // A broken path: name matches across the whole tree.
-        {"Nowhere/irrigation", {"Irrigation check", "Irrigation repair"}},
+        // A path through a missing area names a new task: nothing existing is offered.
+        {"Nowhere/irrigation", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(optionNames(pickerView(state, c.text, std::nullopt)), c.names) << '"' << c.text << '"';
@@ -121,11 +121,12 @@ TEST_F(DemoTree, ParsingPaths)
     EXPECT_EQ(nameOf(parsePickerPath(state, "green/1/").areaId), "Greenhouse 1");
     EXPECT_EQ(nameOf(parsePickerPath(state, " ORCHARD / block a /x").areaId), "Block A");
 
-    // After a segment that resolves nothing, the next is looked up at the top level.
+    // From a segment that resolves nothing on, every segment is new, as
+    // typed: "pack" is not the top-level Packhouse.
     const PickerPath broken = parsePickerPath(state, "Orchard/ Block C /pack/ x ");
     EXPECT_TRUE(broken.broken);
     EXPECT_FALSE(broken.areaId);
-    EXPECT_EQ(broken.chain, (Names{"Orchard", "Block C", "Packhouse"}));
+    EXPECT_EQ(broken.chain, (Names{"Orchard", "Block C", "pack"}));
     EXPECT_EQ(broken.query, " x ");
 
     // Empty segments are skipped; a leading slash alone gives no scope.
@@ -192,10 +193,10 @@ TEST_F(DemoTree, CreateRowLabels)
 TEST_F(DemoTree, CreatingAreasKeepsThePickerOpenAndCreatesOnlyWhatIsMissing)
 {
     NodePickerModel model = typed("Orchard/Block C/");
-    // A broken path with nothing after the slash lists every candidate, then the create row.
-    ASSERT_EQ(model.view().options.size(), pickerOptionLimit);
+    // A path through a missing area offers the create row alone.
+    EXPECT_TRUE(model.view().options.empty());
     model.setHighlight(99);
-    EXPECT_EQ(model.highlight(), int(pickerOptionLimit));
+    EXPECT_EQ(model.highlight(), 0);
     EXPECT_EQ(model.key(state, PickerKey::Enter), (PickerAction{PickerAction::Create, {}}));
     const PickerCreation creation = model.create(state, clock);
     EXPECT_FALSE(creation.taskId);
@@ -209,6 +210,40 @@ TEST_F(DemoTree, CreatingAreasKeepsThePickerOpenAndCreatesOnlyWhatIsMissing)
     // Now that it exists the path resolves, and creating again adds nothing.
     EXPECT_EQ(nameOf(model.view().scope), "Block C");
     EXPECT_TRUE(model.create(state, clock).drafts.empty());
+}
+
+TEST_F(DemoTree, EnterOnAPathThroughAMissingAreaCreatesExactlyThePathTyped)
+{
+    struct Case
+    {
+        const char* text;
+        const char* created; // the new task's slash path
+        int newAreas;
+    };
+    const Case cases[] = {
+        // "Repair netting" of Greenhouse 2 is the first name match, never offered.
+        {"North field/Fences/Repair", "North field/Fences/Repair", 2},
+        // "gre" would match Greenhouses at the top level; below a new area it is new too.
+        {"Nowhere/gre/Seed", "Nowhere/gre/Seed", 2},
+        // An existing area, then a missing one: the rest goes under the existing one.
+        {"Greenhouses/Tunnel 9/Repair", "Greenhouses/Tunnel 9/Repair", 1},
+    };
+    const FarmState demo = state;
+    for (const Case& c : cases) {
+        state = demo;
+        NodePickerModel model = typed(c.text);
+        EXPECT_TRUE(model.view().options.empty()) << c.text;
+        ASSERT_EQ(model.view().rowCount(), 1) << c.text;
+        EXPECT_EQ(model.highlight(), 0) << c.text;
+        ASSERT_EQ(model.key(state, PickerKey::Enter), (PickerAction{PickerAction::Create, {}})) << c.text;
+        const PickerCreation creation = model.create(state, clock);
+        ASSERT_TRUE(creation.taskId) << c.text;
+        EXPECT_EQ(int(creation.drafts.size()), c.newAreas + 1) << c.text;
+        const std::size_t before = state.nodes.size();
+        apply(creation.drafts);
+        EXPECT_EQ(nodeSlashPath(state, *creation.taskId), c.created) << c.text;
+        EXPECT_EQ(state.nodes.size(), before + std::size_t(c.newAreas) + 1) << c.text;
+    }
 }
 
 TEST_F(DemoTree, CreatingATaskInAPathIsOneBatchThatPicksTheTask)
@@ -237,6 +272,19 @@ TEST_F(DemoTree, ATaskWithoutASlashGoesIntoTheChosenArea)
     NodePickerModel given(idOf("Packhouse"));
     given.setState(state);
     EXPECT_EQ(nameOf(given.createParent()), "Packhouse");
+}
+
+TEST_F(DemoTree, ADefaultAreaThatNoLongerExistsIsPassedOver)
+{
+    // Deleted on another device and merged: a task under it would show
+    // nowhere, so the picker falls back as if no default were set.
+    state.defaultAreaId = "area-gone";
+    const std::optional<std::string> parent = initialCreateParent(state, std::nullopt);
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(state.nodes.find(*parent)->kind, "area");
+    EXPECT_EQ(initialCreateParent(state, std::string("area-gone-too")), parent);
+    EXPECT_EQ(initialCreateParent(state, idOf("Prune tomatoes")), parent) << "a task is no area";
+    EXPECT_EQ(nameOf(initialCreateParent(state, idOf("Packhouse"))), "Packhouse");
 }
 
 TEST_F(DemoTree, KeysMoveTheHighlightWithinTheRowsAndEnterPicks)

@@ -181,7 +181,7 @@ TEST(WorkingDay, ThirdsHoursUsesTheWorkersOwnDay)
         {"wrk-missing", {0, 0}, 5},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(thirdsHours(state, c.worker, c.thirds), c.hours)
+        EXPECT_DOUBLE_EQ(thirdsHours(state, c.worker, "2026-07-27", c.thirds), c.hours)
             << c.worker << " " << c.thirds.size();
 }
 

@@ -46,6 +46,12 @@ TEST(JsonWriter, NumbersAsJavaScriptWritesThem)
         {1.7976931348623157e308, "1.7976931348623157e+308"},
         {5e-324, "5e-324"},
         {9007199254740992.0, "9007199254740992"},
+        // Negative whole numbers of 16 and 17 digits keep every digit and the sign.
+        {-9007199254740992.0, "-9007199254740992"},
+        {-1234567890123456.0, "-1234567890123456"},
+        {-12345678901234568.0, "-12345678901234568"},
+        {-10000000000000000.0, "-10000000000000000"},
+        {-99999999999999984.0, "-99999999999999980"},
         {std::nan(""), "null"},
         {std::numeric_limits<double>::infinity(), "null"},
         {-std::numeric_limits<double>::infinity(), "null"},
@@ -299,6 +305,41 @@ TEST(JsonMembers, ReadAnObjectsTextAsTheFullReaderDoes)
     EXPECT_EQ(jsonNumber("-1e-400"), 0);
     EXPECT_EQ(jsonNumber("18446744073709551616"), 18446744073709551616.0);
     EXPECT_EQ(jsonText(R"("a\nb")"), "a\nb");
+}
+
+TEST(JsonMembers, ARepeatedEarlyKeyInALargeObjectTakesTheLastValueInEveryReader)
+{
+    // Beyond 16 keys the readers switch to an index; an early key repeated
+    // after that point must still keep its place and take the last value.
+    std::string text = "{";
+    for (int i = 0; i < 20; ++i)
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += R"("k0":"last","k3":[3],"k19":null})";
+
+    const Json value = *parseJson(text);
+    ASSERT_EQ(value.size(), 20u);
+    EXPECT_EQ(value.items().begin().key(), "k0");
+    EXPECT_EQ(value["k0"], "last");
+    EXPECT_EQ(value["k3"], Json::array({3}));
+    EXPECT_EQ(value["k19"], nullptr);
+    EXPECT_EQ(value["k1"], 1);
+
+    std::vector<JsonMember> members;
+    jsonMembers(text, members);
+    ASSERT_EQ(members.size(), 20u);
+    std::size_t i = 0;
+    for (const auto& [name, member] : value.items()) {
+        EXPECT_EQ(members[i].name, name);
+        EXPECT_EQ(*parseJson(members[i].value), member) << name;
+        ++i;
+    }
+
+    std::array<JsonMemberSpan, 1> k0{JsonMemberSpan{"k0"}};
+    std::string canonical;
+    const JsonScan scan = scanJson(text, 256, k0, &canonical);
+    ASSERT_TRUE(scan.valid);
+    EXPECT_TRUE(scan.repeatedKeys);
+    EXPECT_EQ(canonical.substr(k0[0].begin, k0[0].end - k0[0].begin), R"("last")");
 }
 
 TEST(JsonScan, LocatesTheOuterMembersAtTheirLastValue)

@@ -1,9 +1,12 @@
 #include "planning/board_fixture.h"
 
 #include "calendar/working_day.h"
+#include "log/event.h"
 #include "planning/board_layout.h"
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace ht {
 namespace {
@@ -147,6 +150,36 @@ TEST_F(BoardRowTest, SubLineAndEmptyThirdsFollowTheWorkersDay)
                 << c.worker << " third " << t;
         }
     }
+}
+
+TEST_F(BoardRowTest, EachDayShowsTheDayLengthAndNormalDayInForceOnIt)
+{
+    // On Wednesday Ann's day becomes 6 hours and the farm's day ends at
+    // 15:00; Monday stays as it was planned and paid.
+    const auto stampOn = [](int month, int day) {
+        std::tm tm{};
+        tm.tm_year = 2025 - 1900;
+        tm.tm_mon = month - 1;
+        tm.tm_mday = day;
+        tm.tm_hour = 9;
+        tm.tm_isdst = -1;
+        return formatStamp(std::int64_t(std::mktime(&tm)) * 1000, 0, "dev-test00");
+    };
+    applyEventText(farm.s, "worker.added", "w1", R"({"name":"Ann"})", stampOn(7, 1));
+    const std::string stamp = stampOn(8, 6);
+    applyEventText(farm.s, "worker.day_hours", "w1", R"({"hours":6})", stamp);
+    applyEventText(farm.s, "settings.normal_day", "settings", R"({"end":"15:00"})", stamp);
+
+    const BoardRow& before = row("w1", farm.s);
+    EXPECT_EQ(before.subLine, "8 h day");
+    EXPECT_EQ(before.thirds[2].end, "16:00");
+    EXPECT_EQ(m_day.header[2].label, "12:45–16:00 · Lunch → end");
+
+    m_day = buildPlanningDay(farm.s, "2025-08-06", m_clock);
+    const BoardRow& after = m_day.rows.at(m_day.rowOf("w1"));
+    EXPECT_EQ(after.subLine, "6 h day · short day");
+    EXPECT_EQ(after.thirds[2].end, "14:00");
+    EXPECT_EQ(m_day.header[2].label, "12:45–15:00 · Lunch → end");
 }
 
 TEST_F(BoardRowTest, SplitAllocationShowsEachPiecesHoursOpenAndTheActualClosed)

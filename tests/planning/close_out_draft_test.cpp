@@ -227,11 +227,28 @@ TEST(CloseOutBatch, NoteTextsNameTheDefaultAreaOrFallBack)
     EXPECT_EQ(text.before + "[" + text.bold + "]" + text.after, "8 h remainder → [Yard]");
     farm.s.defaultAreaId = "gone";
     text = closeOutNoteText(farm.s, closeOutFigures(farm.s, draft));
-    EXPECT_EQ(text.before + "[" + text.bold + "]" + text.after, "8 h remainder → []default area");
+    EXPECT_EQ(text.before + "[" + text.bold + "]" + text.after,
+              "8 h remainder → []unassigned (no default area)");
     addCloseOutLine(draft, "a2", 8);
     draft.lines[0].actual = 9.5;
     text = closeOutNoteText(farm.s, closeOutFigures(farm.s, draft));
     EXPECT_EQ(text.after, "1.5 h beyond the normal day — recorded as overtime.");
+}
+
+TEST(CloseOutBatch, ADefaultAreaThatNoLongerExistsTakesNoHours)
+{
+    // Deleted on another device and merged, or a task's id: hours booked
+    // there would show in no tree or report, so the remainder stays unassigned.
+    for (const char* missing : {"gone", "t1"}) {
+        Farm farm = farmOf();
+        farm.s.defaultAreaId = missing;
+        const CloseOutDraft draft = openCloseOutDraft(farm.s, monday, "w1");
+        EXPECT_EQ(describeBatch(closeOutBatch(farm.s, draft, clock)),
+                  (std::vector<std::string>{"attendance.marked " + row + R"( {"kind":null})",
+                                            "day.row_closed " + row + " {}"}))
+            << missing;
+        EXPECT_EQ(remainderArea(farm.s), nullptr) << missing;
+    }
 }
 
 TEST(CloseOutBatch, PartialDayFiguresFollowTheDraftMark)
@@ -365,6 +382,18 @@ TEST(DayTimeline, EdgeDragSnapsFromThePressAndKeepsThePair)
         moveEdgeDrag(drag, 125 + dx, rig.draft);
         EXPECT_EQ(rig.hours(), expected) << "dx " << dx;
     }
+}
+
+TEST(DayTimeline, WhereNoPieceLiesTheBarHitsNothing)
+{
+    // Hovering there shows no tooltip, and no line is looked up.
+    TimelineRig rig;
+    const ActualBarGeometry g = rig.bar();
+    const std::pair<double, double> outside[] = {{200, -4}, {200, 30}, {-20, 10}, {430, 10}, {60, 23}};
+    for (const auto& [x, y] : outside)
+        EXPECT_EQ(actualBarHit(g, x, y), TimelineHit{}) << x << "," << y;
+    EXPECT_EQ(TimelineHit{}.part, TimelinePart::None);
+    EXPECT_EQ(actualBarHit(g, 300, 10), (TimelineHit{TimelinePart::Segment, 1}));
 }
 
 TEST(DayTimeline, EdgeAfterTheLastLineTradesWithTheRemainder)

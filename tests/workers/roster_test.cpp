@@ -127,8 +127,8 @@ TEST(RosterDayLength, ShowsTheOwnLengthElseTheNormalDayAndReadsTextAsANumberOrZe
     f.worker("w1", "Ann").worker("w2", "Ben");
     f.apply("worker.day_hours", "w2", {{"hours", 8}}); // equal to the normal day: still its own
     f.apply("settings.normal_day", "settings", {{"teaEnd", "10:00"}});
-    EXPECT_EQ(dayLengthShown(f.s, *f.s.workers.find("w1")), 7.75);
-    EXPECT_EQ(dayLengthShown(f.s, *f.s.workers.find("w2")), 8);
+    EXPECT_EQ(dayLengthShown(f.s, *f.s.workers.find("w1"), "2026-07-20"), 7.75);
+    EXPECT_EQ(dayLengthShown(f.s, *f.s.workers.find("w2"), "2026-07-20"), 8);
     EXPECT_TRUE(f.s.workers.find("w2")->dayHours.has_value()); // the "short day" tag
 
     const std::pair<const char*, double> texts[] = {{"7.5", 7.5}, {" 6 ", 6},  {".25", 0.25}, {"", 0},

@@ -440,7 +440,8 @@ QWidget* CloseOutEditor::buildRight()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(head(closeOutText::whereTimeWent, right));
-    m_bounds = thirdBounds(workerThirds(m_state->normalDay, m_state->workers.find(m_draft.workerId)));
+    m_bounds =
+        thirdBounds(budgetOn(*m_state, m_state->workers.find(m_draft.workerId), m_draft.date).thirds());
     m_timeline = new DayTimeline(*this, right);
     column->addWidget(m_timeline);
     m_empty = new EmptyLedger(right);
@@ -494,7 +495,8 @@ void CloseOutEditor::setState(std::shared_ptr<const FarmState> state)
     if (!state || state == m_state)
         return;
     m_state = std::move(state);
-    m_bounds = thirdBounds(workerThirds(m_state->normalDay, m_state->workers.find(m_draft.workerId)));
+    m_bounds =
+        thirdBounds(budgetOn(*m_state, m_state->workers.find(m_draft.workerId), m_draft.date).thirds());
     rebuildLedger();
     refresh();
 }

@@ -445,6 +445,8 @@ QString ActualBar::tooltipAt(const QPointF& point) const
     case TimelinePart::DayEnd:
         return qstr(closeOutText::dayEndTip);
     case TimelinePart::Segment:
+        if (hit.line < 0 || hit.line >= int(m_lines.size()))
+            return {};
         return lookOf(m_looks, hit.line).name + QStringLiteral(" · ") +
                hoursText(m_lines[std::size_t(hit.line)].actual) + QStringLiteral(" h — drag to reorder");
     case TimelinePart::Remainder:

@@ -6,6 +6,9 @@
 #include "calendar/working_day.h"
 #include "state/store.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -36,7 +39,7 @@ enum Column { WorkerColumn, HoursColumn, DaysColumn, LastColumn, DayLengthColumn
 DayLengthBox::DayLengthBox(QWidget* parent) : QDoubleSpinBox(parent)
 {
     style::setStyleName(this, "hours-in");
-    setRange(0, 24);
+    setRange(0, dayLengthLimit);
     setDecimals(2);
     setSingleStep(0.25);
     setAlignment(Qt::AlignCenter);
@@ -51,6 +54,9 @@ DayLengthBox::DayLengthBox(QWidget* parent) : QDoubleSpinBox(parent)
 void DayLengthBox::showValue(double hours)
 {
     const QSignalBlocker blocker(this);
+    // A longer day can arrive by a merge: it is shown as stored, and the
+    // field accepts it (and nothing longer) until the value changes.
+    setMaximum(std::isfinite(hours) ? std::max(dayLengthLimit, hours) : dayLengthLimit);
     setValue(hours);
     m_reported = value();
 }
@@ -232,7 +238,7 @@ void RosterPage::rebuildTable(const FarmState& state)
             const FarmState& state = m_store.state();
             const auto it = m_rows.find(workerId);
             if (const Worker* w = state.workers.find(workerId); w && it != m_rows.end())
-                it->second.dayLength->showValue(dayLengthShown(state, *w));
+                it->second.dayLength->showValue(dayLengthShown(state, *w, todayKey(m_clock)));
         });
         connect(row.toggle, &QPushButton::clicked, this, [this, workerId] {
             if (const Worker* w = m_store.state().workers.find(workerId))
@@ -252,14 +258,14 @@ void RosterPage::fillRow(RowWidgets& row, const Worker& worker, const FarmState&
 {
     row.name->setText(qstr(worker.name));
     row.row->setToolTip(QStringLiteral("Open %1").arg(qstr(worker.name)));
-    row.tag->setVisible(worker.dayHours.has_value());
+    row.tag->setVisible(budgetOn(state, &worker, todayKey(m_clock)).dayHours.has_value());
     const ActualTotals* entry = totals.find(worker.id);
     row.hours->setText(entry ? qstr(formatHours(entry->hours)) : dash);
     row.days->setText(entry ? QString::number(entry->days.size()) : dash);
     row.last->setText(entry && entry->last ? qstr(shortDateLabel(*entry->last, todayKey(m_clock))) : dash);
     // The field being typed into keeps its text.
     if (!row.dayLength->hasFocus())
-        row.dayLength->showValue(dayLengthShown(state, worker));
+        row.dayLength->showValue(dayLengthShown(state, worker, todayKey(m_clock)));
     row.toggle->setText(worker.archived ? QStringLiteral("Reactivate") : QStringLiteral("Deactivate"));
     m_archived[worker.id] = worker.archived;
 }

@@ -30,6 +30,9 @@ class DayLengthBox final : public QDoubleSpinBox
 {
     Q_OBJECT
 public:
+    // The longest day that can be typed or stepped to.
+    static constexpr double dayLengthLimit = 24;
+
     explicit DayLengthBox(QWidget* parent = nullptr);
     // Shows the value without reporting it.
     void showValue(double hours);

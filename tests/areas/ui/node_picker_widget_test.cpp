@@ -117,6 +117,25 @@ TEST_F(PickerWidgetTest, ClickingAnOptionPicksAndHoverHighlights)
     EXPECT_EQ(cancels, 0); // a press inside is no dismissal
 }
 
+TEST_F(PickerWidgetTest, AClickOnTheFirstOptionPicksIt)
+{
+    // Near its top edge and at its middle, with the pointer arriving from above.
+    for (const qreal dy : {1.5, 0.0}) {
+        picked.clear();
+        open({10, 10, 100, 30});
+        type(QStringLiteral("block a"));
+        ASSERT_GE(picker->model().view().options.size(), 2u);
+        const std::string first = picker->model().view().options[0].id;
+        const QRectF row = picker->rowRect(0);
+        const QPoint at =
+            dy > 0 ? QPointF(row.center().x(), row.top() + dy).toPoint() : row.center().toPoint();
+        QTest::mouseMove(picker.get(), at - QPoint(0, 12));
+        QTest::mouseMove(picker.get(), at);
+        QTest::mouseClick(picker.get(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(picked, std::vector<std::string>{first}) << dy;
+    }
+}
+
 TEST_F(PickerWidgetTest, CreateRowWithTheAreaDropDown)
 {
     open({10, 10, 100, 30});

@@ -13,7 +13,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWindow>
 
 namespace ht {
@@ -42,6 +44,17 @@ PiecePoints pieceOf(BoardRowWidget* row, const std::string& allocId)
     }
     ADD_FAILURE() << "no piece of " << allocId;
     return {};
+}
+
+// What the screen shows of a widget: what was painted and flushed, not a
+// fresh render of its current state.
+QImage onScreen(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage();
 }
 
 // A point of another row, in the coordinates of the row that holds the grab.
@@ -258,16 +271,27 @@ TEST(PlanningViewMove, GripDragToAnotherRowMovesTheAllocationOnceAndUndoTakesItB
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ClosedHandCursor);
     EXPECT_EQ(b.appends, 0);
 
+    const BoardRect third1 = b.row(3)->geometry().track.columnsRect(1, 1);
+    const QRect empty = QRectF(third1.x, third1.y, third1.w, third1.h).toRect();
+    QApplication::processEvents();
+    const QImage before = onScreen(b.row(3)).copy(empty);
     QTest::mouseRelease(from, Qt::LeftButton, {}, target);
     EXPECT_EQ(b.fresh(), Lines{"x1 planned w4 t1 [1,2]"}); // two thirds pulled left to end at 2
     EXPECT_EQ(move.state(), BlockMoveGesture::State::Idle);
     EXPECT_FALSE(QApplication::overrideCursor());
     EXPECT_TRUE(move.gliding()); // it lands far from where it was let go
     EXPECT_EQ(b.row(3)->decor().liftedAlloc, "x1");
-    QTest::qWait(BlockMoveGesture::glideMillis + 60);
+    // The glide runs on the animation clock; played to its end here rather
+    // than waited for, so a loaded machine cannot cut it short.
+    QVariantAnimation* glide = move.findChild<QVariantAnimation*>();
+    ASSERT_TRUE(glide);
+    glide->setCurrentTime(glide->duration());
     EXPECT_FALSE(move.gliding());
     EXPECT_EQ(b.row(3)->decor().liftedAlloc, "");
     EXPECT_FALSE(b.row(3)->decor().dropThird);
+    // The screen shows the landed block in the third that was empty.
+    QApplication::processEvents();
+    EXPECT_NE(onScreen(b.row(3)).copy(empty), before);
 
     b.key(Qt::Key_Z, Qt::ControlModifier);
     const Allocation* back = b.store.state().allocations.find("x1");

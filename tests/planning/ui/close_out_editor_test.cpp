@@ -80,8 +80,10 @@ struct Rig
         std::vector<std::string> lines;
         for (const Event& e : log.all())
             if (seen.insert(e.identityKey()).second)
-                lines.push_back(std::string(e.type()) + " " + (e.entityId().rfind("alc-", 0) == 0 ? std::string("new") : std::string(e.entityId())) + " " +
-                                e.payload().dump());
+                lines.push_back(
+                    std::string(e.type()) + " " +
+                    (e.entityId().rfind("alc-", 0) == 0 ? std::string("new") : std::string(e.entityId())) +
+                    " " + e.payload().dump());
         return lines;
     }
     void openFor(int row)
@@ -162,6 +164,27 @@ TEST(CloseOutEditorGui, ClosesOutARowInOneBatchAndUndoReopensIt)
     EXPECT_FALSE(rig.store.undoLabel());
 }
 
+TEST(CloseOutEditorGui, TheHeadAndTheRemoveButtonsSayWhatTheyAre)
+{
+    Rig rig(farmEvents(true));
+    rig.openFor(0);
+    ASSERT_TRUE(rig.editor());
+    const auto heads = rig.editor()->findChildren<StyledText*>();
+    EXPECT_TRUE(std::any_of(heads.begin(), heads.end(), [](StyledText* t) {
+        return t->text() == QStringLiteral("Where the time went") && t->isVisible();
+    }));
+    ASSERT_EQ(rig.editor()->ledgerCount(), 2);
+    for (int i = 0; i < rig.editor()->ledgerCount(); ++i) {
+        ChoiceButton* remove = rig.editor()->ledgerRow(i)->removeButton();
+        EXPECT_TRUE(remove->isVisible());
+        EXPECT_EQ(remove->toolTip(), QStringLiteral("Remove this line"));
+        EXPECT_EQ(remove->accessibleName(), QStringLiteral("Remove this line"));
+    }
+    QTest::mouseClick(rig.editor()->ledgerRow(0)->removeButton(), Qt::LeftButton);
+    Rig::settle();
+    EXPECT_EQ(rig.editor()->ledgerCount(), 1);
+}
+
 TEST(CloseOutEditorGui, AddWhereTimeWentPicksANodeIntoTheDraft)
 {
     Rig rig(farmEvents(false));
@@ -203,7 +226,7 @@ TEST(CloseOutEditorGui, OneEditorAtATimeClosedByADayChangeCancelAndCross)
     EXPECT_EQ(rig.editor()->workerId(), "w2");
     EXPECT_EQ(rig.editorIndex(), 2);
     EXPECT_TRUE(rig.editor()->emptyBox()->isVisible());
-    EXPECT_EQ(rig.editor()->noteText(), QStringLiteral("8 h remainder → default area"));
+    EXPECT_EQ(rig.editor()->noteText(), QStringLiteral("8 h remainder → unassigned (no default area)"));
     rig.openFor(1); // pressed again: closed
     EXPECT_FALSE(rig.editor());
 

@@ -220,5 +220,25 @@ TEST(WorkersView, DayLengthStepsByAQuarterWithOneEventPerStep)
     EXPECT_EQ(hours, (std::vector<double>{8, 0, 6, 6.5}));
 }
 
+TEST(WorkersView, ADayLengthBeyondTheFieldsLimitIsShownAsStored)
+{
+    // 30 hours cannot be typed, but a merge can bring it: the field shows
+    // it rather than 24, and its bounds take it in.
+    WorkersRig rig(smallRoster());
+    rig.log.append({{"worker.day_hours", "w2", Json{{"hours", 30}}}});
+    DayLengthBox* box = rig.view->rosterPage()->rowOf("w2")->dayLength;
+    EXPECT_EQ(box->text(), QStringLiteral("30"));
+    EXPECT_DOUBLE_EQ(box->value(), 30);
+    EXPECT_DOUBLE_EQ(box->maximum(), 30);
+    QString text = QStringLiteral("31");
+    int at = 0;
+    EXPECT_EQ(box->validate(text, at), QValidator::Invalid);
+
+    // Back within the limit, the field accepts up to 24 again.
+    rig.log.append({{"worker.day_hours", "w2", Json{{"hours", 7}}}});
+    EXPECT_EQ(box->text(), QStringLiteral("7"));
+    EXPECT_DOUBLE_EQ(box->maximum(), DayLengthBox::dayLengthLimit);
+}
+
 } // namespace
 } // namespace ht
