@@ -16,8 +16,11 @@ std::size_t workerCount(const FarmState& state)
 std::shared_ptr<const FarmState> stateWithWorkers(int count)
 {
     FarmState state = emptyFarmState();
-    for (int i = 0; i < count; ++i)
-        applyEvent(state, "worker.added", "w" + std::to_string(i), Json{{"name", "W"}});
+    for (int i = 0; i < count; ++i) {
+        std::string id = "w";
+        id += std::to_string(i);
+        applyEvent(state, "worker.added", id, Json{{"name", "W"}});
+    }
     return std::make_shared<const FarmState>(std::move(state));
 }
 
