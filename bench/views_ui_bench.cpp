@@ -231,6 +231,13 @@ void moveDrag(Rig& rig, Samples& samples)
         }
     if (!row || view->rowCount() < 5)
         return;
+    // A closed day takes no drag: reopen a row for it (undone afterwards).
+    const bool reopen = !view->day().editable;
+    if (reopen) {
+        rig.store->emit({reopenRowDraft(view->shownDate(), row->row().workerId)});
+        settle();
+        row = view->rowWidget(row->row().index);
+    }
     const BoardRect r = row->geometry().track.pieceRect(piece);
     const QPointF grip(r.x + 15, r.y + r.h / 2);
     sendMouse(QEvent::MouseButtonPress, row, grip);
@@ -257,6 +264,10 @@ void moveDrag(Rig& rig, Samples& samples)
     sendMouse(QEvent::MouseMove, row, {20, 10});
     sendMouse(QEvent::MouseButtonRelease, row, {20, 10});
     settle();
+    if (reopen) {
+        rig.store->undo();
+        settle();
+    }
 }
 
 void oneRound(Rig& rig, Samples& samples, int round)
