@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace ht {
 
@@ -288,9 +287,6 @@ std::array<DayStripColumn, 3> normalDayLabels(const NormalDay& day)
 
 std::array<WeekStripDay, 7> weekStrip(const FarmState& state, std::string_view shownDate, const Clock& clock)
 {
-    std::unordered_set<std::string> planned;
-    for (const auto& [id, allocation] : state.allocations)
-        planned.insert(allocation.date);
     const DateKey monday = weekStart(shownDate);
     std::array<WeekStripDay, 7> week;
     for (int i = 0; i < 7; ++i) {
@@ -305,7 +301,7 @@ std::array<WeekStripDay, 7> weekStrip(const FarmState& state, std::string_view s
             day.dot = DayDot::Closed;
         else if (status == DayStatus::Awaiting)
             day.dot = DayDot::Awaiting;
-        else if (planned.contains(day.date))
+        else if (!state.allocations.onDate(day.date).empty()) // the day's list, not the farm's history
             day.dot = DayDot::Planned;
     }
     return week;

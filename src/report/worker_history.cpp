@@ -5,6 +5,7 @@
 #include "calendar/working_day.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace ht {
 
@@ -16,13 +17,26 @@ std::string rootOf(const FarmState& state, std::string_view nodeId)
 
 WorkerHistory workerHistory(const FarmState& state, std::string_view workerId)
 {
+    std::vector<const Allocation*> counting;
+    for (const auto& [id, allocation] : state.allocations)
+        if (allocation.workerId == workerId && countsActual(allocation))
+            counting.push_back(&allocation);
+    return workerHistory(state, workerId, counting);
+}
+
+WorkerHistory workerHistory(const FarmState& state, std::string_view workerId,
+                            const std::vector<const Allocation*>& counting)
+{
     WorkerHistory history;
-    for (const auto& [id, allocation] : state.allocations) {
-        if (allocation.workerId != workerId || !countsActual(allocation))
-            continue;
-        accumulateActual(history.byRoot, rootOf(state, allocation.nodeId), allocation);
-        accumulateActual(history.byNode, allocation.nodeId, allocation);
-        accumulateActual(history.total, allocation);
+    // A worker books the same few nodes day after day: find each root once.
+    std::unordered_map<std::string_view, std::string> roots;
+    for (const Allocation* allocation : counting) {
+        auto [root, fresh] = roots.try_emplace(allocation->nodeId);
+        if (fresh)
+            root->second = rootOf(state, allocation->nodeId);
+        accumulateActual(history.byRoot, root->second, *allocation);
+        accumulateActual(history.byNode, allocation->nodeId, *allocation);
+        accumulateActual(history.total, *allocation);
     }
     for (const auto& [key, mark] : state.attendance) {
         if (!rowKeyIsWorkers(key, workerId))

@@ -30,6 +30,10 @@ struct WorkerHistory
 // The counting allocations of the worker (actual set and not 0) by root and
 // node, and the worker's attendance marks by kind. Pure.
 WorkerHistory workerHistory(const FarmState& state, std::string_view workerId);
+// The same from the worker's counting allocations, in the state's order,
+// as an index of the state holds them: reads only the worker's records.
+WorkerHistory workerHistory(const FarmState& state, std::string_view workerId,
+                            const std::vector<const Allocation*>& counting);
 
 // The root of a node: its top-level area, or the node itself when it has no
 // ancestor (a missing node included).

@@ -11,11 +11,25 @@ namespace ht {
 
 ActualTotalsMap workerTotals(const FarmState& state)
 {
-    ActualTotalsMap totals;
+    return workerLedger(state).totals;
+}
+
+WorkerLedger workerLedger(const FarmState& state)
+{
+    WorkerLedger ledger;
     for (const auto& [id, allocation] : state.allocations)
-        if (allocation.actual && *allocation.actual != 0)
-            accumulateActual(totals, allocation.workerId, allocation);
-    return totals;
+        if (allocation.actual && *allocation.actual != 0) {
+            accumulateActual(ledger.totals, allocation.workerId, allocation);
+            ledger.counting[allocation.workerId].push_back(&allocation);
+        }
+    return ledger;
+}
+
+const std::vector<const Allocation*>& WorkerLedger::countingOf(const std::string& workerId) const
+{
+    static const std::vector<const Allocation*> none;
+    const auto it = counting.find(workerId);
+    return it == counting.end() ? none : it->second;
 }
 
 double grandTotal(const ActualTotalsMap& totals)

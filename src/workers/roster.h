@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ht {
@@ -31,6 +32,19 @@ struct WorkersSelection
 // Totals of every counting allocation of the farm by worker id; a worker
 // without counting allocations has no entry.
 ActualTotalsMap workerTotals(const FarmState& state);
+
+// The counting allocations of a state by worker, with the totals above: one
+// walk of the farm's history, meant to be made once per state (memoOfState)
+// and shared, so that picking a worker reads only that worker's records.
+// Points into the state it was made from.
+struct WorkerLedger
+{
+    ActualTotalsMap totals;
+    std::unordered_map<std::string, std::vector<const Allocation*>> counting; // in the map's order
+
+    const std::vector<const Allocation*>& countingOf(const std::string& workerId) const;
+};
+WorkerLedger workerLedger(const FarmState& state);
 double grandTotal(const ActualTotalsMap& totals);
 
 // The workers of workerOrder, in that order, split by their archived flag.

@@ -1,6 +1,7 @@
 #include "areas/area_tree.h"
 #include "calendar/working_day.h"
 #include "report/worker_history.h"
+#include "workers/roster.h"
 #include "workers/workers_fixture.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,42 @@ TEST(StripSegments, ShareTheWidthByHoursWithAMinimumAndGaps)
             x += segments[i].width + 2;
         }
     }
+}
+
+// The Workers section reads each worker's history from the ledger made once
+// per state; it must give what a walk of the whole farm gives, for every
+// worker, one booked nowhere and one the roster does not know included.
+TEST(WorkerLedger, GivesEveryWorkerTheHistoryAWalkOfTheFarmGives)
+{
+    FarmBuilder f = farm();
+    f.booked("a1", "2026-07-01", "w1", "prune", 3)
+        .booked("b1", "2026-07-01", "w2", "milk", 8)
+        .booked("a2", "2026-07-02", "w1", "thin", 0) // 0 h: not counted
+        .booked("a3", "2026-07-02", "w1", "pick", std::nullopt)
+        .booked("x1", "2026-07-02", "gone", "milk", 2) // a worker the roster does not know
+        .booked("a4", "2026-07-03", "w1", "d", 1.5)
+        .booked("a5", "2026-07-04", "w1", "lost", 2); // a node missing from the tree
+    f.apply("alloc.planned", "a1",
+            {{"date", "2026-07-06"}, {"workerId", "w1"}, {"nodeId", "milk"}, {"thirds", {1}}});
+    f.mark("2026-07-02", "w1", "sick");
+
+    const WorkerLedger ledger = workerLedger(f.s);
+    const ActualTotalsMap walked = workerTotals(f.s);
+    ASSERT_EQ(ledger.totals.size(), walked.size());
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+        EXPECT_EQ(ledger.totals.entries()[i].first, walked.entries()[i].first);
+        EXPECT_EQ(ledger.totals.entries()[i].second, walked.entries()[i].second);
+    }
+    for (const std::string id : {"w1", "w2", "gone", "nobody"}) {
+        SCOPED_TRACE(id);
+        const WorkerHistory expected = workerHistory(f.s, id);
+        const WorkerHistory fromLedger = workerHistory(f.s, id, ledger.countingOf(id));
+        EXPECT_EQ(describe(f.s, fromLedger), describe(f.s, expected));
+        EXPECT_EQ(fromLedger.byNode.entries(), expected.byNode.entries());
+        EXPECT_EQ(fromLedger.total, expected.total);
+        EXPECT_EQ(fromLedger.marks, expected.marks);
+    }
+    EXPECT_TRUE(ledger.countingOf("nobody").empty());
 }
 
 } // namespace

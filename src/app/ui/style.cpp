@@ -241,6 +241,7 @@ QFrame[ht="stat"] { border: 1px solid {line}; border-radius: 11px; background: {
 QFrame[ht="card"] { border: 1px solid {line}; border-radius: 12px; background: {paper}; }
 QWidget[ht="tr"] { border-bottom: 1px solid {row-rule}; }
 QWidget[ht="tr"]:hover { background: {row-hover}; }
+QWidget[ht="tr"][group="true"] { background: {row-hover}; }
 QWidget[ht="thead"] { border-bottom: 1px solid {line}; }
 QWidget[ht="treerow"] { border-radius: 6px; }
 QWidget[ht="treerow"]:hover { background: {hover}; }

@@ -11,6 +11,7 @@
 #include "calendar/calendar.h"
 #include "calendar/working_day.h"
 #include "log/event.h"
+#include "state/state_memo.h"
 #include "state/store.h"
 
 #include <QCheckBox>
@@ -290,9 +291,9 @@ const NodeTotals& AreasView::totals()
     // before this view has heard of it.
     if (m_totalsState != m_store.sharedState()) {
         m_totalsState = m_store.sharedState();
-        m_totals = nodeTotals(*m_totalsState);
+        m_totals = memoOfState<&nodeTotals>(m_totalsState);
     }
-    return m_totals;
+    return *m_totals;
 }
 
 // ---- Building -----------------------------------------------------------------

@@ -185,8 +185,8 @@ private:
     Selection m_selection;
     bool m_showArchived = false;
     QString m_filterText;
-    // Per-node totals of m_totalsState, recomputed when the state changes.
-    NodeTotals m_totals;
+    // Per-node totals of m_totalsState, shared by every view of that state.
+    std::shared_ptr<const NodeTotals> m_totals;
     std::shared_ptr<const FarmState> m_totalsState;
     // The nodes of the area page's table rows, sub-areas first.
     std::vector<std::string> m_areaRows;

@@ -167,7 +167,10 @@ WorkerDetailPane::WorkerDetailPane(Store& store, const Clock& clock, QWidget* pa
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = makeScroll(new QWidget, this);
+    m_host = new QWidget;
+    m_hostLayout = new QVBoxLayout(m_host);
+    m_hostLayout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = makeScroll(m_host, this);
     layout->addWidget(m_scroll);
 }
 
@@ -177,9 +180,10 @@ void WorkerDetailPane::setWorker(const FarmState& state, const Worker& worker, c
     const int scrolled = m_scroll->verticalScrollBar()->value();
     m_workerId = worker.id;
 
-    // Built afresh each time; the old content goes once its own event (a
-    // click on its button, say) is over.
-    auto* content = new QWidget;
+    // Built afresh each time, in place: a widget built outside the window
+    // and moved in has its whole style worked out twice. The old content
+    // goes once its own event (a click on its button, say) is over.
+    auto* content = new QWidget(m_host);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(14);
@@ -245,9 +249,8 @@ void WorkerDetailPane::setWorker(const FarmState& state, const Worker& worker, c
             for (QWidget* cell : figures(*group.totals, bold))
                 cells.push_back(cell);
             QWidget* row = m_table->addRow(cells);
+            // Shaded by the style sheet's rule for group rows.
             row->setProperty("group", true);
-            row->setStyleSheet(QStringLiteral("QWidget[ht=\"tr\"] { background: %1; }")
-                                   .arg(style::qss(style::colour("row-hover"))));
             for (const auto& [nodeId, totals] : group.nodes) {
                 auto* indent = new QWidget;
                 indent->setFixedWidth(10);
@@ -268,14 +271,15 @@ void WorkerDetailPane::setWorker(const FarmState& state, const Worker& worker, c
         column->addStretch(2);
     }
 
-    if (QWidget* old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    if (m_content) {
+        m_content->hide();
+        m_hostLayout->removeWidget(m_content);
+        m_content->deleteLater();
     }
-    m_scroll->setWidget(content);
+    m_hostLayout->addWidget(content);
+    content->show();
     m_content = content;
-    if (sameWorker)
-        m_scroll->verticalScrollBar()->setValue(scrolled);
+    m_scroll->verticalScrollBar()->setValue(sameWorker ? scrolled : 0);
 }
 
 QStringList WorkerDetailPane::statTexts() const

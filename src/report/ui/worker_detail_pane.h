@@ -8,6 +8,7 @@
 #include <vector>
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace ht {
 
@@ -79,6 +80,10 @@ private:
     WorkersDialogs* m_dialogs = nullptr;
     std::string m_workerId;
     QScrollArea* m_scroll = nullptr;
+    // The scroll area's one widget for good; each worker's content is built
+    // inside it, so no content is ever moved out of the window and back.
+    QWidget* m_host = nullptr;
+    QVBoxLayout* m_hostLayout = nullptr;
     QWidget* m_content = nullptr;
     std::vector<std::pair<QString, QString>> m_stats;
     Button* m_rename = nullptr;

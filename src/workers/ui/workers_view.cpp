@@ -9,6 +9,7 @@
 #include "log/event_log.h"
 #include "report/ui/worker_detail_pane.h"
 #include "report/worker_history.h"
+#include "state/state_memo.h"
 #include "state/store.h"
 #include "workers/ui/roster_page.h"
 #include "workers/ui/settings_pane.h"
@@ -114,7 +115,7 @@ WorkersView::WorkersView(QWidget* parent)
     m_settings->setOnMessage([this](const DataMessage& message) { m_message = message; });
 
     m_subscription = StoreSubscription(m_store, [this] { stateChanged(); });
-    m_totals = workerTotals(*m_state);
+    m_ledger = memoOfState<&workerLedger>(m_state);
     refresh();
 }
 
@@ -129,7 +130,7 @@ void WorkersView::stateChanged()
 {
     if (m_state != m_store.sharedState()) {
         m_state = m_store.sharedState();
-        m_totals = workerTotals(*m_state);
+        m_ledger = memoOfState<&workerLedger>(m_state);
     }
     refresh();
 }
@@ -156,20 +157,21 @@ void WorkersView::refresh()
 {
     const FarmState& state = *m_state;
     m_frame->setTitle(qstr(workersTitle(state, m_selection)));
-    m_frame->setSubtitle(qstr(workersSubtitle(state, m_selection, m_totals, todayKey(m_clock))));
+    m_frame->setSubtitle(qstr(workersSubtitle(state, m_selection, m_ledger->totals, todayKey(m_clock))));
     m_chip->setText(qstr(eventCountChip(m_store.eventCount(), m_store.log().deviceId())));
     m_rosterCount->setText(QString::number(rosterOf(state).active.size()));
     rebuildSidebar();
 
     if (const Worker* worker = selectedWorker(state, m_selection)) {
-        m_detail->setWorker(state, *worker, workerHistory(state, worker->id));
+        m_detail->setWorker(state, *worker,
+                            workerHistory(state, worker->id, m_ledger->countingOf(worker->id)));
         m_panes->setCurrentWidget(m_detail);
     } else if (m_selection.kind == WorkersSelection::Kind::Settings) {
         m_settings->refresh(state);
         m_settings->setMessage(m_message);
         m_panes->setCurrentWidget(m_settings);
     } else {
-        m_roster->refresh(state, m_totals);
+        m_roster->refresh(state, m_ledger->totals);
         m_panes->setCurrentWidget(m_roster);
     }
 }
@@ -190,7 +192,7 @@ void WorkersView::rebuildSidebar()
     m_nothing = nullptr;
 
     const auto hoursOf = [this](const std::string& id) {
-        const ActualTotals* entry = m_totals.find(id);
+        const ActualTotals* entry = m_ledger->totals.find(id);
         return entry ? qstr(formatHours(entry->hours)) + QLatin1Char('h') : QString();
     };
     const auto addRow = [&](RosterSideRow* row, const WorkersSelection& target) {
@@ -213,7 +215,7 @@ void WorkersView::rebuildSidebar()
     if (model.allRow)
         addRow(new RosterSideRow(new FolderIcon(style::colour("folder-all")), QStringLiteral("All workers"),
                                  QStringLiteral("bold"),
-                                 qstr(formatHours(grandTotal(m_totals))) + QLatin1Char('h'), list),
+                                 qstr(formatHours(grandTotal(m_ledger->totals))) + QLatin1Char('h'), list),
                WorkersSelection::all());
     for (const Worker* worker : model.active)
         workerRow(worker, false);

@@ -94,7 +94,8 @@ private:
     Store& m_store;
     const Clock& m_clock;
     std::shared_ptr<const FarmState> m_state;
-    ActualTotalsMap m_totals;
+    // Shared by every view of the same state; points into m_state.
+    std::shared_ptr<const WorkerLedger> m_ledger;
     WorkersSelection m_selection;
     QString m_filterText;
     std::optional<DataMessage> m_message;
