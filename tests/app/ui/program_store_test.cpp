@@ -4,78 +4,35 @@
 #include "log/clock.h"
 #include "log/event_log.h"
 #include "log/key_value_store.h"
+#include "support/built_program.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace ht {
 namespace {
 
-QString programPath()
-{
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../harrowtally"));
-}
-
-constexpr uid_t nobodyId = 65534;
-
-class ProgramStore : public ::testing::Test
+class ProgramStore : public test::BuiltProgram
 {
 protected:
     void SetUp() override
     {
-        if (!QFileInfo::exists(programPath()))
-            GTEST_SKIP() << "the program is not built next to the tests";
-        ASSERT_TRUE(m_data.isValid());
-        ASSERT_TRUE(QDir(m_data.path()).mkpath(QStringLiteral("harrowtally")));
-        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_data.path());
-        m_environment.insert(QStringLiteral("HOME"), m_data.path());
+        BuiltProgram::SetUp();
         m_environment.insert(QStringLiteral("HT_REPORT_START"), QStringLiteral("1"));
     }
-    void TearDown() override
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
 
-    std::string database() const
-    {
-        return QDir(m_data.path()).filePath(QStringLiteral("harrowtally/harrowtally.sqlite3")).toStdString();
-    }
+    std::string databaseFile() const { return database().toStdString(); }
 
     // Starts the program (through `wrapper` and its arguments, when given)
     // and waits until it has painted the farm; its diagnostic output so far.
     QByteArray startAndWaitForThePaint(const QString& wrapper = {}, const QStringList& arguments = {})
     {
-        m_errors.clear();
-        m_process.setProcessEnvironment(m_environment);
-        if (wrapper.isEmpty())
-            m_process.start(programPath(), {});
-        else
-            m_process.start(wrapper, arguments + QStringList{programPath()});
-        EXPECT_TRUE(m_process.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_errors.contains("painted at") && waited.elapsed() < 20000 &&
-               m_process.state() == QProcess::Running) {
-            m_process.waitForReadyRead(100);
-            m_errors += m_process.readAllStandardError();
-        }
-        EXPECT_TRUE(m_errors.contains("painted at")) << m_errors.toStdString();
-        return m_errors;
+        start(wrapper, arguments);
+        const QByteArray errors = errorsUntil("painted at");
+        EXPECT_TRUE(errors.contains("painted at")) << errors.toStdString();
+        return errors;
     }
 
     // Ends the program as a logout does, and its diagnostic output.
@@ -87,10 +44,6 @@ protected:
         return m_errors;
     }
 
-    QTemporaryDir m_data;
-    QProcessEnvironment m_environment;
-    QProcess m_process;
-    QByteArray m_errors;
     SystemClock m_clock;
     SystemRandom m_random;
 };
@@ -107,7 +60,7 @@ TEST_F(ProgramStore, AStartAfterAKillIsWarm)
     std::optional<SavedState> saved;
     while (!saved && waited.elapsed() < 20000) {
         QThread::msleep(200);
-        SqliteStore storage(database());
+        SqliteStore storage(databaseFile());
         saved = storage.savedState();
     }
     ASSERT_TRUE(saved.has_value()) << "no state saved while the program ran";
@@ -131,41 +84,36 @@ TEST_F(ProgramStore, AStartAfterAKillIsWarm)
 // next run saves. Run as an unprivileged user, since root writes anywhere.
 TEST_F(ProgramStore, AStoreThatWasReadOnlyTakesWritesOnceWritableAgain)
 {
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty() || ::geteuid() != 0)
-        GTEST_SKIP() << "needs setpriv and root to start the program as nobody";
-    const QStringList asNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                               QStringLiteral("--clear-groups")};
-    if (QProcess::execute(setpriv, asNobody + QStringList{QStringLiteral("test"), QStringLiteral("-x"),
-                                                          programPath()}) != 0)
-        GTEST_SKIP() << "nobody cannot run the program where it was built";
+    const auto nobody = asNobody();
+    if (!nobody)
+        GTEST_SKIP() << "cannot run the built program as nobody here";
     {
-        SqliteStore storage(database());
+        SqliteStore storage(databaseFile());
         EventLog log(storage, m_clock, m_random);
         log.append({EventDraft("worker.added", "w1", Json{{"name", "Ana"}})});
     }
-    for (const QString& path : {m_data.path(), QDir(m_data.path()).filePath(QStringLiteral("harrowtally")),
-                                QString::fromStdString(database())})
+    for (const QString& path :
+         {m_data.path(), QDir(m_data.path()).filePath(QStringLiteral("harrowtally")), database()})
         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobodyId, nobodyId), 0) << path.toStdString();
-    const QByteArray file = QFile::encodeName(QString::fromStdString(database()));
+    const QByteArray file = QFile::encodeName(database());
     ASSERT_EQ(::chmod(file.constData(), 0444), 0);
 
-    startAndWaitForThePaint(setpriv, asNobody);
+    startAndWaitForThePaint(nobody->first, nobody->second);
     quit();
     ASSERT_EQ(::chmod(file.constData(), 0644), 0);
 
-    startAndWaitForThePaint(setpriv, asNobody);
+    startAndWaitForThePaint(nobody->first, nobody->second);
     const QByteArray said = quit();
     EXPECT_FALSE(said.contains("readonly")) << said.toStdString();
     EXPECT_FALSE(said.contains("read-only")) << said.toStdString();
     // Nothing left beside it that its owner may not write.
     for (const char* suffix : {"-wal", "-shm"}) {
         struct stat journal = {};
-        if (::stat((database() + suffix).c_str(), &journal) == 0) {
+        if (::stat((databaseFile() + suffix).c_str(), &journal) == 0) {
             EXPECT_NE(journal.st_mode & S_IWUSR, 0u) << suffix;
         }
     }
-    SqliteStore storage(database());
+    SqliteStore storage(databaseFile());
     EXPECT_TRUE(storage.savedState().has_value()) << "the quit of the writable run saved nothing";
 }
 

@@ -1,75 +1,17 @@
 // One running instance per data directory, with the built program.
 
 #include "app/ui/startup.h"
+#include "support/built_program.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLockFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace ht {
 namespace {
 
-QString programPath()
+class SingleInstance : public test::BuiltProgram
 {
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../harrowtally"));
-}
-
-class SingleInstance : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!QFileInfo::exists(programPath()))
-            GTEST_SKIP() << "the program is not built next to the tests";
-        ASSERT_TRUE(m_data.isValid());
-        ASSERT_TRUE(QDir(m_data.path()).mkpath(QStringLiteral("harrowtally")));
-        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_data.path());
-        m_environment.insert(QStringLiteral("HOME"), m_data.path());
-    }
-    void TearDown() override
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    QString dataDir() const { return QDir(m_data.path()).filePath(QStringLiteral("harrowtally")); }
-    QString database() const { return QDir(dataDir()).filePath(QStringLiteral("harrowtally.sqlite3")); }
-    void start()
-    {
-        m_process.setProcessEnvironment(m_environment);
-        m_process.start(programPath(), {});
-        ASSERT_TRUE(m_process.waitForStarted());
-    }
-
-    // The diagnostic output once it holds `text`, or all of it after 20 s.
-    QByteArray errorsUntil(const QByteArray& text)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_errors.contains(text) && waited.elapsed() < 20000) {
-            m_process.waitForReadyRead(100);
-            m_errors += m_process.readAllStandardError();
-        }
-        return m_errors;
-    }
-
-    QTemporaryDir m_data;
-    QProcessEnvironment m_environment;
-    QByteArray m_errors;
-    QProcess m_process;
 };
 
 // While another instance holds the directory, a second start neither opens
@@ -94,23 +36,15 @@ TEST_F(SingleInstance, ASecondStartLeavesTheStoreAloneAndSaysWhy)
 // that failed. Run as an unprivileged user: root writes anywhere.
 TEST_F(SingleInstance, AReadOnlyDataFolderIsNamedAsTheCause)
 {
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty() || ::geteuid() != 0)
-        GTEST_SKIP() << "needs setpriv and root to start the program as nobody";
-    const QStringList asNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                               QStringLiteral("--clear-groups")};
-    // A checkout in a private folder (mktemp -d) is out of nobody's reach.
-    if (QProcess::execute(setpriv, asNobody + QStringList{QStringLiteral("test"), QStringLiteral("-x"),
-                                                          programPath()}) != 0)
-        GTEST_SKIP() << "nobody cannot run the program where it was built";
+    const auto nobody = asNobody();
+    if (!nobody)
+        GTEST_SKIP() << "cannot run the built program as nobody here";
     const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                               QFileDevice::ReadGroup | QFileDevice::ExeGroup |
                                               QFileDevice::ReadOther | QFileDevice::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(m_data.path(), readable | QFileDevice::WriteOwner));
     ASSERT_TRUE(QFile::setPermissions(dataDir(), readable));
-    m_process.setProcessEnvironment(m_environment);
-    m_process.start(setpriv, asNobody + QStringList{programPath()});
-    ASSERT_TRUE(m_process.waitForStarted());
+    start(nobody->first, nobody->second);
     const QByteArray errors = errorsUntil("read-only");
     EXPECT_TRUE(errors.contains(QDir::toNativeSeparators(dataDir()).toUtf8() + " is read-only for this user"))
         << errors.toStdString();
