@@ -192,7 +192,9 @@ std::vector<qreal> PaintedTable::columnWidths() const
 
 void PaintedTable::relayout()
 {
-    m_headHeight = std::ceil(style::lineHeight(style::look("th").text) + 2 * headPadY + 1);
+    // Heights as the widget tables have them: whole-pixel lines between the
+    // paddings, the rule drawn over the last pixel rather than below it.
+    m_headHeight = std::ceil(style::lineHeight(style::look("th").text)) + 2 * headPadY;
     const std::vector<qreal> widths = columnWidths();
     m_geometry.assign(m_rows.size(), {});
     qreal y = m_headHeight;
@@ -203,7 +205,7 @@ void PaintedTable::relayout()
         if (row.spanText.isEmpty())
             for (std::size_t c = 0; c < row.cells.size() && c < m_columns.size(); ++c)
                 content = std::max(content, contentHeight(row.cells[c], m_columns[c].numeric));
-        const qreal h = std::ceil(content + 2 * cellPadY + 1);
+        const qreal h = std::ceil(content) + 2 * cellPadY;
         g.row = QRectF(0, y, width(), h);
         qreal x = 0;
         g.cells.resize(m_columns.size());
@@ -213,7 +215,7 @@ void PaintedTable::relayout()
             x += widths[c];
             if (c >= row.cells.size())
                 continue;
-            const QRectF inner = g.cells[c].adjusted(padX, cellPadY, -padX, -cellPadY - 1);
+            const QRectF inner = g.cells[c].adjusted(padX, cellPadY, -padX, -cellPadY);
             qreal bx = inner.left();
             for (const CellButton& button : row.cells[c].buttons) {
                 const QSizeF size = buttonSize(button);
@@ -398,7 +400,7 @@ void PaintedTable::paintEvent(QPaintEvent* event)
     const style::Look th = style::look("th");
     qreal x = 0;
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
-        const QRectF cell(x + padX, 0, std::max<qreal>(0, widths[c] - 2 * padX), m_headHeight - 1);
+        const QRectF cell(x + padX, 0, std::max<qreal>(0, widths[c] - 2 * padX), m_headHeight);
         style::drawText(painter, cell,
                         (m_columns[c].numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                         m_columns[c].title, th.text, th.colour);
@@ -425,7 +427,7 @@ void PaintedTable::paintRow(QPainter& painter, int index) const
     painter.fillRect(QRectF(0, g.row.bottom() - 1, width(), 1), style::colour("row-rule"));
     if (!row.spanText.isEmpty()) {
         const style::Look look = style::look("td", "muted");
-        style::drawText(painter, g.row.adjusted(padX, 0, -padX, -1), Qt::AlignLeft | Qt::AlignVCenter,
+        style::drawText(painter, g.row.adjusted(padX, 0, -padX, 0), Qt::AlignLeft | Qt::AlignVCenter,
                         row.spanText, look.text, look.colour);
         return;
     }
@@ -433,8 +435,7 @@ void PaintedTable::paintRow(QPainter& painter, int index) const
     if (row.dim)
         painter.setOpacity(0.5);
     for (std::size_t c = 0; c < row.cells.size() && c < m_columns.size(); ++c)
-        paintCell(painter, row.cells[c], g.cells[c].adjusted(0, 0, 0, -1), m_columns[c].numeric, index,
-                  int(c));
+        paintCell(painter, row.cells[c], g.cells[c], m_columns[c].numeric, index, int(c));
     painter.restore();
 }
 
