@@ -20,6 +20,8 @@ constexpr qreal cellPadY = 9;
 constexpr qreal headPadY = 6;
 constexpr qreal gap = 6;
 constexpr qreal buttonGap = 6;
+constexpr qreal swatchSize = 10;
+constexpr qreal swatchGap = 7;
 
 struct ButtonLook
 {
@@ -135,7 +137,35 @@ void PaintedTable::setRows(std::vector<Row> rows)
     m_rows = std::move(rows);
     m_hover = {};
     m_press = {};
+    QStringList lines;
+    for (int i = 0; i < rowCount(); ++i)
+        lines << rowText(i);
+    setAccessibleDescription(lines.join(QLatin1Char('\n')));
     relayout();
+}
+
+QString PaintedTable::rowText(int index) const
+{
+    const Row& row = m_rows.at(std::size_t(index));
+    if (!row.spanText.isEmpty())
+        return row.spanText;
+    QStringList parts;
+    for (std::size_t c = 0; c < row.cells.size() && c < m_columns.size(); ++c) {
+        const Cell& cell = row.cells[c];
+        QStringList words;
+        for (const QString& text : {cell.text, cell.tag, cell.aside})
+            if (!text.isEmpty())
+                words << text;
+        for (const CellButton& button : cell.buttons)
+            words << button.caption;
+        if (words.isEmpty())
+            continue;
+        // The first column names the row; the others need their title.
+        if (c > 0 && !m_columns[c].title.isEmpty())
+            words.front().prepend(m_columns[c].title + QLatin1Char(' '));
+        parts << words;
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 std::vector<qreal> PaintedTable::columnWidths() const
@@ -162,7 +192,9 @@ std::vector<qreal> PaintedTable::columnWidths() const
 
 void PaintedTable::relayout()
 {
-    m_headHeight = std::ceil(style::lineHeight(style::look("th").text) + 2 * headPadY + 1);
+    // Heights as the widget tables have them: whole-pixel lines between the
+    // paddings, the rule drawn over the last pixel rather than below it.
+    m_headHeight = std::ceil(style::lineHeight(style::look("th").text)) + 2 * headPadY;
     const std::vector<qreal> widths = columnWidths();
     m_geometry.assign(m_rows.size(), {});
     qreal y = m_headHeight;
@@ -173,7 +205,7 @@ void PaintedTable::relayout()
         if (row.spanText.isEmpty())
             for (std::size_t c = 0; c < row.cells.size() && c < m_columns.size(); ++c)
                 content = std::max(content, contentHeight(row.cells[c], m_columns[c].numeric));
-        const qreal h = std::ceil(content + 2 * cellPadY + 1);
+        const qreal h = std::ceil(content) + 2 * cellPadY;
         g.row = QRectF(0, y, width(), h);
         qreal x = 0;
         g.cells.resize(m_columns.size());
@@ -183,7 +215,7 @@ void PaintedTable::relayout()
             x += widths[c];
             if (c >= row.cells.size())
                 continue;
-            const QRectF inner = g.cells[c].adjusted(padX, cellPadY, -padX, -cellPadY - 1);
+            const QRectF inner = g.cells[c].adjusted(padX, cellPadY, -padX, -cellPadY);
             qreal bx = inner.left();
             for (const CellButton& button : row.cells[c].buttons) {
                 const QSizeF size = buttonSize(button);
@@ -258,7 +290,9 @@ QPoint PaintedTable::buttonCentre(int row, int column, int button) const
 
 QRectF PaintedTable::textRect(const Cell& cell, const QRectF& rect, bool numeric) const
 {
-    QRectF inner = rect.adjusted(padX, 0, -padX, 0);
+    QRectF inner = rect.adjusted(padX + cell.indent, 0, -padX, 0);
+    if (cell.swatch.isValid())
+        inner.setLeft(inner.left() + swatchSize + swatchGap);
     if (!cell.avatarId.isEmpty())
         inner.setLeft(inner.left() + cell.avatarSize + 8);
     if (cell.icon)
@@ -366,7 +400,7 @@ void PaintedTable::paintEvent(QPaintEvent* event)
     const style::Look th = style::look("th");
     qreal x = 0;
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
-        const QRectF cell(x + padX, 0, std::max<qreal>(0, widths[c] - 2 * padX), m_headHeight - 1);
+        const QRectF cell(x + padX, 0, std::max<qreal>(0, widths[c] - 2 * padX), m_headHeight);
         style::drawText(painter, cell,
                         (m_columns[c].numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                         m_columns[c].title, th.text, th.colour);
@@ -387,12 +421,13 @@ void PaintedTable::paintRow(QPainter& painter, int index) const
 {
     const Row& row = m_rows[std::size_t(index)];
     const RowGeometry& g = m_geometry[std::size_t(index)];
-    if (m_hover.row == index)
+    // A group head keeps the shade a hovered row takes.
+    if (m_hover.row == index || row.group)
         painter.fillRect(g.row, style::colour("row-hover"));
     painter.fillRect(QRectF(0, g.row.bottom() - 1, width(), 1), style::colour("row-rule"));
     if (!row.spanText.isEmpty()) {
         const style::Look look = style::look("td", "muted");
-        style::drawText(painter, g.row.adjusted(padX, 0, -padX, -1), Qt::AlignLeft | Qt::AlignVCenter,
+        style::drawText(painter, g.row.adjusted(padX, 0, -padX, 0), Qt::AlignLeft | Qt::AlignVCenter,
                         row.spanText, look.text, look.colour);
         return;
     }
@@ -400,8 +435,7 @@ void PaintedTable::paintRow(QPainter& painter, int index) const
     if (row.dim)
         painter.setOpacity(0.5);
     for (std::size_t c = 0; c < row.cells.size() && c < m_columns.size(); ++c)
-        paintCell(painter, row.cells[c], g.cells[c].adjusted(0, 0, 0, -1), m_columns[c].numeric, index,
-                  int(c));
+        paintCell(painter, row.cells[c], g.cells[c], m_columns[c].numeric, index, int(c));
     painter.restore();
 }
 
@@ -409,7 +443,13 @@ void PaintedTable::paintCell(QPainter& painter, const Cell& cell, const QRectF& 
                              int column) const
 {
     const qreal cy = rect.center().y();
-    qreal x = rect.left() + padX;
+    qreal x = rect.left() + padX + cell.indent;
+    if (cell.swatch.isValid()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(cell.swatch);
+        painter.drawRoundedRect(QRectF(x, cy - swatchSize / 2, swatchSize, swatchSize), 3, 3);
+        x += swatchSize + swatchGap;
+    }
     if (!cell.avatarId.isEmpty()) {
         const qreal s = cell.avatarSize;
         paintAvatar(painter, QRectF(x, cy - s / 2, s, s), cell.avatarId, cell.text);

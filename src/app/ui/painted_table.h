@@ -15,7 +15,8 @@ namespace ht {
 // of rows cost no widgets, only their geometry. Cells hold text (elided,
 // the full text as tooltip), an icon or avatar in front, a tag and a muted
 // aside behind, a gauge, or small painted buttons. One geometry struct per
-// row serves painting and hit-testing alike.
+// row serves painting and hit-testing alike. The rows are read out to
+// assistive technology as the widget's description, one line per row.
 class PaintedTable final : public QWidget
 {
     Q_OBJECT
@@ -59,6 +60,8 @@ public:
         int weight = 0; // overrides the look's weight when set
         std::optional<IconKind> icon;
         QColor iconColour;
+        QColor swatch;    // a small rounded square in front, when valid
+        qreal indent = 0; // blank space in front of everything else
         QString avatarId; // a worker's avatar in front, when set
         int avatarSize = 0;
         QString tag;              // a `tag` behind the text (or alone)
@@ -74,6 +77,7 @@ public:
         QString tooltip;
         bool clickable = false; // reports rowClicked and shows a pointing hand
         bool dim = false;       // drawn at 50 % opacity
+        bool group = false;     // shaded as the head of a group of rows
         QString spanText;       // when set, one muted cell across all columns
     };
 
@@ -90,6 +94,9 @@ public:
     void setRows(std::vector<Row> rows);
     const std::vector<Row>& rows() const { return m_rows; }
     int rowCount() const { return int(m_rows.size()); }
+    // What a row says when read out: its texts in column order, each figure
+    // after its column's title ("Pick, Orchard – Pick, Hours 4").
+    QString rowText(int index) const;
     const RowGeometry& rowGeometry(int index) const { return m_geometry.at(std::size_t(index)); }
     // The row under the point, -1 for the head or nothing.
     int rowAt(const QPointF& point) const;

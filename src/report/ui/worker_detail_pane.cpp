@@ -1,6 +1,7 @@
 #include "report/ui/worker_detail_pane.h"
 
 #include "app/ui/components.h"
+#include "app/ui/painted_table.h"
 #include "app/ui/style.h"
 #include "areas/area_tree.h"
 #include "calendar/calendar.h"
@@ -39,50 +40,6 @@ QString nodeName(const FarmState& state, const std::string& id)
 {
     const Node* node = state.nodes.find(id);
     return node ? qstr(node->name) : dash;
-}
-
-// A small rounded square in an area's colour.
-class ColourSquare final : public QWidget
-{
-public:
-    ColourSquare(const QColor& colour, QWidget* parent = nullptr) : QWidget(parent), m_colour(colour)
-    {
-        setFixedSize(10, 10);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_colour);
-        painter.drawRoundedRect(QRectF(rect()), 3, 3);
-    }
-
-private:
-    QColor m_colour;
-};
-
-// A table cell of a colour square or an indent, a name and an optional path.
-QWidget* nameCell(QWidget* lead, const QString& name, const QString& variant, const QString& path = {})
-{
-    auto* cell = new QWidget;
-    auto* layout = new QHBoxLayout(cell);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(7);
-    if (lead)
-        layout->addWidget(lead);
-    auto* label = new Label(name, "td", variant);
-    layout->addWidget(label);
-    if (!path.isEmpty()) {
-        auto* pathLabel = new Label(path, "hint");
-        pathLabel->setElide(true);
-        layout->addWidget(pathLabel, 1);
-    } else {
-        layout->addStretch(1);
-    }
-    return cell;
 }
 
 } // namespace
@@ -228,39 +185,44 @@ void WorkerDetailPane::setWorker(const FarmState& state, const Worker& worker, c
         m_strip->setSegments(std::move(segments));
         column->addWidget(m_strip);
 
-        m_table = new Table({{QStringLiteral("Area / task"), 0, false},
-                             {QStringLiteral("Hours"), 90, true},
-                             {QStringLiteral("Days"), 80, true},
-                             {QStringLiteral("Last worked"), lastWorkedWidth, true}},
-                            content);
+        // One painted table: a worker with a hundred tasks would otherwise
+        // be a thousand widgets, each styled on every selection.
+        m_table = new PaintedTable({{QStringLiteral("Area / task"), 0, false},
+                                    {QStringLiteral("Hours"), 90, true},
+                                    {QStringLiteral("Days"), 80, true},
+                                    {QStringLiteral("Last worked"), lastWorkedWidth, true}},
+                                   content);
+        m_table->setAccessibleName(QStringLiteral("Hours by area and task"));
         const DateKey today = todayKey(m_clock);
-        const auto figures = [this, &today](const ActualTotals& totals, const QString& variant) {
-            return std::vector<QWidget*>{
-                m_table->textCell(qstr(formatHours(totals.hours)), 1, variant),
-                m_table->textCell(QString::number(totals.days.size()), 2, variant),
-                m_table->textCell(totals.last ? qstr(shortDateLabel(*totals.last, today)) : dash, 3,
-                                  (variant + QStringLiteral(" muted")).trimmed())};
+        const auto addFigures = [&today](PaintedTable::Row& row, const ActualTotals& totals,
+                                         const QString& variant) {
+            row.cells.emplace_back(qstr(formatHours(totals.hours)), variant);
+            row.cells.emplace_back(QString::number(totals.days.size()), variant);
+            row.cells.emplace_back(totals.last ? qstr(shortDateLabel(*totals.last, today)) : dash,
+                                   (variant + QStringLiteral(" muted")).trimmed());
         };
+        std::vector<PaintedTable::Row> rows;
         for (const HistoryGroup& group : groups) {
             const QString bold = QStringLiteral("bold");
-            std::vector<QWidget*> cells{
-                nameCell(new ColourSquare(style::hexColour(areaColour(state, group.rootId))),
-                         nodeName(state, group.rootId), bold)};
-            for (QWidget* cell : figures(*group.totals, bold))
-                cells.push_back(cell);
-            QWidget* row = m_table->addRow(cells);
-            // Shaded by the style sheet's rule for group rows.
-            row->setProperty("group", true);
+            PaintedTable::Row head;
+            head.group = true;
+            PaintedTable::Cell name(nodeName(state, group.rootId), bold);
+            name.swatch = style::hexColour(areaColour(state, group.rootId));
+            head.cells.push_back(std::move(name));
+            addFigures(head, *group.totals, bold);
+            rows.push_back(std::move(head));
             for (const auto& [nodeId, totals] : group.nodes) {
-                auto* indent = new QWidget;
-                indent->setFixedWidth(10);
-                std::vector<QWidget*> nodeCells{
-                    nameCell(indent, nodeName(state, nodeId), {}, qstr(pathLabel(state, nodeId)))};
-                for (QWidget* cell : figures(*totals, {}))
-                    nodeCells.push_back(cell);
-                m_table->addRow(nodeCells);
+                PaintedTable::Row row;
+                PaintedTable::Cell nodeCell(nodeName(state, nodeId));
+                // Lined up with the names of the group rows, past their square.
+                nodeCell.indent = 17;
+                nodeCell.aside = qstr(pathLabel(state, nodeId));
+                row.cells.push_back(std::move(nodeCell));
+                addFigures(row, *totals, {});
+                rows.push_back(std::move(row));
             }
         }
+        m_table->setRows(std::move(rows));
         column->addWidget(m_table);
         column->addStretch(1);
     } else {

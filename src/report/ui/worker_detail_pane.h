@@ -15,8 +15,8 @@ namespace ht {
 class Button;
 class Clock;
 class Label;
+class PaintedTable;
 class Store;
-class Table;
 class WorkersDialogs;
 
 // The "Where the time went" strip: one segment per top-level area, sharing
@@ -68,7 +68,7 @@ public:
     // "Hours=8" and so on, in the order shown.
     QStringList statTexts() const;
     TimeStrip* strip() const { return m_strip; }
-    Table* table() const { return m_table; }
+    PaintedTable* table() const { return m_table; }
     Label* emptyLabel() const { return m_empty; }
 
     void rename();
@@ -89,7 +89,7 @@ private:
     Button* m_rename = nullptr;
     Button* m_archive = nullptr;
     TimeStrip* m_strip = nullptr;
-    Table* m_table = nullptr;
+    PaintedTable* m_table = nullptr;
     Label* m_empty = nullptr;
 };
 

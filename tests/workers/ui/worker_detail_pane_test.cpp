@@ -1,4 +1,5 @@
 #include "app/ui/components.h"
+#include "app/ui/painted_table.h"
 #include "app/ui/section_frame.h"
 #include "app/ui/style.h"
 #include "calendar/calendar.h"
@@ -45,13 +46,17 @@ std::vector<EventDraft> historyFarm()
     return d;
 }
 
-QStringList rowTexts(Table* table)
+// Each row's shown texts in order, a path behind its name.
+QStringList rowTexts(const PaintedTable* table)
 {
     QStringList rows;
-    for (int i = 0; i < table->rowCount(); ++i) {
+    for (const PaintedTable::Row& row : table->rows()) {
         QStringList cells;
-        for (const Label* label : table->row(i)->findChildren<Label*>())
-            cells << label->text();
+        for (const PaintedTable::Cell& cell : row.cells) {
+            cells << cell.text;
+            if (!cell.aside.isEmpty())
+                cells << cell.aside;
+        }
         rows << cells.join(QLatin1Char('|'));
     }
     return rows;
@@ -93,19 +98,43 @@ TEST(WorkerDetailPane, LastDatesAreMutedOnGroupAndNodeRows)
 {
     WorkersRig rig(historyFarm());
     rig.view->select(WorkersSelection::worker("w1"));
-    Table* table = rig.view->detailPane()->table();
+    const PaintedTable* table = rig.view->detailPane()->table();
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->rowCount(), 6);
     const QColor muted = style::colour("muted");
-    for (int i = 0; i < table->rowCount(); ++i) {
-        const QList<Label*> cells = table->row(i)->findChildren<Label*>();
-        ASSERT_GE(cells.size(), 3);
-        const bool group = table->row(i)->property("group").toBool();
-        SCOPED_TRACE(cells.last()->text().toStdString() + (group ? " (group)" : ""));
-        EXPECT_EQ(cells.last()->look().colour, muted);
-        EXPECT_NE(cells[cells.size() - 3]->look().colour, muted); // the hours
-        EXPECT_EQ(cells.last()->look().text.weight, group ? 700 : 400);
+    for (const PaintedTable::Row& row : table->rows()) {
+        ASSERT_EQ(row.cells.size(), 4u);
+        const auto look = [](const PaintedTable::Cell& cell) {
+            return style::look("td", cell.variant.toStdString());
+        };
+        SCOPED_TRACE(row.cells.back().text.toStdString() + (row.group ? " (group)" : ""));
+        EXPECT_EQ(look(row.cells.back()).colour, muted);
+        EXPECT_NE(look(row.cells[1]).colour, muted); // the hours
+        EXPECT_EQ(look(row.cells.back()).text.weight, row.group ? 700 : 400);
     }
+    // Only the top-level areas head a shaded group, each with its colour square.
+    std::vector<bool> groups;
+    for (const PaintedTable::Row& row : table->rows()) {
+        groups.push_back(row.group);
+        EXPECT_EQ(row.cells.front().swatch.isValid(), row.group);
+    }
+    EXPECT_EQ(groups, (std::vector<bool>{true, false, false, false, true, true}));
+}
+
+// The painted table reads out every row, its figures named by their columns.
+TEST(WorkerDetailPane, TheTableReadsOutEveryRow)
+{
+    WorkersRig rig(historyFarm());
+    rig.view->select(WorkersSelection::worker("w1"));
+    const PaintedTable* table = rig.view->detailPane()->table();
+    ASSERT_NE(table, nullptr);
+    EXPECT_FALSE(table->accessibleName().isEmpty());
+    const QStringList lines = table->accessibleDescription().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[1], QStringLiteral("Pick, Orchard \u2013 Pick, Hours 4, Days 1, Last worked ") +
+                            QString::fromStdString(shortDateLabel("2026-07-21")));
+    EXPECT_EQ(lines[5], QStringLiteral("\u2014, Hours 0.1, Days 1, Last worked ") +
+                            QString::fromStdString(shortDateLabel("2026-07-23")));
 }
 
 // Today is 28 July 2026: a last date of 2025 names its year in the roster,
