@@ -13,9 +13,12 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <iterator>
+#include <thread>
 
 namespace ht {
 
@@ -178,13 +181,49 @@ PreparedRestore prepareRestore(const QString& path, const std::function<void(int
     });
     if (!file.text)
         return {std::nullopt, file.error};
-    std::string text = std::move(*file.text);
-    return {EventLog::parseJsonl(text,
-                                 [&progress](std::size_t done, std::size_t total) {
-                                     if (progress && total > 0)
-                                         progress(1, readShare + int(done * (100 - readShare) / total));
-                                 }),
-            {}};
+    const std::string text = std::move(*file.text);
+
+    // The lines stand alone, so the two halves of a large text are read on
+    // two cores at once (cut at a line's end) and put back in file order.
+    std::size_t cut = text.size();
+    if (text.size() >= (1 << 20)) {
+        const std::size_t end = text.find('\n', text.size() / 2);
+        cut = end == std::string::npos ? text.size() : end + 1;
+    }
+    const std::string_view whole(text);
+    std::atomic<std::size_t> secondDone = 0;
+    ParsedLines second;
+    std::exception_ptr secondFailed;
+    std::thread other([&] {
+        try {
+            second = EventLog::parseJsonl(whole.substr(cut), [&secondDone](std::size_t done, std::size_t) {
+                secondDone.store(done, std::memory_order_relaxed);
+            });
+        } catch (...) {
+            secondFailed = std::current_exception();
+        }
+    });
+    ParsedLines lines;
+    try {
+        lines = EventLog::parseJsonl(whole.substr(0, cut), [&](std::size_t done, std::size_t) {
+            if (progress && !text.empty()) {
+                const std::size_t both = done + secondDone.load(std::memory_order_relaxed);
+                progress(1, readShare + int(both * (100 - readShare) / text.size()));
+            }
+        });
+    } catch (...) {
+        other.join();
+        throw;
+    }
+    other.join();
+    if (secondFailed)
+        std::rethrow_exception(secondFailed);
+    lines.events.insert(lines.events.end(), std::make_move_iterator(second.events.begin()),
+                        std::make_move_iterator(second.events.end()));
+    lines.skipped += second.skipped;
+    if (progress)
+        progress(1, 100);
+    return {std::move(lines), {}};
 }
 
 DataMessage restoreText(Store& store, const std::string& text, const QString& fileName)

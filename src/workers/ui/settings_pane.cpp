@@ -20,6 +20,8 @@
 #include <QScrollArea>
 #include <QThread>
 
+#include <exception>
+
 namespace ht {
 
 namespace {
@@ -381,7 +383,15 @@ void SettingsPane::restoreFromFile()
             },
             Qt::QueuedConnection);
     };
-    m_restoreThread = QThread::create([path, result, tell] { *result = prepareRestore(path, tell); });
+    m_restoreThread = QThread::create([path, result, tell] {
+        try {
+            *result = prepareRestore(path, tell);
+        } catch (const std::exception& error) {
+            // Refused as a failed merge is: nothing has touched the log.
+            *result = {std::nullopt,
+                       QStringLiteral("Could not restore the file: %1").arg(QString::fromUtf8(error.what()))};
+        }
+    });
     connect(m_restoreThread, &QThread::finished, this, [this, path, result] {
         m_restoreThread->deleteLater();
         m_restoreThread = nullptr;

@@ -425,6 +425,34 @@ TEST(SettingsPane, ALargeFileRestoresInOneStep)
     EXPECT_EQ(rig.store.state().workers.find("w1")->name, "Ann the 4000th of a long line of names");
 }
 
+// A file of more than a megabyte is read in two halves at once: every line
+// is counted once whichever half it falls in, the bad ones included.
+TEST(SettingsPane, AFileReadInTwoHalvesCountsEveryLineOnce)
+{
+    SettingsRig rig;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("halves.jsonl"));
+    QByteArray text = "not an event\n";
+    const int count = 9000;
+    for (int seq = 1; seq <= count; ++seq)
+        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"zzzzzzzzz-%2-dev-big\","
+                               "\"type\":\"worker.renamed\",\"v\":1,\"entity_id\":\"w1\",\"payload\":"
+                               "{\"name\":\"Ann the %1th of a long line of names\"}}\n")
+                    .arg(seq)
+                    .arg(seq, 5, 10, QLatin1Char('0'))
+                    .toUtf8();
+    text += "{broken\n";
+    ASSERT_GT(text.size(), 1 << 20);
+    writeFile(path, text);
+    rig.dialogs.openPaths = {path};
+    click(rig.pane()->restoreButton());
+    ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.pane()->restoring(); }, 20000));
+    EXPECT_EQ(rig.message(), QStringLiteral("Restored: %1 new events merged, 2 lines ignored. Restoring the "
+                                            "same file again changes nothing.")
+                                 .arg(count));
+    EXPECT_EQ(rig.store.state().workers.find("w1")->name, "Ann the 9000th of a long line of names");
+}
+
 TEST(SettingsPane, CardsStandSideBySideAndWrapWhenNarrow)
 {
     SettingsRig rig;
