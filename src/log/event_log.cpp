@@ -667,10 +667,16 @@ std::string EventLog::exportJsonl() const
 
 ImportResult EventLog::importJsonl(std::string_view text)
 {
-    awaitLoad();
-    ImportResult result;
-    std::vector<Event> accepted;
-    accepted.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    return importParsed(parseJsonl(text));
+}
+
+ParsedLines EventLog::parseJsonl(std::string_view text,
+                                 const std::function<void(std::size_t, std::size_t)>& progress)
+{
+    ParsedLines parsed;
+    parsed.events.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    constexpr std::size_t linesPerReport = 4096;
+    std::size_t lines = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
@@ -678,6 +684,8 @@ ImportResult EventLog::importJsonl(std::string_view text)
             end = text.size();
         const std::string_view line = trim(text.substr(start, end - start));
         start = end + 1;
+        if (progress && ++lines % linesPerReport == 0)
+            progress(std::min(start, text.size()), text.size());
         if (line.empty())
             continue;
 
@@ -686,12 +694,22 @@ ImportResult EventLog::importJsonl(std::string_view text)
         if (header)
             continue;
         if (event)
-            accepted.push_back(std::move(*event));
+            parsed.events.push_back(std::move(*event));
         else
-            ++result.skipped;
+            ++parsed.skipped;
     }
-    result.events = accepted.size();
-    result.added = ingest(std::move(accepted));
+    if (progress)
+        progress(text.size(), text.size());
+    return parsed;
+}
+
+ImportResult EventLog::importParsed(ParsedLines parsed)
+{
+    awaitLoad();
+    ImportResult result;
+    result.skipped = parsed.skipped;
+    result.events = parsed.events.size();
+    result.added = ingest(std::move(parsed.events));
     return result;
 }
 

@@ -29,6 +29,13 @@ struct ImportResult
     std::size_t events = 0;  // lines taken as events, new or not
 };
 
+// The lines of an exchange file read into events, apart from any log.
+struct ParsedLines
+{
+    std::vector<Event> events; // in file order, duplicates kept
+    std::size_t skipped = 0;   // lines not taken as events (the header aside)
+};
+
 struct IngestOptions
 {
     bool persist = true;
@@ -112,6 +119,13 @@ public:
 
     std::string exportJsonl() const;
     ImportResult importJsonl(std::string_view text);
+    // importJsonl in two halves: the reading, which touches no log and so
+    // may run on any thread (`progress` is told the bytes read so far and
+    // the text's size every few thousand lines), and the merge of what it
+    // read, in one step as importJsonl.
+    static ParsedLines parseJsonl(std::string_view text,
+                                  const std::function<void(std::size_t, std::size_t)>& progress = {});
+    ImportResult importParsed(ParsedLines parsed);
     // "harrowtally-YYYY-MM-DD.jsonl" for the UTC date of the given moment.
     static std::string exportFileName(std::int64_t utcMillis);
     std::string exportFileName() const;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -162,6 +163,39 @@ TEST(Exchange, ImportSkipsMalformedLinesAndIgnoresHeaders)
     EXPECT_EQ(nothing.added, 0u);
     EXPECT_EQ(nothing.skipped, 2u);
     EXPECT_EQ(nothing.events, 0u);
+}
+
+// The reading half runs apart from any log and tells how far it got; the
+// merge of what it read lands as importJsonl would, in one notification.
+TEST(Exchange, ReadingApartThenMergingMatchesAnImportAndReportsRisingProgress)
+{
+    Device source(0.1);
+    for (int i = 0; i < 9000; ++i)
+        source.log.append({{"worker.renamed", "w1", Json{{"name", "n" + std::to_string(i)}}}});
+    const std::string text = source.log.exportJsonl() + "not an event\n";
+
+    std::vector<std::size_t> reports;
+    ParsedLines parsed = EventLog::parseJsonl(text, [&reports, &text](std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, text.size());
+        reports.push_back(done);
+    });
+    EXPECT_EQ(parsed.events.size(), 9000u);
+    EXPECT_EQ(parsed.skipped, 1u);
+    ASSERT_GE(reports.size(), 3u); // one every few thousand lines, and the end
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_LT(reports.front(), text.size());
+    EXPECT_EQ(reports.back(), text.size());
+
+    Device target(0.2);
+    int notifications = 0;
+    const auto unsubscribe = target.log.subscribe([&notifications] { ++notifications; });
+    const ImportResult result = target.log.importParsed(std::move(parsed));
+    unsubscribe();
+    EXPECT_EQ(result.added, 9000u);
+    EXPECT_EQ(result.skipped, 1u);
+    EXPECT_EQ(result.events, 9000u);
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(identities(target.log.all()), identities(source.log.all()));
 }
 
 TEST(Exchange, FileExportedBeforeAResetMergesBackInFull)

@@ -11,9 +11,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <exception>
+#include <iterator>
+#include <thread>
 
 namespace ht {
 
@@ -49,6 +54,61 @@ std::optional<DataMessage> saveText(const QString& path, const std::string& text
     return std::nullopt;
 }
 
+// Whether the bytes are UTF-8 as a decoder takes it: no stray or missing
+// continuation byte, no overlong form, no surrogate, nothing above U+10FFFF.
+// Checked in place: decoding a large file into a string only to look at
+// the decoder's verdict cost more than reading it.
+bool isUtf8(const char* data, std::size_t size)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    std::size_t at = 0;
+    while (at < size) {
+        // Runs of ASCII, the bulk of an exchange file, eight bytes a step.
+        while (at + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            at += 8;
+        }
+        if (at >= size)
+            break;
+        const unsigned char lead = bytes[at];
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80; // the range of the second byte
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (size - at < length || bytes[at + 1] < low || bytes[at + 1] > high)
+            return false;
+        for (std::size_t next = 2; next < length; ++next) {
+            if ((bytes[at + next] & 0xC0) != 0x80)
+                return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
 } // namespace
 
 DataMessage exportLogTo(const EventLog& log, const QString& path)
@@ -82,36 +142,102 @@ FileText readLogFile(const QString& path, const std::function<void(qint64, qint6
     if (!file.open(QIODevice::ReadOnly))
         return failure(file.errorString() + QLatin1Char('.'));
 
+    // Read straight into the string handed on, in chunks so that progress
+    // can be told; a file that grows meanwhile is read to its end.
     const qint64 size = file.size();
-    QByteArray bytes;
-    bytes.reserve(qsizetype(std::max<qint64>(size, 0)));
-    constexpr qint64 chunk = 1 << 20;
+    std::string bytes;
+    bytes.resize(std::size_t(std::max<qint64>(size, 0)));
+    std::size_t filled = 0;
+    constexpr std::size_t chunk = 1 << 20;
     while (true) {
-        const QByteArray part = file.read(chunk);
-        if (part.isEmpty()) {
-            if (file.error() != QFileDevice::NoError)
-                return failure(file.errorString() + QLatin1Char('.'));
+        if (bytes.size() - filled < chunk)
+            bytes.resize(std::max(bytes.size(), filled + chunk));
+        const qint64 got = file.read(bytes.data() + filled, qint64(chunk));
+        if (got < 0)
+            return failure(file.errorString() + QLatin1Char('.'));
+        if (got == 0)
             break;
-        }
-        bytes.append(part);
+        filled += std::size_t(got);
         if (progress)
-            progress(bytes.size(), size);
+            progress(qint64(filled), size);
     }
+    bytes.resize(filled);
 
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // The decoding result is lazy: only its conversion runs the decoder.
-    const QString decoded = decoder.decode(bytes);
-    if (decoder.hasError())
+    if (!isUtf8(bytes.data(), bytes.size()))
         return failure(QStringLiteral("it is not UTF-8 text."));
-    qsizetype from = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    return FileText{std::string(bytes.constData() + from, std::size_t(bytes.size() - from)), {}};
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.erase(0, 3);
+    return FileText{std::move(bytes), {}};
+}
+
+PreparedRestore prepareRestore(const QString& path, const std::function<void(int, int)>& progress)
+{
+    // Reading the file is the smaller part of the work; checking its lines
+    // takes the rest of the scale.
+    constexpr int readShare = 20;
+    FileText file = readLogFile(path, [&progress](qint64 done, qint64 total) {
+        if (progress && total > 0)
+            progress(0, int(std::min(done, total) * readShare / total));
+    });
+    if (!file.text)
+        return {std::nullopt, file.error};
+    const std::string text = std::move(*file.text);
+
+    // The lines stand alone, so the two halves of a large text are read on
+    // two cores at once (cut at a line's end) and put back in file order.
+    std::size_t cut = text.size();
+    if (text.size() >= (1 << 20)) {
+        const std::size_t end = text.find('\n', text.size() / 2);
+        cut = end == std::string::npos ? text.size() : end + 1;
+    }
+    const std::string_view whole(text);
+    std::atomic<std::size_t> secondDone = 0;
+    ParsedLines second;
+    std::exception_ptr secondFailed;
+    std::thread other([&] {
+        try {
+            second = EventLog::parseJsonl(whole.substr(cut), [&secondDone](std::size_t done, std::size_t) {
+                secondDone.store(done, std::memory_order_relaxed);
+            });
+        } catch (...) {
+            secondFailed = std::current_exception();
+        }
+    });
+    ParsedLines lines;
+    try {
+        lines = EventLog::parseJsonl(whole.substr(0, cut), [&](std::size_t done, std::size_t) {
+            if (progress && !text.empty()) {
+                const std::size_t both = done + secondDone.load(std::memory_order_relaxed);
+                progress(1, readShare + int(both * (100 - readShare) / text.size()));
+            }
+        });
+    } catch (...) {
+        other.join();
+        throw;
+    }
+    other.join();
+    if (secondFailed)
+        std::rethrow_exception(secondFailed);
+    lines.events.insert(lines.events.end(), std::make_move_iterator(second.events.begin()),
+                        std::make_move_iterator(second.events.end()));
+    lines.skipped += second.skipped;
+    if (progress)
+        progress(1, 100);
+    return {std::move(lines), {}};
 }
 
 DataMessage restoreText(Store& store, const std::string& text, const QString& fileName)
 {
+    return restoreParsed(store, {EventLog::parseJsonl(text), {}}, fileName);
+}
+
+DataMessage restoreParsed(Store& store, PreparedRestore prepared, const QString& fileName)
+{
+    if (!prepared.lines)
+        return {prepared.error, true};
     ImportResult result;
     try {
-        result = store.log().importJsonl(text);
+        result = store.log().importParsed(std::move(*prepared.lines));
     } catch (const std::exception& error) {
         // The log takes the accepted events in one step, so a refusal has
         // changed nothing; the history stays as it was.

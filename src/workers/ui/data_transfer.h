@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log/event_log.h"
+
 #include <QString>
 
 #include <functional>
@@ -47,6 +49,19 @@ FileText readLogFile(const QString& path, const std::function<void(qint64, qint6
 // A text in which no line is an event is refused in red, naming the file,
 // and changes nothing.
 DataMessage restoreText(Store& store, const std::string& text, const QString& fileName);
+
+// A restore in two halves. The first reads the file and its lines into
+// events and touches no log, so it may run on another thread; `progress` is
+// told the stage (0 reading, 1 checking the lines) and the percent of the
+// whole done. The second merges them as restoreText does, or reports the
+// reason the file could not be read, in red.
+struct PreparedRestore
+{
+    std::optional<ParsedLines> lines;
+    QString error;
+};
+PreparedRestore prepareRestore(const QString& path, const std::function<void(int, int)>& progress = {});
+DataMessage restoreParsed(Store& store, PreparedRestore prepared, const QString& fileName);
 
 // Empties the log, seeds the demo farm for today and empties the undo history.
 DataMessage resetAndReseed(Store& store, const Clock& clock);

@@ -16,8 +16,11 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProgressDialog>
+#include <QPointer>
 #include <QScrollArea>
+#include <QThread>
+
+#include <exception>
 
 namespace ht {
 
@@ -36,7 +39,7 @@ constexpr int normalCardMin = 340;
 constexpr int dataCardBasis = 340;
 constexpr int dataCardMin = 320;
 constexpr int cardGap = 14;
-// Files larger than this get a progress dialog while they are read and merged.
+// Files larger than this are read off the window's thread, with progress on the card.
 constexpr qint64 progressThreshold = 256 * 1024;
 
 const style::TextStyle boxLabelText{11.5, 600};
@@ -168,6 +171,14 @@ QWidget* SettingsPane::buildNormalDayCard()
     return card;
 }
 
+SettingsPane::~SettingsPane()
+{
+    if (m_restoreThread) {
+        m_restoreThread->wait();
+        delete m_restoreThread;
+    }
+}
+
 QWidget* SettingsPane::buildDataCard()
 {
     auto* card =
@@ -190,6 +201,10 @@ QWidget* SettingsPane::buildDataCard()
     wipeFlow->addWidget(m_reset);
     wipeFlow->addWidget(m_emptyFarm);
     card->body()->addWidget(wipes);
+    m_progress = new Label({}, "hint", QStringLiteral("num"), card);
+    m_progress->setAccessibleName(QStringLiteral("Restore progress"));
+    m_progress->hide();
+    card->body()->addWidget(m_progress);
     m_message = new Label({}, "note", QStringLiteral("green"), card);
     m_message->hide();
     card->body()->addWidget(m_message);
@@ -336,44 +351,67 @@ void SettingsPane::exportLog()
 
 void SettingsPane::restoreFromFile()
 {
+    if (m_restoring)
+        return;
     const QString path = dialogs().openFileName(this);
     if (path.isEmpty())
         return;
-
-    // Everything runs on this thread, so a large file gets a busy pointer and
-    // a modal progress dialog that is painted before each long step.
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    std::unique_ptr<QProgressDialog> progress;
-    if (QFileInfo(path).size() > progressThreshold) {
-        progress = std::make_unique<QProgressDialog>(QStringLiteral("Reading the file\u2026"), QString(), 0,
-                                                     100, this);
-        progress->setWindowTitle(QStringLiteral("Restore from file"));
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(0);
-        progress->setCancelButton(nullptr);
-        progress->setValue(0);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (QFileInfo(path).size() <= progressThreshold) {
+        // A small file is read and merged at once, before the next paint.
+        const FileText file = readLogFile(path);
+        report(file.text ? restoreText(m_store, *file.text, QFileInfo(path).fileName())
+                         : DataMessage{file.error, true});
+        return;
     }
-    const FileText file = readLogFile(path, [&progress](qint64 done, qint64 total) {
-        if (progress && total > 0) {
-            progress->setValue(int(done * 100 / total));
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    // A large file is read and checked on a thread of its own while the
+    // card shows how far it got and the window stays live; only the merge,
+    // which writes the log in one step, comes back to this thread.
+    m_restoring = true;
+    m_restore->setEnabled(false);
+    showProgress(QStringLiteral("Reading the file\u2026"), 0);
+    auto result = std::make_shared<PreparedRestore>();
+    QPointer<SettingsPane> self(this);
+    const auto tell = [self](int stage, int percent) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, stage, percent] {
+                if (self && self->m_restoring)
+                    self->showProgress(stage == 0 ? QStringLiteral("Reading the file\u2026")
+                                                  : QStringLiteral("Checking the events\u2026"),
+                                       percent);
+            },
+            Qt::QueuedConnection);
+    };
+    m_restoreThread = QThread::create([path, result, tell] {
+        try {
+            *result = prepareRestore(path, tell);
+        } catch (const std::exception& error) {
+            // Refused as a failed merge is: nothing has touched the log.
+            *result = {std::nullopt,
+                       QStringLiteral("Could not restore the file: %1").arg(QString::fromUtf8(error.what()))};
         }
     });
-    DataMessage message;
-    if (!file.text) {
-        message = {file.error, true};
-    } else {
-        if (progress) {
-            progress->setLabelText(QStringLiteral("Merging the events\u2026"));
-            progress->setRange(0, 0);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-        message = restoreText(m_store, *file.text, QFileInfo(path).fileName());
-    }
-    progress.reset();
-    QApplication::restoreOverrideCursor();
-    report(message);
+    connect(m_restoreThread, &QThread::finished, this, [this, path, result] {
+        m_restoreThread->deleteLater();
+        m_restoreThread = nullptr;
+        showProgress(QStringLiteral("Merging the events\u2026"), 100);
+        // Painted before the merge, which holds this thread until it lands.
+        m_progress->repaint();
+        const DataMessage message = restoreParsed(m_store, std::move(*result), QFileInfo(path).fileName());
+        m_restoring = false;
+        m_progress->hide();
+        m_restore->setEnabled(true);
+        report(message);
+    });
+    m_restoreThread->start();
+}
+
+void SettingsPane::showProgress(const QString& stage, int percent)
+{
+    m_progress->setText(QStringLiteral("%1 %2 %").arg(stage).arg(percent));
+    m_progress->setAccessibleDescription(m_progress->text());
+    m_progress->show();
 }
 
 void SettingsPane::resetAndReseed()

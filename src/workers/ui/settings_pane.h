@@ -12,6 +12,7 @@
 
 class QBoxLayout;
 class QLineEdit;
+class QThread;
 
 namespace ht {
 
@@ -52,6 +53,8 @@ class SettingsPane final : public QWidget
     Q_OBJECT
 public:
     SettingsPane(Store& store, const Clock& clock, QWidget* parent = nullptr);
+    // Waits for a file still being read: its thread must not outlive the pane.
+    ~SettingsPane() override;
 
     void setDialogs(WorkersDialogs* dialogs) { m_dialogs = dialogs; }
     void setOnMessage(std::function<void(const DataMessage&)> onMessage)
@@ -80,6 +83,10 @@ public:
 
     void exportLog();
     void restoreFromFile();
+    // True from the pick of a large file until its merge has landed.
+    bool restoring() const { return m_restoring; }
+    // The line that shows how far a restore of a large file got.
+    Label* progressLabel() const { return m_progress; }
     void resetAndReseed();
     void startEmptyFarm();
     void exportTimesheet();
@@ -94,6 +101,7 @@ private:
     void stepMonth(int months);
     void timeEdited(std::size_t field, const QString& text);
     void report(const DataMessage& message);
+    void showProgress(const QString& stage, int percent);
     WorkersDialogs& dialogs() const;
 
     Store& m_store;
@@ -109,6 +117,9 @@ private:
     Button* m_reset = nullptr;
     Button* m_emptyFarm = nullptr;
     Label* m_message = nullptr;
+    Label* m_progress = nullptr;
+    bool m_restoring = false;
+    QThread* m_restoreThread = nullptr;
     std::string m_month; // DateKey of the first day of the timesheet's month
     Button* m_prevMonth = nullptr;
     Label* m_monthLabel = nullptr;

@@ -156,6 +156,42 @@ TEST(SettingsPane, AFileThatCannotBeReadShowsWhyInRedAndChangesNothing)
     }
 }
 
+// The file is checked for UTF-8 in place; the check must take what a
+// decoder takes and refuse what it refuses, also past a run of ASCII and at
+// the very end of the file.
+TEST(SettingsPane, ReadingAFileTakesUtf8AndRefusesEveryMalformedSequence)
+{
+    QTemporaryDir dir;
+    const QByteArray ascii(21, 'a'); // longer than one eight-byte step, not a multiple of it
+    const std::pair<QByteArray, bool> cases[] = {
+        {ascii, true},
+        {ascii + "\xC3\xA9" + ascii, true},         // é
+        {ascii + "\xE2\x80\xA6", true},             // …, at the end
+        {ascii + "\xF0\x9F\x8C\xBE" + ascii, true}, // U+1F33E
+        {"\xEF\xBB\xBF" + ascii, true},             // a byte-order mark
+        {ascii + "\xE9" + ascii, false},            // Latin-1
+        {ascii + "\xC3", false},                    // cut short at the end
+        {ascii + "\xC0\xAF", false},                // overlong
+        {ascii + "\xE0\x80\xAF", false},            // overlong
+        {ascii + "\xED\xA0\x80", false},            // a surrogate
+        {ascii + "\xF4\x90\x80\x80", false},        // above U+10FFFF
+        {ascii + "\xF5\x80\x80\x80", false},
+        {ascii + "\x80" + ascii, false}, // a stray continuation byte
+        {ascii + "\xE2\x28\xA1", false}, // a missing continuation byte
+    };
+    int index = 0;
+    for (const auto& [bytes, valid] : cases) {
+        const QString path = dir.filePath(QStringLiteral("case-%1.jsonl").arg(index++));
+        writeFile(path, bytes);
+        const FileText file = readLogFile(path);
+        EXPECT_EQ(file.text.has_value(), valid) << bytes.toHex().toStdString();
+        if (file.text) {
+            EXPECT_EQ(*file.text,
+                      bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3).toStdString() : bytes.toStdString());
+        }
+    }
+}
+
 TEST(SettingsPane, ExportWritesTheLogUnderTheProposedNameOrSaysWhyNot)
 {
     SettingsRig rig;
@@ -350,8 +386,8 @@ TEST(SettingsPane, AFileWithoutEventsIsRefusedInRed)
     }
 }
 
-// A file large enough for the progress dialog goes through the same path
-// and lands in one step.
+// A file large enough to be read off the window's thread shows its progress
+// on the card, keeps the log as it was until the merge, and lands in one step.
 TEST(SettingsPane, ALargeFileRestoresInOneStep)
 {
     SettingsRig rig;
@@ -370,12 +406,51 @@ TEST(SettingsPane, ALargeFileRestoresInOneStep)
     int notifications = 0;
     StoreSubscription counting(rig.log, [&notifications] { ++notifications; });
     rig.dialogs.openPaths = {path};
+    const std::size_t before = rig.log.all().size();
     click(rig.pane()->restoreButton());
+    EXPECT_TRUE(rig.pane()->restoring());
+    EXPECT_FALSE(rig.pane()->progressLabel()->isHidden());
+    EXPECT_TRUE(rig.pane()->progressLabel()->text().endsWith(QStringLiteral(" %")));
+    EXPECT_FALSE(rig.pane()->restoreButton()->isEnabled());
+    EXPECT_EQ(rig.log.all().size(), before);
+    // A second pick while the first runs starts nothing.
+    click(rig.pane()->restoreButton());
+    ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.pane()->restoring(); }, 10000));
     EXPECT_EQ(
         rig.message(),
         QStringLiteral("Restored: 4000 new events merged. Restoring the same file again changes nothing."));
     EXPECT_EQ(notifications, 1);
+    EXPECT_TRUE(rig.pane()->progressLabel()->isHidden());
+    EXPECT_TRUE(rig.pane()->restoreButton()->isEnabled());
     EXPECT_EQ(rig.store.state().workers.find("w1")->name, "Ann the 4000th of a long line of names");
+}
+
+// A file of more than a megabyte is read in two halves at once: every line
+// is counted once whichever half it falls in, the bad ones included.
+TEST(SettingsPane, AFileReadInTwoHalvesCountsEveryLineOnce)
+{
+    SettingsRig rig;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("halves.jsonl"));
+    QByteArray text = "not an event\n";
+    const int count = 9000;
+    for (int seq = 1; seq <= count; ++seq)
+        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"zzzzzzzzz-%2-dev-big\","
+                               "\"type\":\"worker.renamed\",\"v\":1,\"entity_id\":\"w1\",\"payload\":"
+                               "{\"name\":\"Ann the %1th of a long line of names\"}}\n")
+                    .arg(seq)
+                    .arg(seq, 5, 10, QLatin1Char('0'))
+                    .toUtf8();
+    text += "{broken\n";
+    ASSERT_GT(text.size(), 1 << 20);
+    writeFile(path, text);
+    rig.dialogs.openPaths = {path};
+    click(rig.pane()->restoreButton());
+    ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.pane()->restoring(); }, 20000));
+    EXPECT_EQ(rig.message(), QStringLiteral("Restored: %1 new events merged, 2 lines ignored. Restoring the "
+                                            "same file again changes nothing.")
+                                 .arg(count));
+    EXPECT_EQ(rig.store.state().workers.find("w1")->name, "Ann the 9000th of a long line of names");
 }
 
 TEST(SettingsPane, CardsStandSideBySideAndWrapWhenNarrow)
