@@ -119,10 +119,17 @@ void BM_RestoreThroughSettingsPane(benchmark::State& state)
     double longestStall = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        MemoryStore storage;
+        // Into memory (the second argument 0) or, as the program does, into
+        // the store file on disk (1).
+        QTemporaryDir folder;
+        std::unique_ptr<LogStore> storage;
+        if (state.range(1) == 0)
+            storage = std::make_unique<MemoryStore>();
+        else
+            storage = std::make_unique<SqliteStore>(folder.filePath(QStringLiteral("farm.sqlite3")).toStdString());
         FixedClock clock(1'790'000'000'000);
         bench::ScriptedRandom random(5);
-        auto log = std::make_unique<EventLog>(storage, clock, random);
+        auto log = std::make_unique<EventLog>(*storage, clock, random);
         UndoHistory history(*log);
         Store store(*log, history);
         StoreProvider provider(store, clock);
@@ -166,7 +173,8 @@ void BM_RestoreThroughSettingsPane(benchmark::State& state)
 BENCHMARK(BM_ReadLogFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreIntoWorkersView)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RestoreThroughSettingsPane)
-    ->Arg(100000)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
