@@ -10,6 +10,7 @@
 #include "state/store.h"
 #include "workers/ui/data_transfer.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -179,15 +180,23 @@ void PersistBanner::refresh()
                                        "nothing stored has been overwritten.")
                             .arg(QString::fromStdString(*damage)));
     else if (unreadable)
-        m_note->setText(QStringLiteral("The stored event log could not be read. It is kept unchanged in the "
-                                       "store file under \u201c%1\u201d%2.")
-                            .arg(QString::fromStdString(*unreadable),
+        m_note->setText(QStringLiteral("The stored event log could not be read. It is kept unchanged in %1 "
+                                       "under \u201c%2\u201d%3.")
+                            .arg(m_storeFile.isEmpty() ? QStringLiteral("the store file")
+                                                       : QDir::toNativeSeparators(m_storeFile),
+                                 QString::fromStdString(*unreadable),
                                  isUntouchedDemo(m_log)
                                      ? QStringLiteral(", and a demo farm was seeded in its place")
                                      : QString()));
     const bool shown = error.has_value() || damage.has_value() || unreadable.has_value();
     setVisible(shown);
     setAccessibleName(shown ? m_note->text() : QString());
+}
+
+void PersistBanner::setStoreFile(const QString& path)
+{
+    m_storeFile = path;
+    refresh();
 }
 
 // --- DemoBanner ------------------------------------------------------------

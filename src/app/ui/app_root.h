@@ -79,11 +79,14 @@ class PersistBanner final : public QWidget
 public:
     PersistBanner(EventLog& log, QWidget* parent = nullptr);
     Label* note() const { return m_note; }
+    // The store file, named where the banner says what was kept in it.
+    void setStoreFile(const QString& path);
 
 private:
     void refresh();
 
     EventLog& m_log;
+    QString m_storeFile;
     Label* m_note;
     StoreSubscription m_subscription;
 };

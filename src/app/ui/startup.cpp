@@ -3,6 +3,7 @@
 #include "app/build_stamp.h"
 #include "app/display_check.h"
 #include "app/log_opening.h"
+#include "app/ui/app_root.h"
 #include "app/ui/components.h"
 #include "app/ui/main_window.h"
 #include "app/ui/quit_on_signal.h"
@@ -393,7 +394,7 @@ int runApplication(int argc, char** argv)
             session.opened = opening->take();
             session.history = std::make_unique<UndoHistory>(*session.opened.log);
             session.store = storeOver(session.opened, *session.history);
-            window.buildContent(*session.store, session.clock);
+            window.buildContent(*session.store, session.clock)->banner()->setStoreFile(database);
         } catch (const StoreDamaged& error) {
             return std::pair<std::string, bool>(error.what(), true);
         } catch (const std::exception& error) {

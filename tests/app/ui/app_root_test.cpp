@@ -195,6 +195,13 @@ TEST(PersistBannerTest, AnUnreadableLandedLogIsToldInTheWindow)
                              "file under \u201c%1\u201d, and a demo farm was seeded in its place.")
                   .arg(QString::fromStdString(*log.unreadableBackupKey())));
     EXPECT_EQ(banner.accessibleName(), text);
+    // Where the program knows its file, the banner names it.
+    banner.setStoreFile(QStringLiteral("/home/ann/.local/share/harrowtally/harrowtally.sqlite3"));
+    EXPECT_TRUE(banner.note()->text().startsWith(
+        QStringLiteral("The stored event log could not be read. It is kept unchanged in "
+                       "/home/ann/.local/share/harrowtally/harrowtally.sqlite3 under \u201c%1\u201d")
+            .arg(QString::fromStdString(*log.unreadableBackupKey()))))
+        << banner.note()->text().toStdString();
 }
 
 TEST(StoreProviderTest, ViewsOutsideAProviderAreRefused)
