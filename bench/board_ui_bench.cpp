@@ -7,6 +7,7 @@
 //
 //   cmake --build build --target board_ui_bench && build/bench/board_ui_bench
 
+#include "board_pointer.h"
 #include "farm_log_generator.h"
 
 #include "app/ui/components.h"
@@ -158,21 +159,6 @@ void BM_RepaintOnly(benchmark::State& state)
     BoardRig& rig = BoardRig::instance();
     for (auto _ : state)
         rig.provider->repaint();
-}
-
-// A pointer event as the platform delivers it, at a point of a row.
-void sendMouse(QEvent::Type type, BoardRowWidget* row, QPointF at)
-{
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, row->mapToGlobal(at),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-    QApplication::sendEvent(row, &event);
-}
-
-QPointF thirdCentre(const BoardRowWidget* row, int third)
-{
-    const BoardRect c = row->geometry().track.columnsRect(third, third);
-    return {c.x + c.w / 2, c.y + 4};
 }
 
 // The first row that shows a block, and that block's first piece.

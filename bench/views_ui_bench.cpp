@@ -9,6 +9,7 @@
 //
 // Generated logs are kept under $TMPDIR/ht-views/ and reused by later runs.
 
+#include "board_pointer.h"
 #include "farm_log_generator.h"
 
 #include "app/ui/app_root.h"
@@ -177,20 +178,6 @@ void click(QWidget* widget)
                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     }
-}
-
-void sendMouse(QEvent::Type type, BoardRowWidget* row, QPointF at)
-{
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, row->mapToGlobal(at),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-    QApplication::sendEvent(row, &event);
-}
-
-QPointF thirdCentre(const BoardRowWidget* row, int third)
-{
-    const BoardRect c = row->geometry().track.columnsRect(third, third);
-    return {c.x + c.w / 2, c.y + 4};
 }
 
 // Opens the close-out editor of a row of the shown day and closes it again.
