@@ -1,5 +1,6 @@
 #include "workers/roster.h"
 
+#include "areas/area_tree.h"
 #include "areas/text_case.h"
 #include "calendar/calendar.h"
 #include "calendar/working_day.h"
@@ -18,7 +19,7 @@ WorkerLedger workerLedger(const FarmState& state)
 {
     WorkerLedger ledger;
     for (const auto& [id, allocation] : state.allocations)
-        if (allocation.actual && *allocation.actual != 0) {
+        if (countsActual(allocation)) {
             accumulateActual(ledger.totals, allocation.workerId, allocation);
             ledger.counting[allocation.workerId].push_back(&allocation);
         }
