@@ -142,6 +142,8 @@ std::size_t plainRun(std::string_view text, std::size_t pos)
     return end - pos;
 }
 
+} // namespace
+
 bool isValidUtf8(std::string_view text)
 {
     std::size_t pos = 0;
@@ -161,6 +163,8 @@ bool isValidUtf8(std::string_view text)
     }
     return true;
 }
+
+namespace {
 
 // The tokens of JSON text (RFC 8259), shared by the reader that builds
 // values and the scanner that only checks them. Strings are copied in runs

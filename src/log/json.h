@@ -32,6 +32,10 @@ std::string formatNumber(double value);
 // value here). Numbers too small for a double read as 0.
 std::optional<Json> parseJson(std::string_view text, int maxDepth = 256);
 
+// Whether the bytes are well-formed UTF-8: no stray or missing continuation
+// byte, no overlong form, no surrogate, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
 // JavaScript truthiness of a JSON value: false for null, false, 0, NaN and
 // the empty text; true for everything else.
 bool isTruthy(const Json& value);

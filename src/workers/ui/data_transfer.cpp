@@ -4,6 +4,7 @@
 #include "calendar/calendar.h"
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
+#include "log/json.h"
 #include "report/timesheet.h"
 #include "state/store.h"
 #include "workers/settings_data.h"
@@ -14,8 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
-#include <cstring>
 #include <exception>
 #include <iterator>
 #include <thread>
@@ -52,61 +51,6 @@ std::optional<DataMessage> saveText(const QString& path, const std::string& text
     if (written != qint64(text.size()) || !file.commit())
         return DataMessage{QStringLiteral("Could not export to %1: %2").arg(name, file.errorString()), true};
     return std::nullopt;
-}
-
-// Whether the bytes are UTF-8 as a decoder takes it: no stray or missing
-// continuation byte, no overlong form, no surrogate, nothing above U+10FFFF.
-// Checked in place: decoding a large file into a string only to look at
-// the decoder's verdict cost more than reading it.
-bool isUtf8(const char* data, std::size_t size)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    std::size_t at = 0;
-    while (at < size) {
-        // Runs of ASCII, the bulk of an exchange file, eight bytes a step.
-        while (at + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + at, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            at += 8;
-        }
-        if (at >= size)
-            break;
-        const unsigned char lead = bytes[at];
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80; // the range of the second byte
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (size - at < length || bytes[at + 1] < low || bytes[at + 1] > high)
-            return false;
-        for (std::size_t next = 2; next < length; ++next) {
-            if ((bytes[at + next] & 0xC0) != 0x80)
-                return false;
-        }
-        at += length;
-    }
-    return true;
 }
 
 } // namespace
@@ -163,7 +107,7 @@ FileText readLogFile(const QString& path, const std::function<void(qint64, qint6
     }
     bytes.resize(filled);
 
-    if (!isUtf8(bytes.data(), bytes.size()))
+    if (!isValidUtf8(bytes))
         return failure(QStringLiteral("it is not UTF-8 text."));
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.erase(0, 3);
