@@ -10,15 +10,15 @@
 #include "board_pointer.h"
 #include "farm_log_generator.h"
 
-#include "app/ui/components.h"
-#include "app/ui/store_provider.h"
-#include "app/ui/style.h"
 #include "calendar/calendar.h"
+#include "kit/components.h"
+#include "kit/style.h"
 #include "planning/ui/board_row_widget.h"
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/day_timeline.h"
 #include "planning/ui/planning_view.h"
 #include "state/store.h"
+#include "state/ui/store_provider.h"
 
 #include <QApplication>
 #include <QImage>

@@ -20,11 +20,11 @@
 
 #include "farm_log_generator.h"
 
-#include "app/build_stamp.h"
-#include "app/huge_pages.h"
-#include "app/log_opening.h"
 #include "log/event_log.h"
 #include "log/key_value_store.h"
+#include "shell/build_stamp.h"
+#include "shell/huge_pages.h"
+#include "shell/log_opening.h"
 #include "state/farm_state.h"
 #include "state/state_snapshot.h"
 #include "state/store.h"

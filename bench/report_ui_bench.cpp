@@ -7,12 +7,12 @@
 
 #include "farm_log_generator.h"
 
-#include "app/ui/store_provider.h"
-#include "app/ui/style.h"
 #include "areas/ui/areas_view.h"
 #include "calendar/calendar.h"
+#include "kit/style.h"
 #include "report/ui/report_view.h"
 #include "state/store.h"
+#include "state/ui/store_provider.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -12,17 +12,17 @@
 #include "board_pointer.h"
 #include "farm_log_generator.h"
 
-#include "app/ui/app_root.h"
-#include "app/ui/components.h"
-#include "app/ui/main_window.h"
-#include "app/ui/store_provider.h"
-#include "app/ui/style.h"
 #include "calendar/calendar.h"
+#include "kit/components.h"
+#include "kit/style.h"
 #include "planning/board_layout.h"
 #include "planning/ui/board_row_widget.h"
 #include "planning/ui/planning_view.h"
 #include "report/ui/report_view.h"
+#include "shell/ui/app_root.h"
+#include "shell/ui/main_window.h"
 #include "state/store.h"
+#include "state/ui/store_provider.h"
 #include "workers/ui/workers_view.h"
 
 #include <QApplication>

@@ -10,10 +10,10 @@
 
 #include "farm_log_generator.h"
 
-#include "app/ui/components.h"
-#include "app/ui/store_provider.h"
-#include "app/ui/style.h"
+#include "kit/components.h"
+#include "kit/style.h"
 #include "state/store.h"
+#include "state/ui/store_provider.h"
 #include "workers/roster.h"
 #include "workers/ui/data_transfer.h"
 #include "workers/ui/settings_pane.h"
@@ -126,7 +126,8 @@ void BM_RestoreThroughSettingsPane(benchmark::State& state)
         if (state.range(1) == 0)
             storage = std::make_unique<MemoryStore>();
         else
-            storage = std::make_unique<SqliteStore>(folder.filePath(QStringLiteral("farm.sqlite3")).toStdString());
+            storage =
+                std::make_unique<SqliteStore>(folder.filePath(QStringLiteral("farm.sqlite3")).toStdString());
         FixedClock clock(1'790'000'000'000);
         bench::ScriptedRandom random(5);
         auto log = std::make_unique<EventLog>(*storage, clock, random);

@@ -3,7 +3,7 @@
 // It loads only the C and C++ runtime, so the program, with its toolkit, is
 // loaded once; asked for from within, the setting cost a second start.
 
-#include "app/huge_pages.h"
+#include "shell/huge_pages.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,5 @@
-#include "app/huge_pages.h"
-#include "app/ui/startup.h"
+#include "shell/huge_pages.h"
+#include "shell/ui/startup.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,5 @@
 #include "areas/area_tree.h"
+#include "areas/text_case.h"
 #include "log/utf8.h"
 
 #include <algorithm>
@@ -177,6 +178,27 @@ std::string colourForText(std::string_view text)
     std::uint64_t h = 0;
     forEachUtf16Unit(text, [&](char16_t unit) { h = (h * 31 + unit) % 100000; });
     return std::string(areaPalette[h % 8]);
+}
+
+std::string initials(std::string_view name)
+{
+    const std::vector<char32_t> cps = decodeUtf8(name);
+    std::string out;
+    int words = 0;
+    bool inWord = false;
+    for (char32_t c : cps) {
+        if (isSpaceCodePoint(c)) {
+            inWord = false;
+            continue;
+        }
+        if (!inWord) {
+            inWord = true;
+            appendUtf8(out, upperCodePoint(c));
+            if (++words == 2)
+                break;
+        }
+    }
+    return out;
 }
 
 std::string areaColour(const FarmState& state, std::string_view id)

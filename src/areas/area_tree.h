@@ -87,6 +87,10 @@ inline constexpr std::array<std::string_view, 8> areaPalette{"#2b7540", "#b5822a
 
 // A palette colour from a hash over the text's UTF-16 code units ("abc" → "#4671c4").
 std::string colourForText(std::string_view text);
+// One or two capital letters: the first characters of the first two words
+// of the trimmed name ("Gerrit van Rooyen" gives "GV"); empty for a blank name.
+// With colourForText of the id, a worker's badge.
+std::string initials(std::string_view name);
 // The colour of the node's top-level area, by that area's place among the
 // top-level areas in node order; the text hash of the root id otherwise.
 std::string areaColour(const FarmState& state, std::string_view id);

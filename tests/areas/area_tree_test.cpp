@@ -244,5 +244,27 @@ TEST_F(RollupTest, AreaRollupLinesAndTotals)
     EXPECT_EQ(descendantSet(state, "dig"), std::unordered_set<std::string>{"dig"});
 }
 
+TEST(Initials, FirstLettersOfTheFirstTwoWords)
+{
+    const struct
+    {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"Martha Jacobs", "MJ"},
+        {"Gerrit van Rooyen", "GV"},
+        {"Palesa", "P"},
+        {"  lucas \t  masilela  ", "LM"},
+        {"", ""},
+        {" \t\n ", ""},
+        {"\xC3\xA9lise dupont", "\xC3\x89"
+                                "D"},                        // é → É
+        {"\xC2\xA0nandi\xC2\xA0hlongwane", "NH"},            // no-break spaces separate words
+        {"\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0 k", "\xD0\x90K"}, // Cyrillic а → А
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(initials(c.name), c.expected) << "name: '" << c.name << "'";
+}
+
 } // namespace
 } // namespace ht

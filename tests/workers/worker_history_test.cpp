@@ -1,7 +1,7 @@
 #include "areas/area_tree.h"
 #include "calendar/working_day.h"
-#include "report/worker_history.h"
 #include "workers/roster.h"
+#include "workers/worker_history.h"
 #include "workers/workers_fixture.h"
 
 #include <gtest/gtest.h>

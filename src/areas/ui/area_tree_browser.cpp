@@ -1,9 +1,9 @@
 #include "areas/ui/area_tree_browser.h"
 
-#include "app/ui/components.h"
-#include "app/ui/focus_ring.h"
-#include "app/ui/icons.h"
-#include "app/ui/style.h"
+#include "kit/components.h"
+#include "kit/focus_ring.h"
+#include "kit/icons.h"
+#include "kit/style.h"
 #include "state/store.h"
 
 #include <QApplication>

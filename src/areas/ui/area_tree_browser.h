@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ui/store_provider.h"
 #include "areas/tree_rows.h"
+#include "state/ui/store_provider.h"
 
 #include <QRectF>
 #include <QWidget>

@@ -1,15 +1,16 @@
 #include "areas/ui/areas_view.h"
 
-#include "app/ui/components.h"
-#include "app/ui/icons.h"
-#include "app/ui/painted_table.h"
-#include "app/ui/section_frame.h"
-#include "app/ui/style.h"
 #include "areas/area_tree.h"
 #include "areas/text_case.h"
 #include "areas/ui/area_tree_browser.h"
+#include "areas/ui/worker_avatar.h"
 #include "calendar/calendar.h"
 #include "calendar/working_day.h"
+#include "kit/components.h"
+#include "kit/icons.h"
+#include "kit/painted_table.h"
+#include "kit/section_frame.h"
+#include "kit/style.h"
 #include "log/event.h"
 #include "state/state_memo.h"
 #include "state/store.h"
@@ -220,7 +221,8 @@ void WorkerChips::paintEvent(QPaintEvent*)
         painter.setPen(QPen(style::colour("line"), 1));
         painter.setBrush(style::colour("white"));
         painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), chipHeight / 2, chipHeight / 2);
-        paintAvatar(painter, QRectF(box.left() + 4, box.center().y() - 10, 20, 20), chip.workerId, chip.name);
+        paintAvatar(painter, QRectF(box.left() + 4, box.center().y() - 10, 20, 20),
+                    workerAvatar(chip.workerId, chip.name));
         const qreal hoursWidth = std::ceil(style::textWidth(chip.hours, hours.text));
         const QRectF name(box.left() + 31, box.top(),
                           std::max<qreal>(0, box.width() - 31 - 6 - hoursWidth - 11), box.height());

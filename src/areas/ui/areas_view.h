@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ui/store_provider.h"
 #include "areas/area_summary.h"
+#include "state/ui/store_provider.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "areas/ui/node_picker.h"
 
-#include "app/ui/icons.h"
-#include "app/ui/style.h"
 #include "areas/area_tree.h"
+#include "kit/icons.h"
+#include "kit/style.h"
 #include "state/store.h"
 
 #include <QApplication>

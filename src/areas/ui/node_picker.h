@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ui/store_provider.h"
 #include "areas/node_picker.h"
+#include "state/ui/store_provider.h"
 
 #include <QPointer>
 #include <QRectF>

@@ -1,6 +1,6 @@
 #include "planning/ui/block_move_gesture.h"
 
-#include "app/ui/style.h"
+#include "kit/style.h"
 
 #include <QApplication>
 #include <QEasingCurve>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/style.h"
+#include "kit/style.h"
 
 #include <QColor>
 #include <QRectF>

@@ -1,8 +1,9 @@
 #include "planning/ui/board_row_widget.h"
 
-#include "app/ui/components.h"
-#include "app/ui/style.h"
 #include "areas/ui/area_tree_browser.h"
+#include "areas/ui/worker_avatar.h"
+#include "kit/components.h"
+#include "kit/style.h"
 #include "planning/ui/board_paint.h"
 
 #include <QApplication>
@@ -583,7 +584,7 @@ void BoardRowWidget::paintLabel(QPainter& painter) const
     if (m_hover)
         style::drawText(painter, m_geometry.grip, Qt::AlignCenter, QStringLiteral("⠿"), board::bodyText(13),
                         style::colour(m_geometry.grip.contains(*m_hover) ? "ink-3" : "muted-2"));
-    paintAvatar(painter, m_geometry.avatar, qstr(m_row.workerId), qstr(m_row.name));
+    paintAvatar(painter, m_geometry.avatar, workerAvatar(qstr(m_row.workerId), qstr(m_row.name)));
     style::drawText(painter, m_geometry.name, Qt::AlignLeft | Qt::AlignVCenter, qstr(m_row.name), nameText,
                     style::colour("ink"));
     style::drawText(painter, m_geometry.sub, Qt::AlignLeft | Qt::AlignVCenter, qstr(m_row.subLine),

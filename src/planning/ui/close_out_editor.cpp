@@ -1,9 +1,10 @@
 #include "planning/ui/close_out_editor.h"
 
-#include "app/ui/components.h"
-#include "app/ui/style.h"
 #include "areas/area_tree.h"
+#include "areas/ui/worker_avatar.h"
 #include "calendar/calendar.h"
+#include "kit/components.h"
+#include "kit/style.h"
 #include "planning/ui/board_paint.h"
 #include "state/store.h"
 
@@ -353,7 +354,7 @@ QWidget* CloseOutEditor::buildHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new Avatar(qstr(m_draft.workerId), name, 22, header));
+    row->addWidget(new Avatar(workerAvatar(qstr(m_draft.workerId), name), 22, header));
     row->addWidget(new StyledText(QStringLiteral("Close out ") + name, {13, 600}, "ink", header));
     row->addWidget(new StyledText(qstr(shortDateLabel(m_draft.date, todayKey(m_clock))),
                                   board::figureText(10.5), "muted", header));

@@ -1,10 +1,10 @@
 #include "planning/ui/day_plan_printer.h"
 
-#include "app/ui/components.h"
-#include "app/ui/store_provider.h"
-#include "app/ui/style.h"
+#include "kit/components.h"
+#include "kit/style.h"
 #include "planning/day_plan.h"
 #include "state/store.h"
+#include "state/ui/store_provider.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/style.h"
+#include "kit/style.h"
 #include "planning/close_out_draft.h"
 #include "planning/timeline_geometry.h"
 

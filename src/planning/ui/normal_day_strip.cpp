@@ -1,6 +1,6 @@
 #include "planning/ui/normal_day_strip.h"
 
-#include "app/ui/style.h"
+#include "kit/style.h"
 #include "planning/ui/board_paint.h"
 #include "planning/ui/board_row_widget.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/ui/store_provider.h"
 #include "areas/ui/node_picker.h"
 #include "planning/block_editing.h"
 #include "planning/board_cursor.h"
@@ -12,6 +11,7 @@
 #include "planning/ui/block_resize_gesture.h"
 #include "planning/ui/board_footer.h"
 #include "planning/ui/board_row_widget.h"
+#include "state/ui/store_provider.h"
 
 #include <QPointer>
 

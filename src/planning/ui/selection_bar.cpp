@@ -1,6 +1,6 @@
 #include "planning/ui/selection_bar.h"
 
-#include "app/ui/style.h"
+#include "kit/style.h"
 #include "planning/ui/board_paint.h"
 
 #include <QMouseEvent>

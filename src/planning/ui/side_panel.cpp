@@ -1,9 +1,9 @@
 #include "planning/ui/side_panel.h"
 
-#include "app/ui/components.h"
-#include "app/ui/focus_ring.h"
-#include "app/ui/style.h"
 #include "areas/ui/area_tree_browser.h"
+#include "kit/components.h"
+#include "kit/focus_ring.h"
+#include "kit/style.h"
 #include "planning/ui/board_paint.h"
 
 #include <QApplication>

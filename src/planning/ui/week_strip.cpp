@@ -1,8 +1,8 @@
 #include "planning/ui/week_strip.h"
 
-#include "app/ui/components.h"
-#include "app/ui/focus_ring.h"
-#include "app/ui/style.h"
+#include "kit/components.h"
+#include "kit/focus_ring.h"
+#include "kit/style.h"
 #include "planning/ui/board_paint.h"
 
 #include <QKeyEvent>

@@ -1,12 +1,13 @@
 #include "report/ui/report_view.h"
 
-#include "app/ui/components.h"
-#include "app/ui/go_to_date.h"
-#include "app/ui/painted_table.h"
-#include "app/ui/section_frame.h"
-#include "app/ui/style.h"
 #include "areas/ui/area_tree_browser.h"
+#include "areas/ui/worker_avatar.h"
+#include "calendar/ui/go_to_date.h"
 #include "calendar/working_day.h"
+#include "kit/components.h"
+#include "kit/painted_table.h"
+#include "kit/section_frame.h"
+#include "kit/style.h"
 #include "state/store.h"
 
 #include <QHBoxLayout>
@@ -393,7 +394,7 @@ void ReportView::refresh()
             continue;
         PaintedTable::Row row;
         PaintedTable::Cell name{qstr(worker->name)};
-        name.avatarId = qstr(line.workerId);
+        name.avatar = workerAvatar(qstr(line.workerId), qstr(worker->name));
         name.avatarSize = 21;
         row.cells = {name, {hoursText(line.hours)}, {QString::number(line.days)}};
         workers.push_back(std::move(row));

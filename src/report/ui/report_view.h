@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ui/store_provider.h"
 #include "report/area_report.h"
+#include "state/ui/store_provider.h"
 
 #include <QPointer>
 #include <QWidget>

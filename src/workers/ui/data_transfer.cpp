@@ -1,13 +1,13 @@
 #include "workers/ui/data_transfer.h"
 
-#include "app/ui/components.h"
 #include "calendar/calendar.h"
 #include "demo/demo_seed.h"
+#include "kit/components.h"
 #include "log/event_log.h"
 #include "log/json.h"
-#include "report/timesheet.h"
 #include "state/store.h"
 #include "workers/settings_data.h"
+#include "workers/timesheet.h"
 
 #include <QFile>
 #include <QFileInfo>

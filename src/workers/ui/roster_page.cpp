@@ -1,9 +1,10 @@
 #include "workers/ui/roster_page.h"
 
-#include "app/ui/components.h"
-#include "app/ui/style.h"
+#include "areas/ui/worker_avatar.h"
 #include "calendar/calendar.h"
 #include "calendar/working_day.h"
+#include "kit/components.h"
+#include "kit/style.h"
 #include "state/store.h"
 
 #include <algorithm>
@@ -203,7 +204,7 @@ void RosterPage::rebuildTable(const FarmState& state)
         auto* whoLayout = new QHBoxLayout(who);
         whoLayout->setContentsMargins(0, 0, 0, 0);
         whoLayout->setSpacing(8);
-        whoLayout->addWidget(new Avatar(qstr(worker->id), qstr(worker->name), 22));
+        whoLayout->addWidget(new Avatar(workerAvatar(qstr(worker->id), qstr(worker->name)), 22));
         row.name = new Label({}, "td", QStringLiteral("medium"));
         row.name->setElide(true);
         whoLayout->addWidget(row.name);

@@ -1,14 +1,14 @@
 #include "workers/ui/settings_pane.h"
 
-#include "app/ui/components.h"
-#include "app/ui/style.h"
 #include "calendar/calendar.h"
+#include "kit/components.h"
+#include "kit/flow_layout.h"
+#include "kit/style.h"
 #include "log/event_log.h"
-#include "report/timesheet.h"
-#include "report/worker_history.h"
 #include "state/store.h"
-#include "workers/ui/flow_layout.h"
+#include "workers/timesheet.h"
 #include "workers/ui/workers_dialogs.h"
+#include "workers/worker_history.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -1,6 +1,6 @@
 #include "workers/ui/workers_dialogs.h"
 
-#include "app/ui/components.h"
+#include "kit/components.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,18 +1,19 @@
 #include "workers/ui/workers_view.h"
 
-#include "app/ui/components.h"
-#include "app/ui/icons.h"
-#include "app/ui/section_frame.h"
-#include "app/ui/style.h"
+#include "areas/ui/worker_avatar.h"
 #include "calendar/calendar.h"
 #include "calendar/working_day.h"
+#include "kit/components.h"
+#include "kit/icons.h"
+#include "kit/section_frame.h"
+#include "kit/style.h"
 #include "log/event_log.h"
-#include "report/ui/worker_detail_pane.h"
-#include "report/worker_history.h"
 #include "state/state_memo.h"
 #include "state/store.h"
 #include "workers/ui/roster_page.h"
 #include "workers/ui/settings_pane.h"
+#include "workers/ui/worker_detail_pane.h"
+#include "workers/worker_history.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -202,7 +203,7 @@ void WorkersView::rebuildSidebar()
         m_sideRows.push_back(row);
     };
     const auto workerRow = [&](const Worker* worker, bool faded) {
-        auto* row = new RosterSideRow(new Avatar(qstr(worker->id), qstr(worker->name), 17),
+        auto* row = new RosterSideRow(new Avatar(workerAvatar(qstr(worker->id), qstr(worker->name)), 17),
                                       qstr(worker->name), {}, hoursOf(worker->id), list);
         if (faded) {
             auto* effect = new QGraphicsOpacityEffect(row);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/store_provider.h"
+#include "state/ui/store_provider.h"
 #include "workers/roster.h"
 #include "workers/ui/data_transfer.h"
 

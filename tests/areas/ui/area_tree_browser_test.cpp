@@ -1,6 +1,6 @@
-#include "app/ui/components.h"
-#include "app/ui/demo_farm_fixture.h"
 #include "areas/ui/area_tree_browser.h"
+#include "kit/components.h"
+#include "support/demo_farm_fixture.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,14 +1,14 @@
-#include "app/ui/components.h"
-#include "app/ui/painted_table.h"
-#include "app/ui/section_frame.h"
-#include "app/ui/store_provider.h"
 #include "areas/ui/area_tree_browser.h"
 #include "areas/ui/areas_view.h"
 #include "demo/demo_seed.h"
+#include "kit/components.h"
+#include "kit/painted_table.h"
+#include "kit/section_frame.h"
 #include "log/clock.h"
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "state/store.h"
+#include "state/ui/store_provider.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

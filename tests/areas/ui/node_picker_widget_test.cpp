@@ -1,5 +1,5 @@
-#include "app/ui/demo_farm_fixture.h"
 #include "areas/ui/node_picker.h"
+#include "support/demo_farm_fixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // The rows of the area tree, without a window.
 
-#include "app/ui/demo_farm_fixture.h"
 #include "areas/tree_rows.h"
 #include "state/farm_state.h"
+#include "support/demo_farm_fixture.h"
 
 #include <gtest/gtest.h>
 

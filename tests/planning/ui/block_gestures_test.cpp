@@ -1,13 +1,13 @@
 #include "planning/ui/board_view_fixture.h"
 
-#include "app/ui/app_root.h"
-#include "app/ui/components.h"
-#include "app/ui/demo_farm_fixture.h"
-#include "app/ui/main_window.h"
-#include "app/ui/section_frame.h"
 #include "areas/ui/area_tree_browser.h"
 #include "areas/ui/node_picker.h"
+#include "kit/components.h"
+#include "kit/section_frame.h"
 #include "planning/ui/side_panel.h"
+#include "shell/ui/app_root.h"
+#include "shell/ui/main_window.h"
+#include "support/demo_farm_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>

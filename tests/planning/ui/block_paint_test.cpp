@@ -1,5 +1,5 @@
-#include "app/ui/style.h"
 #include "areas/area_tree.h"
+#include "kit/style.h"
 #include "planning/board_layout.h"
 #include "planning/ui/board_paint.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/ui/store_provider.h"
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
 #include "log/key_value_store.h"
@@ -8,6 +7,7 @@
 #include "planning/ui/board_paint.h"
 #include "planning/ui/planning_view.h"
 #include "state/store.h"
+#include "state/ui/store_provider.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -115,7 +115,8 @@ struct Board
         std::vector<std::string> lines;
         for (const Event& e : log.all())
             if (!seen.contains(e.identityKey()))
-                lines.push_back(std::string(e.entityId()) + " " + std::string(e.type()) + " " + e.payload().dump());
+                lines.push_back(std::string(e.entityId()) + " " + std::string(e.type()) + " " +
+                                e.payload().dump());
         markSeen();
         appends = 0;
         return lines;

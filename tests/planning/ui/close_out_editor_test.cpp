@@ -1,18 +1,18 @@
-#include "app/ui/app_root.h"
-#include "app/ui/components.h"
-#include "app/ui/demo_farm_fixture.h"
-#include "app/ui/main_window.h"
-#include "app/ui/store_provider.h"
 #include "areas/ui/node_picker.h"
 #include "calendar/calendar.h"
 #include "demo/demo_seed.h"
+#include "kit/components.h"
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "planning/board_fixture.h"
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/day_timeline.h"
 #include "planning/ui/planning_view.h"
+#include "shell/ui/app_root.h"
+#include "shell/ui/main_window.h"
 #include "state/store.h"
+#include "state/ui/store_provider.h"
+#include "support/demo_farm_fixture.h"
 
 #include <QLineEdit>
 #include <QScrollArea>

@@ -1,13 +1,13 @@
 // Renders the close-out editor on the demo farm to PNG files for looking at
 // it; runs only when HT_SCREENS_DIR names the folder to write to.
 
-#include "app/ui/app_root.h"
-#include "app/ui/components.h"
-#include "app/ui/demo_farm_fixture.h"
-#include "app/ui/main_window.h"
 #include "calendar/calendar.h"
+#include "kit/components.h"
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/planning_view.h"
+#include "shell/ui/app_root.h"
+#include "shell/ui/main_window.h"
+#include "support/demo_farm_fixture.h"
 
 #include <QDir>
 #include <QTest>

@@ -2,18 +2,18 @@
 // hover of the tree and the board's rows after the pointer stood still while
 // the list scrolled.
 
-#include "app/ui/app_root.h"
-#include "app/ui/components.h"
-#include "app/ui/demo_farm_fixture.h"
-#include "app/ui/main_window.h"
-#include "app/ui/section_frame.h"
 #include "areas/area_tree.h"
 #include "areas/ui/area_tree_browser.h"
 #include "calendar/calendar.h"
+#include "kit/components.h"
+#include "kit/section_frame.h"
 #include "planning/ui/board_paint.h"
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/planning_view.h"
 #include "planning/ui/side_panel.h"
+#include "shell/ui/app_root.h"
+#include "shell/ui/main_window.h"
+#include "support/demo_farm_fixture.h"
 
 #include <QCursor>
 #include <QHelpEvent>

@@ -1,7 +1,5 @@
-#include "app/ui/components.h"
-#include "app/ui/demo_farm_fixture.h"
-#include "app/ui/store_provider.h"
 #include "demo/demo_seed.h"
+#include "kit/components.h"
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "planning/board_fixture.h"
@@ -9,6 +7,8 @@
 #include "planning/ui/day_plan_printer.h"
 #include "planning/ui/planning_view.h"
 #include "state/store.h"
+#include "state/ui/store_provider.h"
+#include "support/demo_farm_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // The board's rows paint from a cached image; at a device pixel ratio of 2 the
 // cache must be made at 2x, or rows are stretched from 1x and blur.
 
-#include "app/ui/app_root.h"
-#include "app/ui/demo_farm_fixture.h"
-#include "app/ui/main_window.h"
 #include "planning/ui/board_row_widget.h"
 #include "planning/ui/planning_view.h"
+#include "shell/ui/app_root.h"
+#include "shell/ui/main_window.h"
+#include "support/demo_farm_fixture.h"
 
 #include <QPixmap>
 #include <QTest>

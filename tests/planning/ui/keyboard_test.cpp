@@ -1,15 +1,15 @@
-#include "app/ui/components.h"
-#include "app/ui/demo_farm_fixture.h"
-#include "app/ui/focus_ring.h"
-#include "app/ui/go_to_date.h"
-#include "app/ui/section_frame.h"
 #include "areas/ui/area_tree_browser.h"
 #include "areas/ui/node_picker.h"
+#include "calendar/ui/go_to_date.h"
+#include "kit/components.h"
+#include "kit/focus_ring.h"
+#include "kit/section_frame.h"
 #include "planning/ui/board_view_fixture.h"
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/planning_view.h"
 #include "planning/ui/side_panel.h"
 #include "planning/ui/week_strip.h"
+#include "support/demo_farm_fixture.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -1,8 +1,7 @@
-#include "app/ui/components.h"
-#include "app/ui/store_provider.h"
 #include "areas/ui/area_tree_browser.h"
 #include "calendar/calendar.h"
 #include "demo/demo_seed.h"
+#include "kit/components.h"
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "planning/ui/board_paint.h"
@@ -11,6 +10,7 @@
 #include "planning/ui/selection_bar.h"
 #include "planning/ui/week_strip.h"
 #include "state/store.h"
+#include "state/ui/store_provider.h"
 
 #include <QApplication>
 #include <QLineEdit>

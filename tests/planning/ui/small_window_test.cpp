@@ -1,13 +1,13 @@
 // The window at its minimum size: nothing of the top bar or the footer's
 // toast may be squeezed away.
 
-#include "app/ui/app_root.h"
-#include "app/ui/demo_farm_fixture.h"
-#include "app/ui/main_window.h"
-#include "app/ui/section_frame.h"
-#include "app/ui/style.h"
+#include "kit/section_frame.h"
+#include "kit/style.h"
 #include "planning/ui/planning_view.h"
 #include "planning/ui/week_strip.h"
+#include "shell/ui/app_root.h"
+#include "shell/ui/main_window.h"
+#include "support/demo_farm_fixture.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
-#include "app/ui/components.h"
-#include "app/ui/go_to_date.h"
-#include "app/ui/painted_table.h"
-#include "app/ui/store_provider.h"
 #include "areas/ui/area_tree_browser.h"
+#include "calendar/ui/go_to_date.h"
 #include "demo/demo_seed.h"
+#include "kit/components.h"
+#include "kit/painted_table.h"
 #include "log/clock.h"
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "report/ui/report_view.h"
 #include "state/store.h"
+#include "state/ui/store_provider.h"
 
 #include <QApplication>
 #include <QTest>

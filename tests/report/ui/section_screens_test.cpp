@@ -1,6 +1,6 @@
-#include "app/ui/demo_farm_fixture.h"
 #include "areas/ui/areas_view.h"
 #include "report/ui/report_view.h"
+#include "support/demo_farm_fixture.h"
 
 #include <QCheckBox>
 #include <QDir>

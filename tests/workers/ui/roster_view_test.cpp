@@ -1,9 +1,9 @@
-#include "app/ui/components.h"
-#include "app/ui/section_frame.h"
 #include "calendar/calendar.h"
-#include "report/ui/worker_detail_pane.h"
+#include "kit/components.h"
+#include "kit/section_frame.h"
 #include "workers/ui/roster_page.h"
 #include "workers/ui/settings_pane.h"
+#include "workers/ui/worker_detail_pane.h"
 #include "workers/ui/workers_ui_fixture.h"
 
 #include <QCheckBox>

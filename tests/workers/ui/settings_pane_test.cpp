@@ -1,7 +1,7 @@
-#include "app/ui/components.h"
-#include "app/ui/section_frame.h"
-#include "app/ui/style.h"
-#include "report/timesheet.h"
+#include "kit/components.h"
+#include "kit/section_frame.h"
+#include "kit/style.h"
+#include "workers/timesheet.h"
 #include "workers/ui/settings_pane.h"
 #include "workers/ui/workers_ui_fixture.h"
 

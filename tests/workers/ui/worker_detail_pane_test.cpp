@@ -1,10 +1,10 @@
-#include "app/ui/components.h"
-#include "app/ui/painted_table.h"
-#include "app/ui/section_frame.h"
-#include "app/ui/style.h"
 #include "calendar/calendar.h"
-#include "report/ui/worker_detail_pane.h"
+#include "kit/components.h"
+#include "kit/painted_table.h"
+#include "kit/section_frame.h"
+#include "kit/style.h"
 #include "workers/ui/roster_page.h"
+#include "workers/ui/worker_detail_pane.h"
 #include "workers/ui/workers_ui_fixture.h"
 
 namespace ht {

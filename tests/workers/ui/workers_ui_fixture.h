@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/ui/components.h"
-#include "app/ui/demo_farm_fixture.h"
-#include "app/ui/store_provider.h"
 #include "demo/demo_seed.h"
+#include "kit/components.h"
 #include "log/clock.h"
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "state/store.h"
+#include "state/ui/store_provider.h"
+#include "support/demo_farm_fixture.h"
 #include "workers/ui/workers_dialogs.h"
 #include "workers/ui/workers_view.h"
 

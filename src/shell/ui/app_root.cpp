@@ -1,0 +1,292 @@
+#include "shell/ui/app_root.h"
+
+#include "demo/demo_seed.h"
+#include "kit/components.h"
+#include "kit/icons.h"
+#include "kit/style.h"
+#include "log/event_log.h"
+#include "shell/routes.h"
+#include "shell/ui/sections.h"
+#include "state/store.h"
+#include "workers/ui/data_transfer.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace ht {
+
+namespace {
+
+QString fromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+constexpr int railButtonWidth = 62;
+constexpr int railIconSize = 19;
+
+} // namespace
+
+// --- RailButton ------------------------------------------------------------
+
+RailButton::RailButton(const NavItem& item, QWidget* parent)
+    : QAbstractButton(parent), m_id(fromView(item.id)), m_icon(fromView(item.icon))
+{
+    setText(fromView(item.label));
+    setToolTip(text());
+    setAccessibleName(text());
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setProperty("focusRadius", 9);
+    setFixedSize(sizeHint());
+}
+
+void RailButton::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    update();
+}
+
+QSize RailButton::sizeHint() const
+{
+    const style::Look l = style::look("rail-label");
+    return {railButtonWidth, 8 + railIconSize + 4 + int(std::ceil(style::lineHeight(l.text))) + 6};
+}
+
+void RailButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ground = m_active       ? style::colour("rail-active")
+                          : underMouse() ? style::colour("hover")
+                                         : QColor();
+    if (ground.isValid()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ground);
+        painter.drawRoundedRect(QRectF(rect()), 9, 9);
+    }
+    const style::Look l = style::look("rail-label", m_active ? "active" : "");
+    paintIcon(painter, QRectF((width() - railIconSize) / 2.0, 8, railIconSize, railIconSize),
+              railIconKind(m_icon.toStdString()).value_or(IconKind::Planning), l.colour);
+    const QRectF label(2, 8 + railIconSize + 4, width() - 4, style::lineHeight(l.text));
+    style::drawText(painter, label, Qt::AlignCenter, text(), l.text, l.colour);
+}
+
+void RailButton::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    update();
+}
+
+void RailButton::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    update();
+}
+
+// --- BrandMark -------------------------------------------------------------
+
+BrandMark::BrandMark(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(26, 26);
+    setToolTip(QStringLiteral("harrowtally"));
+}
+
+void BrandMark::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const style::Look l = style::look("brand");
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(l.background);
+    painter.drawRoundedRect(QRectF(rect()), l.radius, l.radius);
+    style::drawText(painter, QRectF(rect()), Qt::AlignCenter, QStringLiteral("ht"), l.text, l.colour);
+}
+
+// --- Rail ------------------------------------------------------------------
+
+Rail::Rail(QWidget* parent) : QWidget(parent)
+{
+    style::setStyleName(this, "rail");
+    setFixedWidth(74);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 12, 1, 12); // the right border line stays clear
+    column->setSpacing(4);
+    column->addWidget(new BrandMark(this), 0, Qt::AlignHCenter);
+    column->addSpacing(10 - 4);
+    for (const NavItem& item : navItems) {
+        auto* button = new RailButton(item, this);
+        m_buttons.push_back(button);
+        column->addWidget(button, 0, Qt::AlignHCenter);
+        connect(button, &QAbstractButton::clicked, this, [this, button] {
+            if (!button->isActive())
+                Q_EMIT navigateRequested(button->id());
+        });
+    }
+    column->addStretch(1);
+}
+
+void Rail::setActive(std::optional<std::string_view> id)
+{
+    for (RailButton* button : m_buttons)
+        button->setActive(id && button->id() == fromView(*id));
+}
+
+RailButton* Rail::button(const QString& id) const
+{
+    for (RailButton* button : m_buttons)
+        if (button->id() == id)
+            return button;
+    return nullptr;
+}
+
+// --- PersistBanner ---------------------------------------------------------
+
+PersistBanner::PersistBanner(EventLog& log, QWidget* parent)
+    : QWidget(parent), m_log(log), m_note(new Label({}, "note", QStringLiteral("amber"), this))
+{
+    style::setStyleName(this, "banner");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 9);
+    layout->addWidget(m_note);
+    m_subscription = StoreSubscription(log, [this] { refresh(); });
+    refresh();
+}
+
+void PersistBanner::refresh()
+{
+    // Shown from a saved state while the log is read: the log tells once it
+    // has been read, and what it says is known only then.
+    if (!m_log.loaded()) {
+        setVisible(false);
+        return;
+    }
+    const std::optional<std::string>& error = m_log.persistError();
+    const std::optional<std::string>& damage = m_log.storeDamage();
+    const std::optional<std::string>& unreadable = m_log.unreadableBackupKey();
+    if (error)
+        m_note->setText(
+            QStringLiteral("Changes are not being saved: %1. They are kept while the program runs and "
+                           "are written again with the next change.")
+                .arg(QString::fromStdString(*error)));
+    else if (damage)
+        m_note->setText(QStringLiteral("The stored event log is damaged: %1. What could be read is shown; "
+                                       "nothing stored has been overwritten.")
+                            .arg(QString::fromStdString(*damage)));
+    else if (unreadable)
+        m_note->setText(QStringLiteral("The stored event log could not be read. It is kept unchanged in %1 "
+                                       "under \u201c%2\u201d%3.")
+                            .arg(m_storeFile.isEmpty() ? QStringLiteral("the store file")
+                                                       : QDir::toNativeSeparators(m_storeFile),
+                                 QString::fromStdString(*unreadable),
+                                 isUntouchedDemo(m_log)
+                                     ? QStringLiteral(", and a demo farm was seeded in its place")
+                                     : QString()));
+    const bool shown = error.has_value() || damage.has_value() || unreadable.has_value();
+    setVisible(shown);
+    setAccessibleName(shown ? m_note->text() : QString());
+}
+
+void PersistBanner::setStoreFile(const QString& path)
+{
+    m_storeFile = path;
+    refresh();
+}
+
+// --- DemoBanner ------------------------------------------------------------
+
+DemoBanner::DemoBanner(Store& store, QWidget* parent)
+    : QWidget(parent), m_store(store),
+      m_note(new Label(QStringLiteral("This is a demo farm."), "banner-note", {}, this)),
+      m_start(new Button(QStringLiteral("Start my own farm\u2026"), QStringLiteral("sm"), this))
+{
+    style::setStyleName(this, "banner", QStringLiteral("demo"));
+    setAccessibleName(m_note->text());
+    m_note->setAccessibleName(m_note->text());
+    m_start->setToolTip(QStringLiteral("Wipe the demo and start an empty farm"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 5, 12, 5);
+    row->setSpacing(10);
+    row->addWidget(m_note);
+    row->addWidget(m_start);
+    row->addStretch(1);
+    connect(m_start, &QPushButton::clicked, this, &DemoBanner::startOwnFarm);
+    m_subscription = StoreSubscription(store, [this] { refresh(); });
+    refresh();
+}
+
+void DemoBanner::refresh()
+{
+    // A farm shown before its log is read is judged by its size alone, and
+    // again once the store has settled.
+    setVisible(m_store.settled() ? isUntouchedDemo(m_store.log())
+                                 : mayBeUntouchedDemo(m_store.log(), m_store.eventCount()));
+}
+
+void DemoBanner::startOwnFarm()
+{
+    m_store.settle();
+    if (!confirm(window(), emptyFarmConfirmation()))
+        return;
+    startEmptyFarm(m_store);
+}
+
+// --- AppRoot ---------------------------------------------------------------
+
+AppRoot::AppRoot(QWidget* parent)
+    : QWidget(parent), m_rail(new Rail(this)), m_banner(new PersistBanner(useStore(this).log(), this)),
+      m_demoBanner(new DemoBanner(useStore(this), this)), m_column(new QVBoxLayout)
+{
+    style::setStyleName(this, "root");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_rail);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_column->addWidget(m_banner);
+    m_column->addWidget(m_demoBanner);
+    row->addLayout(m_column, 1);
+    connect(m_rail, &Rail::navigateRequested, this, &AppRoot::navigate);
+    showSection();
+}
+
+QString AppRoot::currentRoute() const
+{
+    return QString::fromStdString(currentRouteOf(m_route.toStdString()));
+}
+
+void AppRoot::navigate(const QString& route)
+{
+    if (route == m_route)
+        return;
+    m_route = route;
+    showSection();
+    Q_EMIT routeChanged(currentRoute());
+}
+
+void AppRoot::showSection()
+{
+    const std::string route = m_route.toStdString();
+    m_rail->setActive(activeNavId(route));
+    // The old section goes with all its local state (selections, filters);
+    // later, as the call may come from inside it.
+    if (m_section) {
+        m_column->removeWidget(m_section);
+        m_section->hide();
+        m_section->deleteLater();
+    }
+    const std::string_view view = sectionView(route);
+    m_section = makeSection(view, this);
+    m_section->setProperty("section", fromView(view));
+    m_column->addWidget(m_section, 1);
+    m_section->show();
+}
+
+} // namespace ht

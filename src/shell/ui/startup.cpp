@@ -1,0 +1,521 @@
+#include "shell/ui/startup.h"
+
+#include "kit/components.h"
+#include "kit/style.h"
+#include "log/clock.h"
+#include "log/event_log.h"
+#include "log/key_value_store.h"
+#include "shell/build_stamp.h"
+#include "shell/display_check.h"
+#include "shell/log_opening.h"
+#include "shell/ui/app_root.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/quit_on_signal.h"
+#include "state/farm_state.h"
+#include "state/store.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ht {
+
+namespace {
+
+void reportStartFailure(const std::string& reason)
+{
+    std::fprintf(stderr, "harrowtally failed to start: %s\n", reason.c_str());
+    std::fflush(stderr);
+}
+
+QtMessageHandler previousHandler = nullptr;
+// The first complaint of the window-system plugin ("could not connect to
+// display :99"): the cause, where the fatal message that follows only
+// suggests reinstalling the program.
+QString platformProblem;
+
+// While starting, a fatal toolkit message (an unreachable display, a missing
+// platform plugin) is a start failure: report it our way and end before the
+// toolkit aborts.
+void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        reportStartFailure((platformProblem.isEmpty() ? message : platformProblem).toStdString());
+        std::_Exit(EXIT_FAILURE);
+    }
+    if (type != QtDebugMsg && platformProblem.isEmpty() && context.category &&
+        QLatin1StringView(context.category).startsWith(QLatin1StringView("qt.qpa")))
+        platformProblem = message;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+// Platforms that draw nowhere anyone can see; a message box there would only
+// wait for a click that never comes.
+bool headlessPlatform()
+{
+    const QString name = QGuiApplication::platformName();
+    return name == QLatin1StringView("offscreen") || name == QLatin1StringView("minimal");
+}
+
+std::optional<std::string> readEnv(const char* name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qEnvironmentVariable(name).toStdString();
+}
+
+// Everything that lives as long as the program: the store, the log, the
+// history and the store of the views, in the order they are made.
+struct Session
+{
+    SystemClock clock;
+    SystemRandom random;
+    OpenedLog opened;
+    std::unique_ptr<UndoHistory> history;
+    std::unique_ptr<Store> store;
+};
+
+QString dataDirectory()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty())
+        throw std::runtime_error("no data directory for the application");
+    if (!QDir().mkpath(dir))
+        throw std::runtime_error("cannot create the data directory " + dir.toStdString());
+    return dir;
+}
+
+std::string databasePath(const QString& dir)
+{
+    return QDir(dir).filePath(QStringLiteral("harrowtally.sqlite3")).toStdString();
+}
+
+} // namespace
+
+void showStartFailureBox(const std::string& reason)
+{
+    tell(nullptr, QStringLiteral("harrowtally failed to start: ") + QString::fromStdString(reason),
+         QString::fromLatin1(applicationName), QStringLiteral("Quit"));
+}
+
+namespace {
+
+// SQLite keeps a database's recent commits and its index of them in files
+// beside it; they go wherever the database goes.
+constexpr const char* journalSuffixes[] = {"-wal", "-shm"};
+
+} // namespace
+
+QString damagedFilePath(const QString& database, const QDateTime& at)
+{
+    const QFileInfo file(database);
+    const QString stem = file.completeBaseName() + QStringLiteral("-damaged-") +
+                         at.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix();
+    const QDir dir = file.dir();
+    QString path = dir.filePath(stem + suffix);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(stem + QLatin1Char('-') + QString::number(n) + suffix);
+    return path;
+}
+
+std::optional<QString> moveStoreAside(const QString& database, const QDateTime& at, QString* error)
+{
+    const QString target = damagedFilePath(database, at);
+    QFile file(database);
+    if (!file.rename(target)) {
+        if (error)
+            *error = file.errorString();
+        return std::nullopt;
+    }
+    for (const char* suffix : journalSuffixes) {
+        const QString journal = database + QLatin1StringView(suffix);
+        // A journal left behind would be read into the fresh file.
+        if (QFileInfo::exists(journal) && !QFile::rename(journal, target + QLatin1StringView(suffix)))
+            QFile::remove(journal);
+    }
+    return target;
+}
+
+std::optional<QString> offerFreshStart(QWidget* parent, const std::string& reason, const QString& database)
+{
+    Question offer;
+    offer.message =
+        QStringLiteral("harrowtally failed to start: %1\n\nThe file %2 is damaged. It can be kept "
+                       "under a new name beside it, and harrowtally started with a fresh farm.")
+            .arg(QString::fromStdString(reason), QDir::toNativeSeparators(database));
+    offer.verb = QStringLiteral("Move the damaged file aside and start fresh");
+    offer.cancel = QStringLiteral("Quit");
+    offer.title = QString::fromLatin1(applicationName);
+    if (!confirm(parent, offer))
+        return std::nullopt;
+    QString error;
+    const std::optional<QString> moved = moveStoreAside(database, QDateTime::currentDateTime(), &error);
+    if (!moved) {
+        tell(parent,
+             QStringLiteral("The damaged file %1 could not be moved aside: %2. Nothing was changed.")
+                 .arg(QDir::toNativeSeparators(database), error),
+             offer.title, QStringLiteral("Quit"));
+        return std::nullopt;
+    }
+    std::fprintf(stderr, "harrowtally: the damaged store was moved aside to %s\n", qPrintable(*moved));
+    tell(parent,
+         QStringLiteral("The damaged file is kept as %1. harrowtally starts with a fresh farm.")
+             .arg(QDir::toNativeSeparators(*moved)),
+         offer.title, QStringLiteral("Start"));
+    return moved;
+}
+
+namespace {
+
+// Why no file can be written in the folder, in the user's words; none when
+// one can. The lock's own error does not say, so a small file is tried.
+std::optional<std::string> whyNotWritable(const QString& dir)
+{
+    const QByteArray probe =
+        QFile::encodeName(QDir(dir).filePath(QStringLiteral(".harrowtally-probe-%1").arg(::getpid())));
+    int error = 0;
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        if (::write(fd, "x", 1) != 1 || ::fsync(fd) != 0)
+            error = errno;
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    const std::string where = QDir::toNativeSeparators(dir).toStdString();
+    switch (error) {
+    case 0:
+        return std::nullopt;
+    case ENOSPC:
+    case EDQUOT:
+        return "no space left on the disk holding " + where;
+    case EROFS:
+        return where + " is read-only: the disk holding it is mounted read-only";
+    case EACCES:
+    case EPERM:
+        return where + " is read-only for this user";
+    default:
+        return "cannot write in " + where + ": " + std::strerror(error);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<QLockFile> lockDataDirectory(const QString& dir)
+{
+    auto lock = std::make_unique<QLockFile>(QDir(dir).filePath(QStringLiteral("harrowtally.lock")));
+    // Held for as long as the program runs, so never stale by age; a lock
+    // whose process is gone is stale all the same.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError)
+        return nullptr;
+    if (const std::optional<std::string> why = whyNotWritable(dir))
+        throw std::runtime_error(*why);
+    throw std::runtime_error("cannot lock the data directory " + dir.toStdString());
+}
+
+namespace {
+
+// The window goes on screen before the log is read, so a long log delays
+// its content, not the window. Bounded: a display that never exposes the
+// window does not hold the start up.
+void showFirst(QWidget& window)
+{
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 500 &&
+           (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()))
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    window.repaint();
+}
+
+// Runs `then` once the window has been painted for the first time, after
+// that paint and the flush to the screen that follows it.
+class AfterFirstPaint final : public QObject
+{
+public:
+    AfterFirstPaint(QObject* watched, std::function<void()> then) : QObject(watched), m_then(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                m_then();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+// For scripts/time-start, when HT_REPORT_START is set: the wall-clock moment,
+// in nanoseconds since the epoch, at which the window was first painted with
+// the farm in it, on the diagnostic output.
+void reportFirstPaint(QWidget& window)
+{
+    new AfterFirstPaint(&window, [] {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::fprintf(stderr, "harrowtally: painted at %lld ns\n",
+                     static_cast<long long>(std::chrono::nanoseconds(now).count()));
+        std::fflush(stderr);
+    });
+    // The window itself is painted again, not only the views just added.
+    window.update();
+}
+
+// How long the farm stays unchanged before its state is saved: long enough
+// that a run of changes saves once, short enough that a kill soon after
+// them still finds it saved.
+constexpr int quietMomentMs = 4000;
+
+void showAlreadyRunning()
+{
+    std::fprintf(stderr, "harrowtally is already running\n");
+    std::fflush(stderr);
+    // Headless, a box would wait for a click nobody can make.
+    if (!headlessPlatform())
+        tell(nullptr, QStringLiteral("harrowtally is already running"));
+}
+
+} // namespace
+
+int runApplication(int argc, char** argv)
+{
+    if (const std::optional<std::string> reason = displayUnavailableReason(readEnv)) {
+        reportStartFailure(*reason);
+        return EXIT_FAILURE;
+    }
+    previousHandler = qInstallMessageHandler(startupMessageHandler);
+
+    QApplication::setApplicationName(QString::fromLatin1(applicationName));
+    QApplication::setApplicationVersion(QString::fromLatin1(applicationVersion));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(applicationName));
+    QApplication::setDesktopFileName(QString::fromLatin1(applicationName));
+
+    // The data directory is locked before anything reads the store, and the
+    // log is read and folded while the toolkit starts and the window goes on
+    // screen. In this order, the lock is released last and the opening, which
+    // uses the session's clock, ends first.
+    std::optional<std::string> lockFailure;
+    std::unique_ptr<QLockFile> lock;
+    Session session;
+    std::optional<LogOpening> opening;
+    QString database;
+    try {
+        const QString dir = dataDirectory();
+        lock = lockDataDirectory(dir);
+        database = QString::fromStdString(databasePath(dir));
+        if (lock)
+            opening.emplace(database.toStdString(), session.clock, session.random);
+    } catch (const std::exception& error) {
+        lockFailure = error.what();
+    }
+
+    QApplication app(argc, argv);
+    app.setProperty("description", QString::fromLatin1(applicationDescription));
+    style::install(app);
+
+    if (lockFailure) {
+        reportStartFailure(*lockFailure);
+        if (!headlessPlatform())
+            showStartFailureBox(*lockFailure);
+        return EXIT_FAILURE;
+    }
+    if (!lock) {
+        showAlreadyRunning();
+        return EXIT_FAILURE;
+    }
+
+    MainWindow window;
+    window.setAccessibleDescription(QString::fromLatin1(applicationDescription));
+    // A log still being read shows an empty window meanwhile, unless the last
+    // run saved its state, which is worth the moment it takes to decode; one
+    // that is ready shows the farm at the first paint.
+    if (!opening->waitForSavedState())
+        showFirst(window);
+
+    // Reports a failed start; on a damaged store file, offers to move it
+    // aside and start fresh. True when the user took that way and the file
+    // has moved (once per run: a fresh file that fails too is not moved).
+    bool movedAside = false;
+    const auto failStart = [&](const std::string& reason, bool damaged) {
+        reportStartFailure(reason);
+        // Started from a menu, nobody reads the diagnostic output; headless,
+        // nobody could answer.
+        if (headlessPlatform())
+            return false;
+        if (!damaged || movedAside) {
+            showStartFailureBox(reason);
+            return false;
+        }
+        movedAside = offerFreshStart(&window, reason, database).has_value();
+        return movedAside;
+    };
+    // Takes what the opening opened and builds the views over it; the
+    // failure, if any, and whether the store file is damaged.
+    const auto build = [&]() -> std::optional<std::pair<std::string, bool>> {
+        try {
+            session.opened = opening->take();
+            session.history = std::make_unique<UndoHistory>(*session.opened.log);
+            session.store = storeOver(session.opened, *session.history);
+            window.buildContent(*session.store, session.clock)->banner()->setStoreFile(database);
+        } catch (const StoreDamaged& error) {
+            return std::pair<std::string, bool>(error.what(), true);
+        } catch (const std::exception& error) {
+            return std::pair<std::string, bool>(error.what(), false);
+        }
+        return std::nullopt;
+    };
+    // Drops what was opened, views first, and opens the store file anew.
+    const auto reopen = [&] {
+        window.clearContent();
+        session.store.reset();
+        session.history.reset();
+        session.opened = OpenedLog();
+        opening.emplace(database.toStdString(), session.clock, session.random);
+    };
+    for (std::optional<std::pair<std::string, bool>> failure = build(); failure; failure = build()) {
+        if (!failStart(failure->first, failure->second))
+            return EXIT_FAILURE;
+        reopen();
+    }
+    if (qEnvironmentVariableIsSet("HT_REPORT_START"))
+        reportFirstPaint(window);
+
+    // The state is saved beside the log after every quiet moment, on a
+    // thread of its own, so that a start after a kill or a power cut is warm
+    // too; the first one also checks a state taken from the last save.
+    const std::shared_ptr<const FarmState> savedShown =
+        session.store->settled() ? nullptr : session.store->sharedState();
+    bool checkPending = false;
+    StateKeeper keeper(database.toStdString(), programBuildStamp(), session.clock,
+                       [&window, &session](std::shared_ptr<const FarmState> fold, std::size_t eventCount,
+                                           std::uint64_t orderEpoch) {
+                           QMetaObject::invokeMethod(
+                               &window,
+                               [&session, fold = std::move(fold), eventCount, orderEpoch] {
+                                   if (session.store)
+                                       session.store->replaceFold(fold, eventCount, orderEpoch);
+                               },
+                               Qt::QueuedConnection);
+                       });
+    auto* quiet = new QTimer(&window);
+    quiet->setSingleShot(true);
+    quiet->setInterval(quietMomentMs);
+    QObject::connect(quiet, &QTimer::timeout, &window, [&] {
+        if (!session.store)
+            return;
+        const std::optional<StateToSave> save = session.store->stateToSave();
+        if (!save || (save->state == keeper.lastSaved() && !checkPending))
+            return;
+        keeper.keep({*save, session.store->log().orderEpoch(), checkPending});
+        checkPending = false;
+    });
+    Store::Unsubscribe stopKeeping;
+    const auto keepState = [&] {
+        stopKeeping = session.store->subscribe([quiet] { quiet->start(); });
+        quiet->start();
+    };
+    // Shown from the saved state: the log is read once the window has been
+    // painted (or after a second, should it not be: on another desktop, say),
+    // and the store settles on its fold once the read has ended, or the start
+    // fails after all.
+    if (!session.store->settled()) {
+        new AfterFirstPaint(&window, [&] { opening->readLog(); });
+        QTimer::singleShot(1000, &window, [&] { opening->readLog(); });
+        auto* settling = new QTimer(&window);
+        settling->setInterval(10);
+        QObject::connect(settling, &QTimer::timeout, &window, [&, settling] {
+            if (!opening->ended())
+                return;
+            settling->deleteLater();
+            settling->stop();
+            if (const std::optional<std::string> reason = opening->failure()) {
+                // The saved state is on show; a fresh start replaces it.
+                if (!failStart(*reason, opening->failedOnDamage())) {
+                    QApplication::exit(EXIT_FAILURE);
+                    return;
+                }
+                reopen();
+                if (const auto again = build()) {
+                    failStart(again->first, again->second);
+                    QApplication::exit(EXIT_FAILURE);
+                } else {
+                    keepState();
+                }
+                return;
+            }
+            session.store->settle();
+            if (qEnvironmentVariableIsSet("HT_REPORT_START"))
+                std::fprintf(stderr, "harrowtally: settled\n");
+            // Kept when it proved to be the fold by the events' digest (here,
+            // or at a change made before now); its own bytes are checked
+            // once, at the first quiet moment.
+            if (session.store->keptSavedState()) {
+                keeper.setSaved(savedShown);
+                checkPending = true;
+            }
+            keepState();
+        });
+        settling->start();
+    } else {
+        keepState();
+    }
+    window.show();
+    qInstallMessageHandler(previousHandler);
+    quitOnTerminationSignals(&window);
+
+    const int code = app.exec();
+    window.clearContent(); // the views go before the store they read
+    if (stopKeeping)
+        stopKeeping();
+    // Saved for the next start to show at once, unless the last quiet moment
+    // saved it already; a state that is not exactly the fold of the stored
+    // log is refused by the store.
+    if (!opening->failure() && session.store) {
+        session.store->settle();
+        if (const std::optional<StateToSave> save = session.store->stateToSave();
+            save && save->state != keeper.lastSaved())
+            keeper.keep({*save, session.store->log().orderEpoch(), false});
+    }
+    keeper.finish();
+    return code;
+}
+
+} // namespace ht

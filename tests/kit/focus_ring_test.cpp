@@ -1,0 +1,168 @@
+#include "kit/components.h"
+#include "kit/focus_ring.h"
+#include "kit/section_frame.h"
+#include "kit/style.h"
+#include "planning/ui/planning_view.h"
+#include "shell/ui/app_root.h"
+#include "shell/ui/main_window.h"
+#include "support/demo_farm_fixture.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ht {
+namespace {
+
+class FocusRingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testing::installStyle();
+        root = window.buildContent(farm.store, farm.clock);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_NE(FocusRing::instance(), nullptr);
+    }
+    void TearDown() override { window.clearContent(); }
+
+    void tab()
+    {
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : &window, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    QImage shot() { return window.grab().toImage(); }
+
+    // Pixels of the ring's colour along its top and bottom edges (corners are rounded).
+    static int ringPixels(const QImage& image, const QRect& ringInWindow)
+    {
+        const QColor focus = style::colour("focus");
+        int count = 0;
+        for (int x = ringInWindow.left(); x <= ringInWindow.right(); ++x)
+            for (int y : {ringInWindow.top(), ringInWindow.bottom()})
+                if (QColor(image.pixel(x, y)) == focus)
+                    ++count;
+        return count;
+    }
+
+    testing::DemoFarm farm;
+    MainWindow window;
+    AppRoot* root = nullptr;
+};
+
+TEST_F(FocusRingTest, TabMovesAVisibleRing)
+{
+    FocusRing* ring = FocusRing::instance();
+    QImage before = shot();
+    QWidget* previous = nullptr;
+    for (int i = 0; i < 6; ++i) {
+        tab();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "Tab " << i;
+        EXPECT_NE(focus, previous) << "Tab " << i << " did not move the focus";
+        EXPECT_EQ(ring->target(), focus) << "Tab " << i;
+        ASSERT_NE(ring->ringWidget(), nullptr);
+        // The ring encloses the focused control (cut only where the parent ends).
+        EXPECT_TRUE(
+            FocusRing::ringRect(focus).contains(focus->geometry().intersected(focus->parentWidget()->rect())))
+            << "Tab " << i;
+        // Each press changes what is on screen, and the change is the ring.
+        const QImage after = shot();
+        EXPECT_NE(after, before) << "Tab " << i << " left the window pixel-identical";
+        const QRect inWindow(ring->ringWidget()->mapTo(&window, QPoint(0, 0)), ring->ringWidget()->size());
+        EXPECT_GT(ringPixels(after, inWindow), inWindow.width() / 3) << "Tab " << i;
+        before = after;
+        previous = focus;
+    }
+}
+
+TEST_F(FocusRingTest, OnlyKeyboardFocusShowsTheRing)
+{
+    FocusRing* ring = FocusRing::instance();
+    auto* planning = qobject_cast<PlanningView*>(root->section());
+    ASSERT_NE(planning, nullptr);
+    QPushButton* today = planning->todayButton();
+
+    // A click focuses the button, but shows no ring.
+    QTest::mouseClick(today, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), today);
+    EXPECT_EQ(ring->target(), nullptr);
+    const QImage clicked = shot();
+
+    // The keyboard brings it back on the next control.
+    tab();
+    ASSERT_NE(QApplication::focusWidget(), today);
+    EXPECT_EQ(ring->target(), QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QApplication::processEvents();
+    EXPECT_EQ(ring->target(), today);
+    EXPECT_NE(shot(), clicked) << "the same focus by keyboard looks like the click";
+
+    // A press anywhere ends the keyboard's ring.
+    QTest::mouseClick(planning->filterBox()->edit(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(ring->target(), nullptr);
+}
+
+// A click that closes the section holding a keyboard-ringed control: Qt
+// passes the focus on "by Tab", which must not ring an unrelated control.
+TEST_F(FocusRingTest, AClickThatClosesTheFocusedSectionLeavesNoRing)
+{
+    FocusRing* ring = FocusRing::instance();
+    auto* planning = qobject_cast<PlanningView*>(root->section());
+    ASSERT_NE(planning, nullptr);
+    planning->todayButton()->setFocus(Qt::OtherFocusReason);
+    tab();
+    QWidget* ringed = QApplication::focusWidget();
+    ASSERT_TRUE(planning->isAncestorOf(ringed));
+    ASSERT_EQ(ring->target(), ringed);
+
+    QTest::mouseClick(root->rail()->button(QStringLiteral("areas")), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_NE(qobject_cast<PlanningView*>(root->section()), planning);
+    EXPECT_EQ(ring->target(), nullptr)
+        << "a ring was left on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_TRUE(!ring->ringWidget() || !ring->ringWidget()->isVisible());
+
+    // The keyboard brings it back at once (a painted tree draws its own).
+    tab();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(ring->target() == focus || FocusRing::showsKeyboardFocus(focus));
+}
+
+// A ringed control that goes away while the keyboard is in use takes its
+// ring with it; the control that gets the focus is not ringed for it.
+TEST_F(FocusRingTest, AFocusedControlThatGoesAwayTakesItsRing)
+{
+    FocusRing* ring = FocusRing::instance();
+    auto* planning = qobject_cast<PlanningView*>(root->section());
+    ASSERT_NE(planning, nullptr);
+    auto* doomed = new QPushButton(QStringLiteral("Doomed"), planning->frame()->topbar());
+    doomed->show();
+    planning->todayButton()->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 40 && QApplication::focusWidget() != doomed; ++i)
+        tab();
+    ASSERT_EQ(QApplication::focusWidget(), doomed);
+    ASSERT_EQ(ring->target(), doomed);
+    // Enter pressed on it closes it, as a button that ends its panel does.
+    QTest::keyClick(doomed, Qt::Key_Space);
+    doomed->hide();
+    QApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), doomed);
+    EXPECT_EQ(ring->target(), nullptr);
+    delete doomed;
+    QApplication::processEvents();
+    EXPECT_EQ(ring->target(), nullptr);
+}
+
+} // namespace
+} // namespace ht

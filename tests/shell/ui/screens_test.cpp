@@ -1,0 +1,193 @@
+// Renders the window's sections to PNG files for looking at them; runs only
+// when HT_SCREENS_DIR names the folder to write to (scripts/screens).
+
+#include "areas/ui/area_tree_browser.h"
+#include "areas/ui/worker_avatar.h"
+#include "kit/components.h"
+#include "kit/icons.h"
+#include "kit/section_frame.h"
+#include "shell/ui/app_root.h"
+#include "shell/ui/main_window.h"
+#include "support/demo_farm_fixture.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace ht {
+namespace {
+
+void save(QWidget& window, const QString& dir, const QString& name)
+{
+    QApplication::processEvents();
+    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
+}
+
+void typeFilter(AppRoot* root, const QString& text)
+{
+    auto* filter = root->section()->findChild<FilterBox*>();
+    ASSERT_NE(filter, nullptr);
+    filter->edit()->setFocus();
+    QTest::keyClick(filter->edit(), Qt::Key_Escape);
+    filter->edit()->setFocus();
+    QTest::keyClicks(filter->edit(), text);
+}
+
+TEST(Screens, RenderEverySection)
+{
+    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "HT_SCREENS_DIR is not set";
+    QDir().mkpath(dir);
+    testing::installStyle();
+    testing::DemoFarm farm;
+    MainWindow window;
+    AppRoot* root = window.buildContent(farm.store, farm.clock);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(window.size(), QSize(1440, 900));
+
+    save(window, dir, QStringLiteral("planning"));
+    // The keyboard focus ring on the week's first button, then on the filter field.
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+    save(window, dir, QStringLiteral("planning-focus"));
+    for (const char* section : {"areas", "report", "workers"}) {
+        root->navigate(QString::fromLatin1(section));
+        save(window, dir, QString::fromLatin1(section));
+    }
+
+    root->navigate(QStringLiteral("areas"));
+    auto* tree = root->section()->findChild<AreaTreeBrowser*>();
+    ASSERT_NE(tree, nullptr);
+    tree->setOnAddTask([](const std::string&) {});
+    tree->setBadge([&farm](const std::string& id) -> std::optional<QString> {
+        if (id == farm.idOf("Greenhouse 1") || id == farm.idOf("Pruning"))
+            return QStringLiteral("12.5h");
+        return std::nullopt;
+    });
+    farm.store.emit({{"task.state", farm.idOf("Prune tomatoes"), Json{{"state", "done"}}}});
+    tree->setSelectedId(farm.idOf("Irrigation check"));
+    save(window, dir, QStringLiteral("tree-selected"));
+    typeFilter(root, QStringLiteral("irrigation"));
+    save(window, dir, QStringLiteral("tree-filter-irrigation"));
+    typeFilter(root, QStringLiteral("xyz"));
+    save(window, dir, QStringLiteral("tree-filter-nothing"));
+
+    root->navigate(QStringLiteral("planning"));
+    typeFilter(root, QStringLiteral("pr"));
+    save(window, dir, QStringLiteral("planning-filter"));
+
+    // The shared controls side by side, for comparing with their styles.
+    root->navigate(QStringLiteral("workers"));
+    auto* frame = root->section()->findChild<SectionFrame*>();
+    ASSERT_NE(frame, nullptr);
+    frame->setSubtitle(QStringLiteral("Shared controls"));
+    frame->addControl(new Button(QStringLiteral("+ Area")));
+    frame->addControl(new Button(QStringLiteral("Add task"), QStringLiteral("primary")));
+    QVBoxLayout* column = frame->addScroll();
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(8);
+    for (const char* variant : {"", "primary", "warn", "ghost", "danger", "sm", "primary sm"})
+        rowLayout->addWidget(
+            new Button(QStringLiteral("Button %1").arg(QString::fromLatin1(variant)).trimmed(),
+                       QString::fromLatin1(variant)));
+    auto* disabled = new Button(QStringLiteral("Disabled"));
+    disabled->setEnabled(false);
+    rowLayout->addWidget(disabled);
+    rowLayout->addStretch(1);
+    column->addWidget(row);
+    auto* chips = new QWidget;
+    auto* chipLayout = new QHBoxLayout(chips);
+    chipLayout->setContentsMargins(0, 0, 0, 0);
+    chipLayout->setSpacing(8);
+    for (const char* status : {"ahead", "today", "awaiting", "closed"})
+        chipLayout->addWidget(new Label(QString::fromLatin1(status), "chip", QString::fromLatin1(status)));
+    chipLayout->addWidget(new Label(QStringLiteral("default"), "tag"));
+    chipLayout->addWidget(
+        new Avatar(workerAvatar(QStringLiteral("wrk-1"), QStringLiteral("Gerrit van Rooyen"))));
+    chipLayout->addWidget(
+        new Avatar(workerAvatar(QStringLiteral("wrk-2"), QStringLiteral("Martha Jacobs")), 20));
+    chipLayout->addWidget(new FolderIcon);
+    chipLayout->addWidget(new TaskIcon);
+    chipLayout->addWidget(new Button(QStringLiteral("Open"), QStringLiteral("carry"), nullptr, "disp"));
+    chipLayout->addWidget(new Button(QStringLiteral("Done"), QStringLiteral("complete"), nullptr, "disp"));
+    chipLayout->addWidget(new Button(QStringLiteral("Complete"), {}, nullptr, "disp"));
+    chipLayout->addWidget(makeHoursInput());
+    chipLayout->addStretch(1);
+    column->addWidget(chips);
+    auto* stats = new QWidget;
+    auto* statLayout = new QHBoxLayout(stats);
+    statLayout->setContentsMargins(0, 0, 0, 0);
+    statLayout->setSpacing(10);
+    statLayout->addWidget(new StatCard(QStringLiteral("Hours (everywhere)"), QStringLiteral("1 204.5")));
+    statLayout->addWidget(new StatCard(QStringLiteral("Open tasks"), QStringLiteral("19")));
+    auto* card =
+        new Card(QStringLiteral("Normal day"), QStringLiteral("The farm's working day and its breaks."));
+    card->body()->addWidget(new Field(QStringLiteral("Start")));
+    statLayout->addWidget(card);
+    statLayout->addStretch(1);
+    column->addWidget(stats);
+    for (const char* tone : {"", "amber", "green", "red"})
+        column->addWidget(new Label(QStringLiteral("A note %1: changes are kept while the program runs.")
+                                        .arg(QString::fromLatin1(tone)),
+                                    "note", QString::fromLatin1(tone)));
+    auto* bar = new Bar;
+    bar->setFill(0.62, style::colour("green"));
+    column->addWidget(bar);
+    auto* table = new Table({{QStringLiteral("Area")},
+                             {QStringLiteral("Hours"), 100, true},
+                             {QStringLiteral("Open tasks"), 100, true},
+                             {QStringLiteral("Last worked"), 130, true}});
+    table->addRow({table->textCell(QStringLiteral("Greenhouses"), 0),
+                   table->textCell(QStringLiteral("312.5"), 1), table->textCell(QStringLiteral("6"), 2),
+                   table->textCell(QStringLiteral("Mon 27 Jul"), 3)});
+    table->addRow({table->textCell(QStringLiteral("Orchard"), 0), table->textCell(QStringLiteral("—"), 1),
+                   table->textCell(QStringLiteral("—"), 2), table->textCell(QStringLiteral("—"), 3)});
+    column->addWidget(table);
+    column->addStretch(1);
+    save(window, dir, QStringLiteral("controls"));
+
+    window.clearContent();
+}
+
+TEST(Screens, RenderQuestions)
+{
+    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "HT_SCREENS_DIR is not set";
+    QDir().mkpath(dir);
+    testing::installStyle();
+    Question reset{
+        QStringLiteral("Wipe this device and start an empty farm? Every worker, area, task, plan and "
+                       "booked hour on it goes; export the log first to keep them."),
+        QStringLiteral("Start empty farm")};
+    reset.destructive = true;
+    Question rename{QStringLiteral("Rename area"), QStringLiteral("Rename")};
+    rename.text = QStringLiteral("Orchard");
+    Question offer{
+        QStringLiteral("harrowtally failed to start: cannot open store at "
+                       "/home/ann/.local/share/harrowtally/harrowtally.sqlite3: file is not a "
+                       "database\n\nThe file /home/ann/.local/share/harrowtally/harrowtally.sqlite3 is "
+                       "damaged. It can be kept under a new name beside it, and harrowtally started "
+                       "with a fresh farm."),
+        QStringLiteral("Move the damaged file aside and start fresh")};
+    offer.cancel = QStringLiteral("Quit");
+    const std::pair<const char*, Question> questions[] = {
+        {"question-empty-farm", reset}, {"question-rename", rename}, {"question-damaged-store", offer}};
+    for (const auto& [name, question] : questions) {
+        QuestionDialog dialog(question);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        save(dialog, dir, QString::fromLatin1(name));
+    }
+}
+
+} // namespace
+} // namespace ht
