@@ -6,6 +6,7 @@
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"
+#include "support/demo_window_fixture.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -17,21 +18,15 @@
 namespace ht {
 namespace {
 
-class FocusRingTest : public ::testing::Test
+class FocusRingTest : public ::testing::Test, protected testing::DemoWindow
 {
 protected:
     void SetUp() override
     {
-        testing::installStyle();
-        root = window.buildContent(farm.store, farm.clock);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         ASSERT_NE(FocusRing::instance(), nullptr);
     }
-    void TearDown() override { window.clearContent(); }
-
     void tab()
     {
         QWidget* at = QApplication::focusWidget();
@@ -51,10 +46,6 @@ protected:
                     ++count;
         return count;
     }
-
-    testing::DemoFarm farm;
-    MainWindow window;
-    AppRoot* root = nullptr;
 };
 
 TEST_F(FocusRingTest, TabMovesAVisibleRing)

@@ -8,6 +8,7 @@
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"
+#include "support/demo_window_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -486,12 +487,8 @@ TEST(Screens, BoardGestures)
     const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "HT_SCREENS_DIR is not set";
-    testing::installStyle();
-    testing::DemoFarm farm;
-    MainWindow window;
-    AppRoot* root = window.buildContent(farm.store, farm.clock);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testing::DemoWindow demo;
+    auto& [farm, window, root] = demo;
     auto* view = qobject_cast<PlanningView*>(root->section());
     ASSERT_NE(view, nullptr);
     view->showDay(addDays(todayKey(farm.clock), 1), true);

@@ -70,16 +70,26 @@ struct Board
     std::function<void()> unsubscribe;
     std::set<std::string> seen;
 
+    using Seed = std::function<void(EventLog&, const Clock&)>;
+
+    // The small farm above, or the demo farm.
     explicit Board(bool demo = false)
+        : Board(demo ? Seed([](EventLog& log, const Clock& clock) { seedDemoFarm(log, clock); })
+                     : Seed([](EventLog& log, const Clock&) { log.append(smallFarm()); }))
     {
-        if (demo)
-            seedDemoFarm(log, clock);
-        else
-            log.append(smallFarm());
+    }
+    // The board over the given farm, at the given window size.
+    explicit Board(const std::vector<EventDraft>& farm, QSize size = {1320, 820})
+        : Board(Seed([&farm](EventLog& log, const Clock&) { log.append(farm); }), size)
+    {
+    }
+    explicit Board(const Seed& seed, QSize size = {1320, 820})
+    {
+        seed(log, clock);
         provider = std::make_unique<StoreProvider>(store, clock);
         view = new PlanningView(provider.get());
         provider->setContent(view);
-        provider->resize(1320, 820);
+        provider->resize(size);
         provider->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(provider.get()));
         provider->activateWindow();

@@ -5,6 +5,7 @@
 #include "log/event_log.h"
 #include "log/key_value_store.h"
 #include "planning/board_fixture.h"
+#include "planning/ui/board_view_fixture.h"
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/day_timeline.h"
 #include "planning/ui/planning_view.h"
@@ -13,6 +14,7 @@
 #include "state/store.h"
 #include "state/ui/store_provider.h"
 #include "support/demo_farm_fixture.h"
+#include "support/demo_window_fixture.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -48,34 +50,14 @@ std::vector<EventDraft> farmEvents(bool defaultArea)
     return d;
 }
 
-// The real board over a real store, shown offscreen, events appended
+// The board fixture with the close-out editor's handles, its events appended
 // straight to the log so the undo history starts empty.
-struct Rig
+struct Rig : test::Board
 {
-    MemoryStore kv;
-    FixedClock clock = test::clockOn(2025, 8, 6);
-    SeededRandom random{7};
-    EventLog log{kv, clock, random};
-    UndoHistory history{log};
-    Store store{log, history};
-    std::unique_ptr<StoreProvider> provider;
-    PlanningView* view = nullptr;
-    std::set<std::string> seen;
-
-    explicit Rig(const std::vector<EventDraft>& events)
-    {
-        log.append(events);
-        provider = std::make_unique<StoreProvider>(store, clock);
-        view = new PlanningView(provider.get());
-        provider->setContent(view);
-        provider->resize(1400, 900);
-        provider->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(provider.get()));
-        fresh();
-    }
+    explicit Rig(const std::vector<EventDraft>& events) : Board(events, {1400, 900}) {}
 
     // The events appended since the last call, as "type entity payload".
-    std::vector<std::string> fresh()
+    std::vector<std::string> appended()
     {
         std::vector<std::string> lines;
         for (const Event& e : log.all())
@@ -131,7 +113,7 @@ TEST(CloseOutEditorGui, ClosesOutARowInOneBatchAndUndoReopensIt)
     EXPECT_EQ(editor->progressText()->text(), QStringLiteral("4 / 8 h"));
     EXPECT_EQ(editor->progressText()->colour(), style::colour("amber-deep"));
     EXPECT_EQ(editor->noteText(), QStringLiteral("4 h remainder → Yard"));
-    EXPECT_TRUE(rig.fresh().empty()); // nothing recorded while drafting
+    EXPECT_TRUE(rig.appended().empty()); // nothing recorded while drafting
 
     QTest::mouseClick(editor->closeOutButton(), Qt::LeftButton);
     Rig::settle();
@@ -145,7 +127,7 @@ TEST(CloseOutEditorGui, ClosesOutARowInOneBatchAndUndoReopensIt)
         R"(alloc.disposition new {"disposition":"complete"})",
         "day.row_closed " + row1 + " {}",
     };
-    EXPECT_EQ(rig.fresh(), expected);
+    EXPECT_EQ(rig.appended(), expected);
     EXPECT_FALSE(rig.editor());
     EXPECT_FALSE(rig.view->closeOutWorkerId());
     EXPECT_EQ(rig.view->rowWidget(0)->button()->text(), QStringLiteral("Closed ✓"));
@@ -213,7 +195,7 @@ TEST(CloseOutEditorGui, AddWhereTimeWentPicksANodeIntoTheDraft)
     Rig::settle();
     EXPECT_FALSE(rig.view->picker());
     EXPECT_EQ(editor->ledgerCount(), 1);
-    EXPECT_TRUE(rig.fresh().empty()); // picking only drafts
+    EXPECT_TRUE(rig.appended().empty()); // picking only drafts
 }
 
 TEST(CloseOutEditorGui, OneEditorAtATimeClosedByADayChangeCancelAndCross)
@@ -245,7 +227,7 @@ TEST(CloseOutEditorGui, OneEditorAtATimeClosedByADayChangeCancelAndCross)
         EXPECT_FALSE(rig.editor());
         EXPECT_FALSE(rig.view->closeOutWorkerId());
     }
-    EXPECT_TRUE(rig.fresh().empty());
+    EXPECT_TRUE(rig.appended().empty());
 }
 
 // Typed work is never dropped unseen: a draft with changes that the board
@@ -293,12 +275,12 @@ TEST(CloseOutEditorGui, ADraftWithChangesComesBackAsItWasLeft)
     rig.openFor(0);
     ASSERT_TRUE(rig.editor());
     EXPECT_EQ(rig.editor()->draft(), typed);
-    EXPECT_TRUE(rig.fresh().empty());
+    EXPECT_TRUE(rig.appended().empty());
 
     // The close-out records the draft as typed, and ends it.
     QTest::mouseClick(rig.editor()->closeOutButton(), Qt::LeftButton);
     Rig::settle();
-    const std::vector<std::string> events = rig.fresh();
+    const std::vector<std::string> events = rig.appended();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front(),
               "attendance.marked " + row1 + R"( {"kind":"partial","hours":5,"note":"Left for the vet"})");
@@ -334,12 +316,8 @@ TEST(CloseOutEditorGui, CancelAndCrossEndTheDraftAndAnUntouchedOneIsNotKept)
 
 TEST(CloseOutEditorGui, ADraftLeftOpenInAnotherSectionIsOpenOnReturn)
 {
-    testing::installStyle();
-    testing::DemoFarm farm;
-    MainWindow window;
-    AppRoot* root = window.buildContent(farm.store, farm.clock);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testing::DemoWindow demo;
+    auto& [farm, window, root] = demo;
     const auto planning = [&] { return qobject_cast<PlanningView*>(root->section()); };
     ASSERT_TRUE(planning());
     int row = 0;
@@ -479,7 +457,7 @@ TEST(CloseOutEditorGui, TimelineDragsChangeOnlyTheDraft)
     bar->activeGesture()->release();
     EXPECT_EQ(editor->draft().lines[1].nodeId, "t1");
 
-    EXPECT_TRUE(rig.fresh().empty());
+    EXPECT_TRUE(rig.appended().empty());
 }
 
 } // namespace

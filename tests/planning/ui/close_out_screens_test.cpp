@@ -8,6 +8,7 @@
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"
+#include "support/demo_window_fixture.h"
 
 #include <QDir>
 #include <QTest>
@@ -22,12 +23,8 @@ TEST(Screens, CloseOutEditor)
     if (dir.isEmpty())
         GTEST_SKIP() << "HT_SCREENS_DIR is not set";
     QDir().mkpath(dir);
-    testing::installStyle();
-    testing::DemoFarm farm;
-    MainWindow window;
-    AppRoot* root = window.buildContent(farm.store, farm.clock);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testing::DemoWindow demo;
+    auto& [farm, window, root] = demo;
     auto* view = qobject_cast<PlanningView*>(root->section());
     ASSERT_NE(view, nullptr);
     view->showDay(todayKey(farm.clock), true);

@@ -14,6 +14,7 @@
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"
+#include "support/demo_window_fixture.h"
 
 #include <QCursor>
 #include <QHelpEvent>
@@ -27,25 +28,16 @@
 namespace ht {
 namespace {
 
-class PlanningAtMinimumSize : public ::testing::Test
+class PlanningAtMinimumSize : public ::testing::Test, protected testing::DemoWindow
 {
 protected:
+    PlanningAtMinimumSize() : DemoWindow({1100, 640}) {}
     void SetUp() override
     {
-        testing::installStyle();
-        root = window.buildContent(farm.store, farm.clock);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.resize(1100, 640);
-        QApplication::processEvents();
         view = qobject_cast<PlanningView*>(root->section());
         ASSERT_NE(view, nullptr);
     }
-    void TearDown() override
-    {
-        QToolTip::hideText();
-        window.clearContent();
-    }
+    void TearDown() override { QToolTip::hideText(); }
 
     // The tooltip shown for a pause of the pointer at the point of the widget.
     static QString tooltipAt(QWidget* widget, const QPoint& at)
@@ -56,9 +48,6 @@ protected:
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     }
 
-    testing::DemoFarm farm;
-    MainWindow window;
-    AppRoot* root = nullptr;
     PlanningView* view = nullptr;
 };
 

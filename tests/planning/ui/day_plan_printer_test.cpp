@@ -4,6 +4,7 @@
 #include "log/key_value_store.h"
 #include "planning/board_fixture.h"
 #include "planning/day_plan.h"
+#include "planning/ui/board_view_fixture.h"
 #include "planning/ui/day_plan_printer.h"
 #include "planning/ui/planning_view.h"
 #include "state/store.h"
@@ -89,17 +90,9 @@ void expectCrewSheet(const QString& file)
     EXPECT_EQ(text.count(QStringLiteral("Weeding")), 3) << text.toStdString();
 }
 
-// The real board over a real store, its dialogs replaced by recorders.
-struct PrintBoard
+// The board fixture over the crew farm, its dialogs replaced by recorders.
+struct PrintBoard : test::Board
 {
-    MemoryStore kv;
-    FixedClock clock = test::clockOn(2025, 8, 6);
-    SeededRandom random{7};
-    EventLog log{kv, clock, random};
-    UndoHistory history{log};
-    Store store{log, history};
-    std::unique_ptr<StoreProvider> provider;
-    PlanningView* view = nullptr;
     DayPlanActions* actions = nullptr;
     QTemporaryDir dir;
     QStringList proposed;
@@ -107,16 +100,8 @@ struct PrintBoard
     QString answer; // the save dialog's answer
     int printerSetUps = 0;
 
-    PrintBoard()
+    PrintBoard() : Board(crewFarm())
     {
-        log.append(crewFarm());
-        provider = std::make_unique<StoreProvider>(store, clock);
-        view = new PlanningView(provider.get());
-        provider->setContent(view);
-        provider->resize(1320, 820);
-        provider->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(provider.get()));
-        provider->activateWindow();
         actions = view->findChild<DayPlanActions*>();
         EXPECT_NE(actions, nullptr);
         answer = dir.filePath(QStringLiteral("plan.pdf"));

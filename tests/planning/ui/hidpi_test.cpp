@@ -6,6 +6,7 @@
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"
+#include "support/demo_window_fixture.h"
 
 #include <QPixmap>
 #include <QTest>
@@ -14,25 +15,15 @@
 namespace ht {
 namespace {
 
-class BoardRowScale : public ::testing::TestWithParam<qreal>
+class BoardRowScale : public ::testing::TestWithParam<qreal>, protected testing::DemoWindow
 {
 protected:
+    BoardRowScale() : DemoWindow({1440, 900}) {}
     void SetUp() override
     {
-        testing::installStyle();
-        root = window.buildContent(farm.store, farm.clock);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.resize(1440, 900);
-        QApplication::processEvents();
         view = qobject_cast<PlanningView*>(root->section());
         ASSERT_NE(view, nullptr);
     }
-    void TearDown() override { window.clearContent(); }
-
-    testing::DemoFarm farm;
-    MainWindow window;
-    AppRoot* root = nullptr;
     PlanningView* view = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"
+#include "support/demo_window_fixture.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -17,12 +18,8 @@ namespace {
 
 TEST(SmallWindow, TopBarAndToastKeepTheirSizeAt1100x640)
 {
-    testing::installStyle();
-    testing::DemoFarm farm;
-    MainWindow window;
-    AppRoot* root = window.buildContent(farm.store, farm.clock);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testing::DemoWindow demo;
+    auto& [farm, window, root] = demo;
     window.resize(1100, 640);
     QApplication::processEvents();
     ASSERT_EQ(window.size(), QSize(1100, 640));

@@ -6,6 +6,7 @@
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"
+#include "support/demo_window_fixture.h"
 #include "support/question_answers.h"
 #include "workers/settings_data.h"
 
@@ -19,18 +20,9 @@
 namespace ht {
 namespace {
 
-class AppRootTest : public ::testing::Test
+class AppRootTest : public ::testing::Test, protected testing::DemoWindow
 {
 protected:
-    void SetUp() override
-    {
-        testing::installStyle();
-        root = window.buildContent(farm.store, farm.clock);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    void TearDown() override { window.clearContent(); }
-
     QString shownSection() const { return root->section()->property("section").toString(); }
     QStringList activeItems() const
     {
@@ -40,10 +32,6 @@ protected:
                 active << button->id();
         return active;
     }
-
-    testing::DemoFarm farm;
-    MainWindow window;
-    AppRoot* root = nullptr;
 };
 
 TEST_F(AppRootTest, WindowOpensOnPlanning)

@@ -9,6 +9,7 @@
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"
+#include "support/demo_window_fixture.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -43,12 +44,8 @@ TEST(Screens, RenderEverySection)
     if (dir.isEmpty())
         GTEST_SKIP() << "HT_SCREENS_DIR is not set";
     QDir().mkpath(dir);
-    testing::installStyle();
-    testing::DemoFarm farm;
-    MainWindow window;
-    AppRoot* root = window.buildContent(farm.store, farm.clock);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testing::DemoWindow demo;
+    auto& [farm, window, root] = demo;
     ASSERT_EQ(window.size(), QSize(1440, 900));
 
     save(window, dir, QStringLiteral("planning"));
