@@ -14,6 +14,7 @@
 #include "app/ui/store_provider.h"
 #include "app/ui/style.h"
 #include "calendar/calendar.h"
+#include "log/memory_store.h"
 #include "planning/ui/board_row_widget.h"
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/day_timeline.h"

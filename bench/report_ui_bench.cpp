@@ -11,6 +11,7 @@
 #include "app/ui/style.h"
 #include "areas/ui/areas_view.h"
 #include "calendar/calendar.h"
+#include "log/memory_store.h"
 #include "report/ui/report_view.h"
 #include "state/store.h"
 

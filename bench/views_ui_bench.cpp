@@ -18,6 +18,7 @@
 #include "app/ui/store_provider.h"
 #include "app/ui/style.h"
 #include "calendar/calendar.h"
+#include "log/sqlite_store.h"
 #include "planning/board_layout.h"
 #include "planning/ui/board_row_widget.h"
 #include "planning/ui/planning_view.h"

@@ -13,6 +13,8 @@
 #include "app/ui/components.h"
 #include "app/ui/store_provider.h"
 #include "app/ui/style.h"
+#include "log/memory_store.h"
+#include "log/sqlite_store.h"
 #include "state/store.h"
 #include "workers/roster.h"
 #include "workers/ui/data_transfer.h"

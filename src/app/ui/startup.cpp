@@ -10,7 +10,7 @@
 #include "app/ui/style.h"
 #include "log/clock.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/log_store.h"
 #include "state/farm_state.h"
 #include "state/store.h"
 

@@ -3,7 +3,7 @@
 #include "app/ui/store_provider.h"
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
 #include "planning/board_fixture.h"
 #include "planning/ui/board_paint.h"
 #include "planning/ui/planning_view.h"

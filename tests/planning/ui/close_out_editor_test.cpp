@@ -7,7 +7,7 @@
 #include "calendar/calendar.h"
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
 #include "planning/board_fixture.h"
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/day_timeline.h"

@@ -3,7 +3,7 @@
 #include "app/ui/store_provider.h"
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
 #include "planning/board_fixture.h"
 #include "planning/day_plan.h"
 #include "planning/ui/day_plan_printer.h"
