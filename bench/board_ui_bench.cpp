@@ -13,6 +13,7 @@
 #include "calendar/calendar.h"
 #include "kit/components.h"
 #include "kit/style.h"
+#include "log/memory_store.h"
 #include "planning/ui/board_row_widget.h"
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/day_timeline.h"

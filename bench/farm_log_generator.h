@@ -7,7 +7,6 @@
 #include "log/clock.h"
 #include "log/event.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
 
 #include <cstdint>
 #include <random>

@@ -7,6 +7,8 @@
 #include "farm_log_generator.h"
 
 #include "areas/area_tree.h"
+#include "log/memory_store.h"
+#include "log/sqlite_store.h"
 #include "state/farm_state.h"
 #include "state/store.h"
 

@@ -21,7 +21,7 @@
 #include "farm_log_generator.h"
 
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/sqlite_store.h"
 #include "shell/build_stamp.h"
 #include "shell/huge_pages.h"
 #include "shell/log_opening.h"

@@ -10,6 +10,7 @@
 
 #include "areas/area_summary.h"
 #include "areas/area_tree.h"
+#include "log/memory_store.h"
 #include "report/area_report.h"
 #include "state/farm_state.h"
 

@@ -10,6 +10,7 @@
 #include "areas/ui/areas_view.h"
 #include "calendar/calendar.h"
 #include "kit/style.h"
+#include "log/memory_store.h"
 #include "report/ui/report_view.h"
 #include "state/store.h"
 #include "state/ui/store_provider.h"

@@ -15,6 +15,7 @@
 #include "calendar/calendar.h"
 #include "kit/components.h"
 #include "kit/style.h"
+#include "log/sqlite_store.h"
 #include "planning/board_layout.h"
 #include "planning/ui/board_row_widget.h"
 #include "planning/ui/planning_view.h"

@@ -12,6 +12,8 @@
 
 #include "kit/components.h"
 #include "kit/style.h"
+#include "log/memory_store.h"
+#include "log/sqlite_store.h"
 #include "state/store.h"
 #include "state/ui/store_provider.h"
 #include "workers/roster.h"

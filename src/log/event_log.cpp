@@ -1,7 +1,7 @@
 #include "log/event_log.h"
 
 #include "log/clock.h"
-#include "log/key_value_store.h"
+#include "log/log_store.h"
 
 #include <algorithm>
 #include <chrono>

@@ -69,6 +69,29 @@ TimelineHandle handleAt(TimelineHandleKind kind, int line, double x, const Board
 
 } // namespace
 
+std::vector<ThirdBound> thirdBounds(const Thirds& thirds)
+{
+    std::vector<ThirdBound> bounds;
+    double at = 0;
+    for (int i = 0; i < 2; ++i) {
+        at += thirds[std::size_t(i)].hours;
+        if (at > tolerance)
+            bounds.push_back({at, i == 0 ? "tea" : "lunch", thirds[std::size_t(i)].end});
+    }
+    return bounds;
+}
+
+TimelineHours timelineHours(const std::vector<CloseOutLine>& lines, double budget, double normalBudget)
+{
+    TimelineHours h;
+    for (const CloseOutLine& line : lines)
+        h.total += finiteOr0(line.actual);
+    h.shortened = std::max(0.0, round2(normalBudget - budget));
+    h.leftToPlace = std::max(0.0, round2(budget - h.total));
+    h.span = std::max(budget, h.total) + h.shortened;
+    return h;
+}
+
 double ActualBarGeometry::pixelsPerHour() const
 {
     return hours.span > 0 ? std::max(bar.w, 1.0) / hours.span : 1;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "calendar/working_day.h"
 #include "planning/board_layout.h"
 #include "planning/close_out_draft.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ht {
@@ -11,6 +13,27 @@ namespace ht {
 // Where every piece, handle and bound mark of the day timeline's two bars
 // lies, computed once per draft or size change; painting and hit-testing
 // read the same struct.
+
+struct ThirdBound
+{
+    double at = 0;     // working hours from the day's start
+    std::string label; // "tea" or "lunch"
+    std::string time;  // clock text
+    bool operator==(const ThirdBound&) const = default;
+};
+
+// Tea after third 0 and lunch after third 1, dropping bounds at 0.01 h or less.
+std::vector<ThirdBound> thirdBounds(const Thirds& thirds);
+
+struct TimelineHours
+{
+    double total = 0;       // the lines' finite hours
+    double shortened = 0;   // hours by which the day was cut short
+    double leftToPlace = 0; // budget not yet on a line
+    double span = 0;        // hours the whole actual bar stands for
+};
+
+TimelineHours timelineHours(const std::vector<CloseOutLine>& lines, double budget, double normalBudget);
 
 enum class TimelinePieceKind { Segment, Remainder, Shortened, Unplanned };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "log/key_value_store.h"
+#include "log/sqlite_store.h"
 #include "state/store.h"
 
 #include <atomic>

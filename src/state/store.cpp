@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/log_store.h"
 #include "state/state_snapshot.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "areas/area_tree.h"
 #include "calendar/calendar.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
 
 #include <gtest/gtest.h>
 

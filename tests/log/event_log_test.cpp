@@ -1,5 +1,5 @@
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
 #include "log_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
+#include "log/sqlite_store.h"
 #include "log_test_support.h"
 #include "support/immutable_file.h"
 #include "support/run_sql.h"

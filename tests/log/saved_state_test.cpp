@@ -1,7 +1,8 @@
 // The fold saved beside the log, and a log read on another thread.
 
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
+#include "log/sqlite_store.h"
 #include "log_test_support.h"
 #include "support/immutable_file.h"
 #include "support/run_sql.h"

@@ -1,5 +1,5 @@
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/sqlite_store.h"
 #include "log_test_support.h"
 #include "support/temp_folder.h"
 

@@ -1,4 +1,5 @@
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
+#include "log/sqlite_store.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -63,6 +63,21 @@ struct Farm
     }
 };
 
+// The close-out's farm on the default day: worker w1, area a1 (the default area when
+// asked) with tasks t1 and t2, and a second area a2.
+inline Farm farmOf(bool defaultArea = true)
+{
+    Farm farm;
+    farm.worker("w1", "Ann Dube")
+        .node("a1", "Yard", "area")
+        .node("t1", "Pruning", "task", "a1")
+        .node("t2", "Weeding", "task", "a1")
+        .node("a2", "Orchard", "area");
+    if (defaultArea)
+        farm.s.defaultAreaId = "a1";
+    return farm;
+}
+
 // A draft as one line: "a1 planned w1 T [0,1]" or "a1 removed". Ids the
 // board made itself ("alc-…") read as new1, new2, … in order of appearance,
 // so a test can tell a merge into an existing allocation from a new one.

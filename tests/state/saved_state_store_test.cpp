@@ -2,7 +2,7 @@
 
 #include "log/clock.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
 #include "state/device.h"
 #include "state/state_snapshot.h"
 #include "state/store.h"

@@ -2,7 +2,7 @@
 
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
 #include "state/state_dump.h"
 
 #include <gtest/gtest.h>

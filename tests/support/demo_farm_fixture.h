@@ -4,7 +4,7 @@
 #include "kit/style.h"
 #include "log/clock.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
 #include "state/store.h"
 #include "state/ui/store_provider.h"
 

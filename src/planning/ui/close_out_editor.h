@@ -1,6 +1,7 @@
 #pragma once
 
 #include "planning/close_out_draft.h"
+#include "planning/timeline_geometry.h"
 #include "planning/ui/day_timeline.h"
 
 #include <QAbstractButton>

@@ -2,6 +2,7 @@
 
 #include "kit/style.h"
 #include "planning/close_out_draft.h"
+#include "planning/timeline_drags.h"
 #include "planning/timeline_geometry.h"
 
 #include <QColor>

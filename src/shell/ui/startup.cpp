@@ -4,7 +4,7 @@
 #include "kit/style.h"
 #include "log/clock.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/log_store.h"
 #include "shell/build_stamp.h"
 #include "shell/display_check.h"
 #include "shell/log_opening.h"

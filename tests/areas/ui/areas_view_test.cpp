@@ -6,7 +6,7 @@
 #include "kit/section_frame.h"
 #include "log/clock.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
 #include "state/store.h"
 #include "state/ui/store_provider.h"
 

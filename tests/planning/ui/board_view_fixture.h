@@ -2,7 +2,7 @@
 
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
 #include "planning/board_fixture.h"
 #include "planning/ui/board_paint.h"
 #include "planning/ui/planning_view.h"

@@ -1,7 +1,7 @@
 #include "demo/demo_seed.h"
 #include "kit/components.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
 #include "planning/board_fixture.h"
 #include "planning/day_plan.h"
 #include "planning/ui/board_view_fixture.h"

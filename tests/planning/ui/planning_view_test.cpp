@@ -3,7 +3,6 @@
 #include "demo/demo_seed.h"
 #include "kit/components.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
 #include "planning/ui/board_paint.h"
 #include "planning/ui/board_view_fixture.h"
 #include "planning/ui/planning_view.h"

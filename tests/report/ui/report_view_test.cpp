@@ -5,7 +5,7 @@
 #include "kit/painted_table.h"
 #include "log/clock.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
 #include "report/ui/report_view.h"
 #include "state/store.h"
 #include "state/ui/store_provider.h"

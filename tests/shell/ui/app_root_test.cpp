@@ -2,7 +2,7 @@
 #include "kit/components.h"
 #include "log/clock.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"

@@ -3,7 +3,7 @@
 
 #include "log/clock.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/sqlite_store.h"
 #include "support/built_program.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "demo/demo_seed.h"
 #include "log/clock.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/sqlite_store.h"
 #include "shell/log_opening.h"
 #include "shell/ui/startup.h"
 #include "support/demo_farm_fixture.h"

@@ -1,16 +1,16 @@
-#include "log/key_value_store.h"
+#include "log/sqlite_store.h"
+
+#include "log/sqlite_support.h"
+#include "log/wal_checkpointer.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,173 +33,6 @@ constexpr std::string_view eventsKeyName = "harrowtally.events.v1";
 {
     throwStoreError(db != nullptr ? sqlite3_errcode(db) : SQLITE_ERROR, "cannot read the store: " + reason);
 }
-} // namespace
-
-std::optional<std::string> MemoryStore::get(std::string_view key)
-{
-    const auto it = m_entries.find(key);
-    if (it == m_entries.end())
-        return std::nullopt;
-    return it->second;
-}
-
-bool MemoryStore::set(std::string_view key, std::string_view value)
-{
-    ++m_writes;
-    if (m_failing) {
-        m_error = "the store refuses writes";
-        return false;
-    }
-    m_entries.insert_or_assign(std::string(key), std::string(value));
-    m_error.clear();
-    return true;
-}
-
-StoredEvents MemoryStore::readEvents(const RowVisitor& visit, const MetaVisitor& first)
-{
-    StoredEvents stored{{}, m_heads, m_count};
-    if (first)
-        first(stored);
-    for (const auto& [rowId, text] : m_rows)
-        visit(rowId, text, !m_changed.contains(rowId));
-    return stored;
-}
-
-bool MemoryStore::writeEvents(const EventWrite& write)
-{
-    ++m_writes;
-    if (m_failing) {
-        m_error = "the store refuses writes";
-        return false;
-    }
-    std::map<std::string, std::int64_t, std::less<>> keys = write.clear ? decltype(m_keys){} : m_keys;
-    for (const StoredEvent& event : write.events) {
-        // As the database's unique key does: a second copy fails the whole write.
-        if (!keys.emplace(std::string(event.key), 0).second) {
-            m_error = "UNIQUE constraint failed: events.key";
-            return false;
-        }
-    }
-    if (write.saveAside)
-        m_entries.insert_or_assign(write.saveAside->first, write.saveAside->second);
-    if (write.dropLegacy)
-        m_entries.erase(std::string(eventsKeyName));
-    for (const auto& [key, value] : write.entries)
-        m_entries.insert_or_assign(key, value);
-    if (write.clear) {
-        m_rows.clear();
-        m_changed.clear();
-        m_count = 0;
-    }
-    for (const StoredEvent& event : write.events) {
-        keys[std::string(event.key)] = m_nextRowId;
-        m_rows.emplace_back(m_nextRowId++, std::string(event.text));
-    }
-    m_keys = std::move(keys);
-    m_count = m_count.value_or(0) + static_cast<std::int64_t>(write.events.size());
-    m_heads = write.heads;
-    m_savedState.reset();
-    m_error.clear();
-    return true;
-}
-
-bool MemoryStore::setAside(const std::vector<std::int64_t>& rowIds)
-{
-    ++m_writes;
-    if (m_failing) {
-        m_error = "the store refuses writes";
-        return false;
-    }
-    for (const std::int64_t id : rowIds) {
-        const auto it =
-            std::find_if(m_rows.begin(), m_rows.end(), [id](const auto& row) { return row.first == id; });
-        if (it == m_rows.end())
-            continue;
-        m_aside.push_back(std::move(it->second));
-        m_rows.erase(it);
-        m_changed.erase(id);
-        std::erase_if(m_keys, [id](const auto& entry) { return entry.second == id; });
-        if (m_count)
-            --*m_count;
-    }
-    m_savedState.reset();
-    return true;
-}
-
-bool MemoryStore::recordCount(std::int64_t rows)
-{
-    ++m_writes;
-    if (m_failing) {
-        m_error = "the store refuses writes";
-        return false;
-    }
-    m_count = rows;
-    m_savedState.reset();
-    return true;
-}
-
-void MemoryStore::vouchFor(const std::vector<std::int64_t>& rowIds)
-{
-    for (const std::int64_t id : rowIds)
-        m_changed.erase(id);
-}
-
-bool MemoryStore::saveState(std::string_view bytes, std::int64_t eventCount)
-{
-    ++m_writes;
-    if (m_failing || m_count.value_or(0) != eventCount) {
-        m_error = m_failing ? "the store refuses writes" : "the saved state does not fold the stored events";
-        return false;
-    }
-    m_savedState = SavedState{std::string(bytes), eventCount};
-    return true;
-}
-
-std::vector<std::string> MemoryStore::eventTexts() const
-{
-    std::vector<std::string> texts;
-    texts.reserve(m_rows.size());
-    for (const auto& row : m_rows)
-        texts.push_back(row.second);
-    return texts;
-}
-
-void MemoryStore::deleteEventBehindOurBack(std::size_t index)
-{
-    const std::int64_t id = m_rows.at(index).first;
-    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
-    std::erase_if(m_keys, [id](const auto& entry) { return entry.second == id; });
-}
-
-namespace {
-
-// Finalizes a prepared statement on every path out.
-class Statement final
-{
-public:
-    Statement(sqlite3* db, const char* sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
-            m_statement = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    sqlite3_stmt* get() const { return m_statement; }
-    // Text with an explicit length, so quotes and NUL bytes are kept verbatim.
-    // The text must outlive the statement; it is not copied.
-    bool bindText(int index, std::string_view text) const
-    {
-        // A null pointer would bind SQL NULL rather than an empty text.
-        const char* data = text.data() != nullptr ? text.data() : "";
-        return sqlite3_bind_text64(m_statement, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8) ==
-               SQLITE_OK;
-    }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-};
 
 // Chunks of equal hash are taken as unchanged; the length is part of it.
 std::uint64_t chunkHash(std::string_view chunk)
@@ -230,23 +63,6 @@ void textSumFunction(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_int64(
         context, static_cast<sqlite3_int64>(SqliteStore::textSum({data != nullptr ? data : "", size})));
 }
-
-bool execute(sqlite3* db, const char* sql)
-{
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-std::string_view columnText(sqlite3_stmt* statement, int column)
-{
-    const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-    return {data != nullptr ? data : "", size};
-}
-
-// The writes of the store fail as a whole when the owning transaction does.
-constexpr std::string_view countName = "count";
-constexpr std::string_view generationName = "generation";
-constexpr std::string_view headsName = "heads";
 
 } // namespace
 
@@ -285,90 +101,6 @@ std::string readOnlyCause(const std::string& path)
 }
 
 } // namespace
-
-// Copies committed pages from the WAL into the database file on a connection
-// and a thread of its own. Done inside a commit, as SQLite does by default,
-// that copy and its two syncs were a third of a large import's time.
-class SqliteStore::Checkpointer
-{
-public:
-    // nullptr when the second connection cannot be had (a read-only file):
-    // the store then checkpoints as SQLite does by default.
-    static std::unique_ptr<Checkpointer> start(const std::string& path)
-    {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-            sqlite3_db_readonly(db, "main") != 0 || !ht::execute(db, "PRAGMA synchronous=NORMAL")) {
-            sqlite3_close(db);
-            return nullptr;
-        }
-        return std::unique_ptr<Checkpointer>(new Checkpointer(db));
-    }
-    ~Checkpointer()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-        sqlite3_close(m_db);
-    }
-    Checkpointer(const Checkpointer&) = delete;
-    Checkpointer& operator=(const Checkpointer&) = delete;
-
-    // Called by SQLite after each commit of the store's connection, with
-    // the pages the WAL holds.
-    static int afterCommit(void* self, sqlite3* db, const char* name, int pages)
-    {
-        if (pages >= walPagesToCopy)
-            static_cast<Checkpointer*>(self)->copySoon();
-        // Should the copies fall far behind, the commit makes one itself, so
-        // the WAL file never grows without bound.
-        if (pages >= walPagesToCopyNow)
-            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        return SQLITE_OK;
-    }
-
-private:
-    // SQLite's own default, about 4 MiB.
-    static constexpr int walPagesToCopy = 1000;
-    static constexpr int walPagesToCopyNow = 256 * 1000;
-
-    explicit Checkpointer(sqlite3* db) : m_db(db), m_thread([this] { run(); }) {}
-
-    void copySoon()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_pending = true;
-        }
-        m_changed.notify_all();
-    }
-
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [this] { return m_pending || m_stopping; });
-            if (m_stopping)
-                return;
-            m_pending = false;
-            lock.unlock();
-            // Passive: never waits for the store's connection, and copies
-            // only what no reader still needs; what is left goes next time.
-            sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-            lock.lock();
-        }
-    }
-
-    sqlite3* m_db;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_pending = false;
-    bool m_stopping = false;
-    std::thread m_thread;
-};
 
 std::uint64_t SqliteStore::textSum(std::string_view text)
 {
@@ -507,7 +239,7 @@ void SqliteStore::reopenIfReadOnly()
     }
 }
 
-template <class Body> bool SqliteStore::transaction(Body&& body)
+bool SqliteStore::transaction(const std::function<bool()>& body)
 {
     reopenIfReadOnly();
     if (m_db == nullptr) {
@@ -676,26 +408,6 @@ StoredEvents SqliteStore::readEvents(const RowVisitor& visit, const MetaVisitor&
 
 namespace {
 
-// A number kept in log_meta, or nullopt when it has none; ok is false when
-// it cannot be read.
-std::optional<std::int64_t> metaNumber(sqlite3* db, std::string_view name, bool& ok)
-{
-    const Statement select(db, "SELECT value FROM log_meta WHERE name = ?1");
-    ok = select.get() != nullptr && select.bindText(1, name);
-    if (!ok)
-        return std::nullopt;
-    const int step = sqlite3_step(select.get());
-    ok = step == SQLITE_ROW || step == SQLITE_DONE;
-    if (step != SQLITE_ROW)
-        return std::nullopt;
-    return sqlite3_column_int64(select.get(), 0);
-}
-
-std::optional<std::int64_t> storedCount(sqlite3* db, bool& ok)
-{
-    return metaNumber(db, countName, ok);
-}
-
 // Raised by every write of events, in its transaction: a saved fold holds
 // the generation it folds, and is stale once it has moved on. Cheaper than
 // deleting a large saved fold at the first change after a start.
@@ -816,86 +528,6 @@ void SqliteStore::vouchFor(const std::vector<std::int64_t>& rowIds)
         return true;
     });
     m_error = error;
-}
-
-namespace {
-
-// Where the stored log stands: a saved fold stands for it only while all
-// three stay as they were when it was saved.
-struct LogPosition
-{
-    std::int64_t count = 0;
-    std::int64_t lastRow = 0;
-    std::int64_t generation = 0;
-};
-
-std::optional<LogPosition> logPosition(sqlite3* db)
-{
-    bool ok = true;
-    LogPosition at;
-    at.count = storedCount(db, ok).value_or(0);
-    if (!ok)
-        return std::nullopt;
-    at.generation = metaNumber(db, generationName, ok).value_or(0);
-    if (!ok)
-        return std::nullopt;
-    const Statement select(db, "SELECT max(id) FROM events");
-    if (select.get() == nullptr || sqlite3_step(select.get()) != SQLITE_ROW)
-        return std::nullopt;
-    at.lastRow = sqlite3_column_int64(select.get(), 0); // 0 for NULL: no rows
-    return at;
-}
-
-} // namespace
-
-bool SqliteStore::saveState(std::string_view bytes, std::int64_t eventCount)
-{
-    bool mismatch = false;
-    const bool ok = transaction([&] {
-        const std::optional<LogPosition> at = logPosition(m_db);
-        if (!at)
-            return false;
-        if (at->count != eventCount) {
-            mismatch = true;
-            return false;
-        }
-        const Statement upsert(m_db,
-                               "INSERT OR REPLACE INTO saved_state (id, events, last_row, generation, state) "
-                               "VALUES (1, ?1, ?2, ?3, ?4)");
-        return upsert.get() != nullptr && sqlite3_bind_int64(upsert.get(), 1, at->count) == SQLITE_OK &&
-               sqlite3_bind_int64(upsert.get(), 2, at->lastRow) == SQLITE_OK &&
-               sqlite3_bind_int64(upsert.get(), 3, at->generation) == SQLITE_OK &&
-               sqlite3_bind_blob64(upsert.get(), 4, bytes.empty() ? "" : bytes.data(), bytes.size(),
-                                   SQLITE_STATIC) == SQLITE_OK &&
-               sqlite3_step(upsert.get()) == SQLITE_DONE;
-    });
-    if (mismatch)
-        m_error = "the saved state does not fold the stored events";
-    return ok;
-}
-
-std::optional<SavedState> SqliteStore::savedState()
-{
-    if (!hasTable("saved_state") || !hasTable("log_meta") || !hasTable("events"))
-        return std::nullopt;
-    const Statement select(m_db, "SELECT events, last_row, generation FROM saved_state WHERE id = 1");
-    // Only a shortcut: whatever keeps it from being read, the log is read instead.
-    if (select.get() == nullptr || sqlite3_step(select.get()) != SQLITE_ROW)
-        return std::nullopt;
-    // Stale once events have been written since; the count and the last row
-    // also catch a writer that does not know of it.
-    const std::optional<LogPosition> at = logPosition(m_db);
-    if (!at || at->count != sqlite3_column_int64(select.get(), 0) ||
-        at->lastRow != sqlite3_column_int64(select.get(), 1) ||
-        at->generation != sqlite3_column_int64(select.get(), 2))
-        return std::nullopt;
-    const Statement state(m_db, "SELECT state FROM saved_state WHERE id = 1");
-    if (state.get() == nullptr || sqlite3_step(state.get()) != SQLITE_ROW)
-        return std::nullopt;
-    const auto* data = static_cast<const char*>(sqlite3_column_blob(state.get(), 0));
-    return SavedState{std::string(data == nullptr ? "" : data,
-                                  static_cast<std::size_t>(sqlite3_column_bytes(state.get(), 0))),
-                      at->count};
 }
 
 } // namespace ht
