@@ -1,6 +1,8 @@
 #pragma once
 
 #include "areas/area_summary.h"
+#include "areas/ui/all_areas_row.h"
+#include "areas/ui/worker_chips.h"
 #include "state/ui/store_provider.h"
 
 #include <QWidget>
@@ -37,60 +39,6 @@ struct ViewDialogs
 
     // The program's own modal questions.
     static ViewDialogs modal();
-};
-
-// The "All areas" row at the top of the Areas sidebar: the farm's folder,
-// the name and the grand total.
-class AllAreasRow final : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit AllAreasRow(QWidget* parent = nullptr);
-    void setHours(const QString& hours);
-    void setSelected(bool selected);
-    bool selected() const { return m_selected; }
-    QSize sizeHint() const override;
-
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    QString m_hours;
-    bool m_selected = false;
-    bool m_hover = false;
-};
-
-// The wrapping row of worker chips under the "Who worked here" heading.
-class WorkerChips final : public QWidget
-{
-    Q_OBJECT
-public:
-    struct Chip
-    {
-        QString workerId;
-        QString name;
-        QString hours;
-    };
-    explicit WorkerChips(QWidget* parent = nullptr);
-    void setChips(std::vector<Chip> chips);
-    const std::vector<Chip>& chips() const { return m_chips; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    std::vector<QRectF> layoutChips(qreal width) const;
-    std::vector<Chip> m_chips;
 };
 
 // The Areas section: the tree of areas and tasks with what was recorded

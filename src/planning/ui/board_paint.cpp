@@ -1,5 +1,7 @@
 #include "planning/ui/board_paint.h"
 
+#include "planning/board_layout.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -11,6 +13,11 @@ namespace ht::board {
 QString qstr(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QRectF rectOf(const BoardRect& r)
+{
+    return {r.x, r.y, r.w, r.h};
 }
 
 QColor token(std::string_view name, int alpha)

@@ -11,6 +11,10 @@
 
 class QPainter;
 
+namespace ht {
+struct BoardRect;
+}
+
 // Painting helpers shared by the board's custom-painted parts. Every colour
 // is a palette token of the style module, at most with its alpha changed.
 namespace ht::board {
@@ -19,6 +23,7 @@ namespace ht::board {
 inline constexpr char workerMimeType[] = "application/x-ht-worker";
 
 QString qstr(std::string_view text);
+QRectF rectOf(const BoardRect& r);
 
 // A palette token at the given alpha (0–255).
 QColor token(std::string_view name, int alpha);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "planning/board_layout.h"
+#include "planning/ui/board_row_geometry.h"
 
 #include <QPixmap>
 #include <QPointF>
@@ -19,16 +20,6 @@ class Button;
 namespace board {
 struct BlockContent;
 }
-
-// Column widths shared by the rows and the header strip.
-namespace boardColumns {
-inline constexpr qreal label = 186;
-inline constexpr qreal total = 92;
-inline constexpr qreal trackInset = 6; // inside the middle column, each side
-inline constexpr qreal gap = 4;        // between third columns and between lanes
-inline constexpr qreal padY = 7;
-inline constexpr qreal minInner = 44;
-} // namespace boardColumns
 
 // What the board asks of a row: every gesture goes to the view, which owns
 // the selection and emits the events.
@@ -77,37 +68,6 @@ struct RowDecor
     std::optional<int> cursorThird;
     bool operator==(const RowDecor&) const = default;
 };
-
-// Where everything of a row lies, computed once per row or size change and
-// read by painting and hit-testing alike.
-struct RowGeometry
-{
-    QRectF grip;
-    QRectF avatar;
-    QRectF name;
-    QRectF sub;
-    QRectF trackArea;                // the middle column, inside its insets and the row's padding
-    TrackGeometry track;             // absent rows: unused
-    QRectF outMark;                  // absent rows only
-    std::vector<QRectF> plusButtons; // parallel to the row's empty cells; null where none
-    QRectF totalText;
-    QRectF button; // the total column's button, when the row has one
-};
-
-qreal rowHeightFor(const BoardRow& row);
-RowGeometry rowGeometry(const BoardRow& row, const QSizeF& size);
-
-enum class RowPart { None, Label, WorkerGrip, Track, Block, Plus, OutMark, OffPlan, Total };
-
-struct RowHit
-{
-    RowPart part = RowPart::None;
-    int third = -1; // Track, Block, Plus: the third under the pointer
-    int piece = -1; // Block: index into the layout's pieces
-    BlockZone zone = BlockZone::Body;
-};
-
-RowHit rowHitAt(const BoardRow& row, const RowGeometry& geometry, const QPointF& point, bool editable);
 
 // One worker's row of the board: label column, the painted track and the
 // total column with its button.
@@ -160,15 +120,6 @@ private:
     std::optional<int> nodeThirdAt(const QPointF& point) const;
     void startWorkerDrag();
     void clearHover();
-    void paintRow(QPainter& painter) const;
-    void paintLabel(QPainter& painter) const;
-    void paintTrack(QPainter& painter) const;
-    // What a block has room to show, for painting and tooltips alike.
-    board::BlockContent contentOf(std::size_t index) const;
-    void paintBlock(QPainter& painter, std::size_t index) const;
-    void paintOffPlan(QPainter& painter) const;
-    void paintOutMark(QPainter& painter) const;
-    void paintTotal(QPainter& painter) const;
 
     BoardRowHost& m_host;
     BoardRow m_row;

@@ -2,9 +2,9 @@
 
 #include "planning/close_out_draft.h"
 #include "planning/timeline_geometry.h"
+#include "planning/ui/close_out_parts.h"
 #include "planning/ui/day_timeline.h"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 #include <memory>
@@ -24,70 +24,6 @@ class Clock;
 class Store;
 struct FarmState;
 
-// A flat button of the editor drawn by itself: the attendance choices and
-// the 22 px step buttons of the ledger.
-class ChoiceButton final : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    enum class Tone { Plain, Green, Amber, Step };
-
-    ChoiceButton(const QString& text, Tone selectedTone, QWidget* parent = nullptr);
-    void setSelected(bool selected);
-    bool selected() const { return m_selected; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    Tone m_tone;
-    bool m_selected = false;
-    bool m_hover = false;
-};
-
-// One line of the ledger: colour square, name over path, disposition,
-// −, hours, +, h, ✕.
-class LedgerRow final : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit LedgerRow(QWidget* parent = nullptr);
-
-    void setLine(const CloseOutLine& line, const QString& name, const QString& path, const QColor& colour);
-    // Shows the hours unless the field holds what the user is typing for them.
-    void setHours(double hours);
-    Button* dispositionButton() const { return m_disposition; }
-    ChoiceButton* minusButton() const { return m_minus; }
-    ChoiceButton* plusButton() const { return m_plus; }
-    ChoiceButton* removeButton() const { return m_remove; }
-    QLineEdit* hoursField() const { return m_hours; }
-    QString name() const { return m_name; }
-    QString path() const { return m_path; }
-
-Q_SIGNALS:
-    void dispositionToggled();
-    void stepped(double delta);
-    void hoursTyped(double hours);
-    void removeClicked();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_name;
-    QString m_path;
-    QColor m_colour;
-    Button* m_disposition;
-    ChoiceButton* m_minus;
-    QLineEdit* m_hours;
-    ChoiceButton* m_plus;
-    ChoiceButton* m_remove;
-};
-
-// The panel under a board row in which one worker's day is closed out:
 // attendance, where the hours went, the remainder and overtime. Everything
 // is a draft until "Close out {first name}" emits the whole day as one
 // batch; the state is read for names and figures but never refreshes the draft.

@@ -1,0 +1,17 @@
+#include "areas/ui/areas_text.h"
+
+#include "calendar/working_day.h"
+
+namespace ht::areasText {
+
+QString qstr(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QString hoursText(double hours)
+{
+    return qstr(formatHours(hours));
+}
+
+} // namespace ht::areasText

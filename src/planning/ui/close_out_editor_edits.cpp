@@ -1,0 +1,228 @@
+#include "planning/ui/close_out_editor.h"
+
+#include "areas/area_tree.h"
+#include "kit/components.h"
+#include "kit/style.h"
+#include "planning/ui/board_paint.h"
+#include "state/store.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+// What follows the draft: the edits, the ledger made again when its lines
+// change, the figures and the note, and the close-out itself.
+namespace ht {
+
+using board::qstr;
+
+void CloseOutEditor::setState(std::shared_ptr<const FarmState> state)
+{
+    if (!state || state == m_state)
+        return;
+    m_state = std::move(state);
+    m_bounds =
+        thirdBounds(budgetOn(*m_state, m_state->workers.find(m_draft.workerId), m_draft.date).thirds());
+    rebuildLedger();
+    refresh();
+}
+
+void CloseOutEditor::addLine(const std::string& nodeId)
+{
+    if (!addCloseOutLine(m_draft, nodeId, m_figures.figures.budget))
+        return;
+    rebuildLedger();
+    refresh();
+}
+
+void CloseOutEditor::closeOut()
+{
+    // Against the state as it is now, which the board has kept up to date.
+    m_store.emit(closeOutBatch(m_store.state(), m_draft, m_clock));
+    Q_EMIT done();
+}
+
+QString CloseOutEditor::noteText() const
+{
+    return static_cast<const NoteBox*>(m_noteBox)->plainText();
+}
+
+QString CloseOutEditor::noteVariant() const
+{
+    return static_cast<const NoteBox*>(m_noteBox)->variant();
+}
+
+void CloseOutEditor::setKind(std::optional<std::string> kind)
+{
+    m_draft.mark.kind = std::move(kind);
+    refresh();
+}
+
+void CloseOutEditor::timelineEdited(bool linesMoved)
+{
+    if (linesMoved)
+        rebuildLedger();
+    refresh();
+}
+
+std::vector<TimelineLineLook> CloseOutEditor::lineLooks() const
+{
+    std::vector<TimelineLineLook> looks;
+    looks.reserve(m_draft.lines.size());
+    for (const CloseOutLine& line : m_draft.lines) {
+        const Node* node = m_state->nodes.find(line.nodeId);
+        const std::string colour = areaColour(*m_state, line.nodeId);
+        looks.push_back({node ? qstr(node->name) : QStringLiteral("—"), style::hexColour(colour),
+                         style::hexColour(tint(colour))});
+    }
+    return looks;
+}
+
+void CloseOutEditor::rebuildLedger()
+{
+    while (m_ledger.size() > m_draft.lines.size()) {
+        LedgerRow* row = m_ledger.back();
+        m_ledger.pop_back();
+        m_ledgerLayout->removeWidget(row);
+        row->hide();
+        row->deleteLater(); // it may be the row whose button asked for this
+    }
+    while (m_ledger.size() < m_draft.lines.size()) {
+        const int index = int(m_ledger.size());
+        auto* row = new LedgerRow(m_ledgerLayout->parentWidget());
+        m_ledgerLayout->addWidget(row);
+        m_ledger.push_back(row);
+        const auto line = [this, index]() -> CloseOutLine* {
+            return index < int(m_draft.lines.size()) ? &m_draft.lines[std::size_t(index)] : nullptr;
+        };
+        connect(row, &LedgerRow::dispositionToggled, this, [this, line] {
+            if (CloseOutLine* l = line()) {
+                l->disposition = l->disposition == "carry" ? "complete" : "carry";
+                refresh();
+            }
+        });
+        connect(row, &LedgerRow::stepped, this, [this, line](double delta) {
+            if (CloseOutLine* l = line()) {
+                l->actual = std::max(0.0, l->actual + delta);
+                refresh();
+            }
+        });
+        connect(row, &LedgerRow::hoursTyped, this, [this, line](double hours) {
+            if (CloseOutLine* l = line()) {
+                l->actual = hours;
+                refresh();
+            }
+        });
+        connect(row, &LedgerRow::removeClicked, this, [this, index] {
+            if (index >= int(m_draft.lines.size()))
+                return;
+            m_draft.lines.erase(m_draft.lines.begin() + index);
+            rebuildLedger();
+            refresh();
+        });
+    }
+    for (std::size_t i = 0; i < m_ledger.size(); ++i) {
+        const CloseOutLine& line = m_draft.lines[i];
+        const Node* node = m_state->nodes.find(line.nodeId);
+        const QString name = node ? qstr(node->name) : QStringLiteral("—");
+        m_ledger[i]->setLine(line, name, qstr(pathLabel(*m_state, line.nodeId)),
+                             style::hexColour(areaColour(*m_state, line.nodeId)));
+        m_ledger[i]->hoursField()->setAccessibleName(QStringLiteral("Hours on ") + name);
+    }
+    // New rows were appended to the window's Tab chain: back into layout order.
+    const std::vector<QWidget*> chain = focusChain();
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    Q_EMIT focusChainChanged();
+}
+
+std::vector<QWidget*> CloseOutEditor::focusChain() const
+{
+    std::vector<QWidget*> chain{m_close};
+    chain.insert(chain.end(), m_kinds.begin(), m_kinds.end());
+    chain.push_back(m_partialHours);
+    chain.push_back(m_note);
+    for (LedgerRow* row : m_ledger)
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{row->dispositionButton(), row->minusButton(), row->hoursField(),
+                                             row->plusButton(), row->removeButton()})
+            chain.push_back(w);
+    chain.push_back(m_add);
+    chain.push_back(m_cancel);
+    chain.push_back(m_closeOut);
+    return chain;
+}
+
+void CloseOutEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        Q_EMIT done();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CloseOutEditor::refresh()
+{
+    m_figures = closeOutFigures(*m_state, m_draft);
+    refreshMark();
+    refreshLines();
+
+    m_progress->setFill(progressFraction(m_figures),
+                        style::colour(m_figures.overtime > 0 ? "amber" : "green"));
+    m_progressText->setText(qstr(ht::progressText(m_figures)));
+    m_progressText->setColour(m_figures.remainder > 0  ? "amber-deep"
+                              : m_figures.overtime > 0 ? "red-deep"
+                                                       : "green-deep");
+    const QString variant = m_figures.note == CloseOutNote::Remainder  ? QStringLiteral("amber")
+                            : m_figures.note == CloseOutNote::Overtime ? QStringLiteral("red")
+                                                                       : QStringLiteral("green");
+    static_cast<NoteBox*>(m_noteBox)->setNote(closeOutNoteText(*m_state, m_figures), variant);
+}
+
+void CloseOutEditor::refreshMark()
+{
+    const DraftMark& mark = m_draft.mark;
+    for (std::size_t i = 0; i < m_kinds.size(); ++i)
+        m_kinds[i]->setSelected(kindChoices[i].kind == mark.kind);
+    const bool partial = mark.kind == "partial";
+    m_partial->setVisible(partial);
+    if (partial) {
+        showHours(m_partialHours, mark.hours);
+        m_leftAt->setText(QStringLiteral("· left ") + qstr(m_figures.figures.leftAt.value_or(std::string())));
+    }
+    m_note->setVisible(mark.kind.has_value());
+    m_note->setPlaceholderText(
+        qstr(mark.kind == "no_show" ? closeOutText::noShowPlaceholder : closeOutText::notePlaceholder));
+    if (m_note->text().toStdString() != mark.note)
+        m_note->setText(qstr(mark.note));
+    const DayFigures& f = m_figures.figures;
+    m_figureValues[0]->setText(hoursQ(f.onSite) + QStringLiteral(" h"));
+    m_figureValues[1]->setText(hoursQ(f.breaks) + QStringLiteral(" h"));
+    m_figureValues[2]->setText(hoursQ(f.budget) + QStringLiteral(" h"));
+}
+
+void CloseOutEditor::refreshLines()
+{
+    const bool timeline = m_figures.normal.budget > 0;
+    m_timeline->setVisible(timeline);
+    if (timeline)
+        m_timeline->setContent(m_draft.lines, lineLooks(), m_figures.figures.budget, m_figures.normal.budget,
+                               m_bounds);
+    m_empty->setVisible(m_draft.lines.empty());
+    for (std::size_t i = 0; i < m_ledger.size() && i < m_draft.lines.size(); ++i) {
+        const CloseOutLine& line = m_draft.lines[i];
+        LedgerRow* row = m_ledger[i];
+        row->setHours(line.actual);
+        const bool carry = line.disposition == "carry";
+        const QString text = qstr(carry ? closeOutText::carry : closeOutText::complete);
+        if (row->dispositionButton()->text() != text) {
+            row->dispositionButton()->setText(text);
+            row->dispositionButton()->setVariant(carry ? QStringLiteral("carry")
+                                                       : QStringLiteral("complete"));
+        }
+    }
+}
+
+} // namespace ht
