@@ -248,6 +248,11 @@ constexpr std::string_view countName = "count";
 constexpr std::string_view generationName = "generation";
 constexpr std::string_view headsName = "heads";
 
+// Every connection of a store is used by one thread at a time (handed on
+// from the thread that opened it at most), so SQLite's lock around each call
+// on it only costs: at start it was taken and released six times a row.
+constexpr int connectionFlags = SQLITE_OPEN_NOMUTEX;
+
 } // namespace
 
 namespace {
@@ -297,7 +302,8 @@ public:
     static std::unique_ptr<Checkpointer> start(const std::string& path)
     {
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | connectionFlags, nullptr) !=
+                SQLITE_OK ||
             sqlite3_db_readonly(db, "main") != 0 || !ht::execute(db, "PRAGMA synchronous=NORMAL")) {
             sqlite3_close(db);
             return nullptr;
@@ -421,8 +427,8 @@ void SqliteStore::open()
         throwStoreError(code, "cannot open store at " + m_path + ": " + reason);
     };
     mendJournalModes(m_path);
-    if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | connectionFlags,
+                        nullptr) != SQLITE_OK)
         fail(m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory");
     // Another connection holding the lock briefly should delay a write, not fail it.
     sqlite3_busy_timeout(m_db, 5000);
@@ -503,7 +509,7 @@ void SqliteStore::reopenIfReadOnly()
         watchWal();
     } catch (const std::runtime_error&) {
         // Keep a connection to read from; the write that follows reports why.
-        sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READONLY | connectionFlags, nullptr);
     }
 }
 
