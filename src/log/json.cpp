@@ -1227,16 +1227,75 @@ bool locateMembers(std::string_view text, std::span<JsonMemberSpan> members)
     return false;
 }
 
+namespace {
+
+// Reads a text value into out. Most texts hold no escape: their content is
+// then the text itself, and the reader is spared.
+void readText(std::string_view raw, std::string& out)
+{
+    if (raw.size() >= 2 && raw.back() == '"' && plainRun(raw, 1) == raw.size() - 2) {
+        out.assign(raw.substr(1, raw.size() - 2));
+        return;
+    }
+    out.clear();
+    TokenReader(raw).readString(out);
+}
+
+// Numbers of up to fifteen digits without an exponent, which are nearly all
+// of a log's: the digits and the power of ten are then exact doubles, so one
+// division rounds as the full conversion does. False for any other text.
+bool shortNumber(std::string_view raw, double& out)
+{
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !raw.empty() && raw.front() == '-';
+    std::size_t pos = negative ? 1 : 0;
+    // A leading zero must stand alone, as JSON has it; anything else is for the full reader.
+    if (raw.size() > pos + 1 && raw[pos] == '0' && raw[pos + 1] != '.')
+        return false;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1; // digits after the point; -1 without one
+    for (; pos < raw.size(); ++pos) {
+        const char c = raw[pos];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            ++count;
+            fraction += fraction >= 0 ? 1 : 0;
+        } else if (c == '.' && fraction < 0 && count > 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || count > 15 || fraction == 0)
+        return false;
+    if (fraction < 0) {
+        // As the full reader holds whole numbers: as integers, so "-0" is 0.
+        out =
+            negative ? static_cast<double>(-static_cast<std::int64_t>(digits)) : static_cast<double>(digits);
+        return true;
+    }
+    out = static_cast<double>(digits) / powersOfTen[fraction];
+    if (negative)
+        out = -out;
+    return true;
+}
+
+} // namespace
+
 std::string jsonText(std::string_view raw)
 {
     std::string out;
     if (!raw.empty() && raw.front() == '"')
-        TokenReader(raw).readString(out);
+        readText(raw, out);
     return out;
 }
 
 double jsonNumber(std::string_view raw)
 {
+    if (double value = 0; shortNumber(raw, value))
+        return value;
     return TokenReader(raw).readNumber();
 }
 
@@ -1300,7 +1359,8 @@ void jsonMembers(std::string_view object, std::vector<JsonMember>& out)
         if (pos < object.size() && object[pos] == ',')
             pos = skipSpaceAt(object, pos + 1);
 
-        std::string name = jsonText(rawName);
+        std::string name;
+        readText(rawName, name);
         // A repeated name keeps its first place and takes the last value.
         JsonMember* existing = nullptr;
         if (out.size() < 16 && index.empty()) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -305,6 +307,55 @@ TEST(JsonMembers, ReadAnObjectsTextAsTheFullReaderDoes)
     EXPECT_EQ(jsonNumber("-1e-400"), 0);
     EXPECT_EQ(jsonNumber("18446744073709551616"), 18446744073709551616.0);
     EXPECT_EQ(jsonText(R"("a\nb")"), "a\nb");
+}
+
+// The value readers take short cuts for the usual texts and numbers; each
+// must read exactly what the full reader reads, to the last bit.
+TEST(JsonValueReaders, ReadNumbersAndTextsAsTheFullReaderDoes)
+{
+    const std::string numbers[] = {
+        "0",
+        "-0",
+        "7",
+        "-7",
+        "7.5",
+        "-7.25",
+        "0.1",
+        "0.30000000000000004",
+        "100",
+        "0.000001",
+        "-0.0",
+        "0.125",
+        "2.675",
+        "1E-2",
+        "1.5e3",
+        "3.14159265358979",
+        "123456789012345",
+        "-999999999999999",
+        "1234567890123456",
+        "9007199254740993",
+        "99999999999999.99",
+        "0.1234567890123456",
+        "12345678901234567890",
+        "-1e-400",
+        "2.2250738585072014e-308",
+    };
+    for (const std::string& raw : numbers) {
+        const double full = parseJson(raw)->get<double>();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(jsonNumber(raw)), std::bit_cast<std::uint64_t>(full)) << raw;
+    }
+
+    const std::string texts[] = {
+        R"("")",
+        R"("wrk-k2m9qa")",
+        R"("2026-07-28")",
+        R"("a\nb")",
+        R"("\"quoted\"")",
+        R"("Zo\u00eb Zoë")",
+        R"("a longer text that runs past the sixteen bytes of one block")",
+    };
+    for (const std::string& raw : texts)
+        EXPECT_EQ(jsonText(raw), parseJson(raw)->get<std::string>()) << raw;
 }
 
 TEST(JsonMembers, ARepeatedEarlyKeyInALargeObjectTakesTheLastValueInEveryReader)
