@@ -1189,10 +1189,172 @@ void noteMember(std::span<JsonMemberSpan> members, std::string_view name, std::s
     }
 }
 
+// Where the quotes, backslashes and structural characters ({}[]:,) of one
+// block of 64 bytes stand, a bit per byte.
+struct BlockMasks
+{
+    std::uint64_t quotes = 0;
+    std::uint64_t backslashes = 0;
+    std::uint64_t structural = 0;
+};
+
+BlockMasks blockMasks(const char* at)
+{
+    BlockMasks masks;
+#if defined(__SSE2__)
+    for (int i = 0; i < 4; ++i) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+        // '[' and ']' differ from '{' and '}' only in bit 0x20.
+        const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
+        const __m128i structural = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                                             _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))),
+                                                _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(':')),
+                                                             _mm_cmpeq_epi8(block, _mm_set1_epi8(','))));
+        const auto bits = [i](__m128i found) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << (16 * i);
+        };
+        masks.quotes |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')));
+        masks.backslashes |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
+        masks.structural |= bits(structural);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const char c = at[i];
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (c == '"')
+            masks.quotes |= bit;
+        else if (c == '\\')
+            masks.backslashes |= bit;
+        else if (c == '{' || c == '}' || c == '[' || c == ']' || c == ':' || c == ',')
+            masks.structural |= bit;
+    }
+#endif
+    return masks;
+}
+
+// Each bit set when an odd number of bits at or below it are set in x: with
+// the quotes' mask, the bytes inside texts (opening quotes included).
+std::uint64_t prefixXor(std::uint64_t x)
+{
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+// The outer members of an object's text that holds no backslash, found from
+// where its structural characters stand outside texts, 64 bytes at a time:
+// every stored event's envelope and payload are read at each start, and a
+// walk byte by byte through their values cost more than the rest of the
+// read. Calls member(name, begin, end) for each member in order (the name
+// as it stands between its quotes, the value from begin to end). False when
+// the text has a backslash or turns out to be no object's text, possibly
+// after some members were reported: the caller then asks the careful walk.
+template <class Member> bool walkPlainObject(std::string_view text, Member&& member)
+{
+    constexpr std::size_t none = std::string_view::npos;
+    const std::size_t size = text.size();
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    int depth = 0;
+    std::size_t last = none;  // the outer '{', or the ',' after the member before
+    std::size_t colon = none; // the current member's ':'
+    std::uint64_t inText = 0; // all ones while a text runs on from the block before
+    char tail[64];
+    for (std::size_t block = 0; block < size; block += 64) {
+        const char* at = text.data() + block;
+        if (size - block < 64) {
+            // Padded with spaces, which are nothing to the masks.
+            std::memset(tail, ' ', sizeof tail);
+            std::memcpy(tail, at, size - block);
+            at = tail;
+        }
+        const BlockMasks masks = blockMasks(at);
+        if (masks.backslashes != 0)
+            return false;
+        const std::uint64_t inside = prefixXor(masks.quotes) ^ inText;
+        inText = (inside >> 63) != 0 ? ~std::uint64_t{0} : 0;
+        for (std::uint64_t bits = masks.structural & ~inside; bits != 0; bits &= bits - 1) {
+            const std::size_t pos = block + static_cast<std::size_t>(__builtin_ctzll(bits));
+            const char c = text[pos];
+            if (c == '{' || c == '[') {
+                if (depth == 0) {
+                    // The outer object, with nothing but space before it.
+                    if (c != '{' || last != none)
+                        return false;
+                    for (std::size_t i = 0; i < pos; ++i)
+                        if (!isSpace(text[i]))
+                            return false;
+                    last = pos;
+                }
+                ++depth;
+                continue;
+            }
+            if (depth == 0)
+                return false;
+            if (depth > 1) {
+                if (c == '}' || c == ']')
+                    --depth;
+                continue;
+            }
+            if (c == ':') {
+                if (colon != none)
+                    return false;
+                colon = pos;
+                continue;
+            }
+            if (c == ']')
+                return false;
+            // ',' or the outer '}': the end of a member, or of an empty object.
+            if (colon == none) {
+                if (c == ',' || text[last] == ',')
+                    return false;
+                for (std::size_t i = last + 1; i < pos; ++i)
+                    if (!isSpace(text[i]))
+                        return false;
+            } else {
+                std::size_t nameBegin = last + 1;
+                while (isSpace(text[nameBegin]))
+                    ++nameBegin;
+                std::size_t nameEnd = colon;
+                while (nameEnd > nameBegin && isSpace(text[nameEnd - 1]))
+                    --nameEnd;
+                std::size_t valueBegin = colon + 1;
+                while (valueBegin < pos && isSpace(text[valueBegin]))
+                    ++valueBegin;
+                std::size_t valueEnd = pos;
+                while (valueEnd > valueBegin && isSpace(text[valueEnd - 1]))
+                    --valueEnd;
+                if (nameEnd - nameBegin < 2 || text[nameBegin] != '"' || text[nameEnd - 1] != '"' ||
+                    valueEnd == valueBegin)
+                    return false;
+                member(text.substr(nameBegin + 1, nameEnd - nameBegin - 2), valueBegin, valueEnd);
+            }
+            if (c == '}') {
+                for (std::size_t i = pos + 1; i < size; ++i)
+                    if (!isSpace(text[i]))
+                        return false;
+                return true;
+            }
+            last = pos;
+            colon = none;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool locateMembers(std::string_view text, std::span<JsonMemberSpan> members)
 {
+    if (walkPlainObject(text, [members](std::string_view name, std::size_t begin, std::size_t end) {
+            noteMember(members, name, begin, end);
+        }))
+        return true;
+    for (JsonMemberSpan& member : members)
+        member.found = false;
     std::size_t pos = skipSpaceAt(text, 0);
     if (pos >= text.size() || text[pos] != '{')
         return false;
@@ -1342,6 +1504,28 @@ bool jsonTruthy(std::string_view raw)
 
 void jsonMembers(std::string_view object, std::vector<JsonMember>& out)
 {
+    out.clear();
+    // Most objects read are payloads: a few members without escapes.
+    constexpr std::size_t fewMembers = 16;
+    bool few = true;
+    const bool plain =
+        walkPlainObject(object, [&](std::string_view name, std::size_t begin, std::size_t end) {
+            if (!few)
+                return;
+            const std::string_view value = object.substr(begin, end - begin);
+            for (JsonMember& member : out) {
+                if (member.name == name) {
+                    member.value = value;
+                    return;
+                }
+            }
+            if (out.size() == fewMembers)
+                few = false;
+            else
+                out.push_back({std::string(name), value});
+        });
+    if (plain && few)
+        return;
     out.clear();
     std::size_t pos = skipSpaceAt(object, 0);
     if (pos >= object.size() || object[pos] != '{')

@@ -284,6 +284,20 @@ TEST(JsonMembers, ReadAnObjectsTextAsTheFullReaderDoes)
     // and a repeated name: first place, last value.
     const std::string text = R"( { "b" : 1 , "\u0061" : {"x":"}]\"{"} , "c":[1,[2]], "b":"two" } )";
     std::vector<JsonMember> members;
+    // The same without escapes, past 64 bytes, is read by another walk.
+    const std::string plain =
+        R"( { "b" : 1 , "a" : {"x":"}][{:,)" + std::string(50, 'x') + R"("} , "c":[1,[2]], "b":"two" } )";
+    for (const std::string& object : {text, plain}) {
+        jsonMembers(object, members);
+        const Json value = *parseJson(object);
+        ASSERT_EQ(members.size(), value.size()) << object;
+        std::size_t i = 0;
+        for (const auto& [name, member] : value.items()) {
+            EXPECT_EQ(members[i].name, name) << object;
+            EXPECT_EQ(*parseJson(members[i].value), member) << object << " member " << name;
+            ++i;
+        }
+    }
     jsonMembers(text, members);
     ASSERT_EQ(members.size(), 3u);
     EXPECT_EQ(members[0].name, "b");
@@ -426,6 +440,9 @@ TEST(JsonLocate, FindsTheMembersTheScanFinds)
         R"({"a":")" + longText + R"(","b":{"deep":")" + longText + R"("},"z":")" + longText + R"("})",
         R"({"a":"Zo\u00eb caf\u00e9 Zoë","b":"\ud83d\ude00"})",
         R"({})",
+        // Without escapes, a text that holds structural characters across the 64th byte.
+        R"({"a":")" + std::string(55, 'x') + R"(}],:{[",  "b" : { "c" : [ "d", {"e":"f"} ] } ,"z":  0.5 })",
+        "\n{\t\"z\" :\r\n[ ]\n, \"a\":{ } }\n",
     };
     for (const std::string& text : texts) {
         std::array<JsonMemberSpan, 3> scanned{JsonMemberSpan{"a"}, JsonMemberSpan{"b"}, JsonMemberSpan{"z"}};
@@ -441,8 +458,8 @@ TEST(JsonLocate, FindsTheMembersTheScanFinds)
     }
 
     const std::string refused[] = {
-        R"([1,2])",        R"("a")",      R"({"a":"open)", R"({"a":{"b":1})",
-        R"({"\u0061":1})", R"({"a":1,})", R"({"a" 1})",    "",
+        R"([1,2])",   R"("a")", R"({"a":"open)", R"({"a":{"b":1})", R"({"\u0061":1})", R"({"a":1,})",
+        R"({"a" 1})", "",       R"({"a":1}x)",   R"({,})",          R"({"a":})",       R"({"a":[1})",
     };
     for (const std::string& text : refused) {
         std::array<JsonMemberSpan, 1> members{JsonMemberSpan{"a"}};
