@@ -1175,12 +1175,24 @@ std::size_t valueEnd(std::string_view text, std::size_t pos)
     }
 }
 
+// Names are a few bytes long: compared in place, without a call of memcmp
+// for each member of every event.
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 void noteMember(std::span<JsonMemberSpan> members, std::string_view name, std::size_t begin, std::size_t end)
 {
     for (JsonMemberSpan& member : members) {
-        // The first letter and the length tell most names apart without a call.
+        // The first letter and the length tell most names apart at once.
         if (member.name.size() == name.size() && !name.empty() && member.name[0] == name[0] &&
-            member.name == name) {
+            sameName(member.name, name)) {
             member.found = true;
             member.begin = begin;
             member.end = end;
