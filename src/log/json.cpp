@@ -1259,12 +1259,12 @@ std::uint64_t prefixXor(std::uint64_t x)
 
 // The outer members of an object's text that holds no backslash, found from
 // where its structural characters stand outside texts, 64 bytes at a time:
-// every stored event's envelope and payload are read at each start, and a
-// walk byte by byte through their values cost more than the rest of the
-// read. Calls member(name, begin, end) for each member in order (the name
-// as it stands between its quotes, the value from begin to end). False when
-// the text has a backslash or turns out to be no object's text, possibly
-// after some members were reported: the caller then asks the careful walk.
+// the fold reads every payload of the log at each start, and this takes
+// little more than half the time of a walk through their values (for the
+// longer envelopes, which locateMembers walks, it was no faster). Calls member(name, begin, end) for each
+// member in order (the name as it stands between its quotes, the value from begin to end). False when the
+// text has a backslash or turns out to be no object's text, possibly after some members were reported: the
+// caller then asks the careful walk.
 template <class Member> bool walkPlainObject(std::string_view text, Member&& member)
 {
     constexpr std::size_t none = std::string_view::npos;
@@ -1357,13 +1357,92 @@ template <class Member> bool walkPlainObject(std::string_view text, Member&& mem
     return false;
 }
 
+// The next quote from `at`, or nullptr; texts of a log are short, so a
+// plain loop beats a call.
+const char* quoteFrom(const char* at, const char* end)
+{
+    while (at < end && *at != '"')
+        ++at;
+    return at < end ? at : nullptr;
+}
+
+// locateMembers for compact text without a backslash, as this program
+// writes every event: a text then ends at the next quote. False, with
+// members possibly half noted, for any other text.
+bool locateCompactMembers(std::string_view text, std::span<JsonMemberSpan> members)
+{
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    const char* end = data + size;
+    if (size < 2 || data[0] != '{' || std::memchr(data, '\\', size) != nullptr)
+        return false;
+    if (data[1] == '}')
+        return size == 2;
+    std::size_t pos = 1;
+    while (true) {
+        if (pos >= size || data[pos] != '"')
+            return false;
+        const char* quote = quoteFrom(data + pos + 1, end);
+        if (quote == nullptr)
+            return false;
+        const auto nameEnd = static_cast<std::size_t>(quote - data);
+        const std::string_view name = text.substr(pos + 1, nameEnd - pos - 1);
+        pos = nameEnd + 1;
+        if (pos + 1 >= size || data[pos] != ':')
+            return false;
+        const std::size_t begin = ++pos;
+        const char first = data[pos];
+        if (first == '"') {
+            quote = quoteFrom(data + pos + 1, end);
+            if (quote == nullptr)
+                return false;
+            pos = static_cast<std::size_t>(quote - data) + 1;
+        } else if (first == '{' || first == '[') {
+            int depth = 0;
+            while (true) {
+                if (pos >= size)
+                    return false;
+                const char c = data[pos];
+                if (c == '"') {
+                    quote = quoteFrom(data + pos + 1, end);
+                    if (quote == nullptr)
+                        return false;
+                    pos = static_cast<std::size_t>(quote - data) + 1;
+                    continue;
+                }
+                ++pos;
+                if (c == '{' || c == '[')
+                    ++depth;
+                else if ((c == '}' || c == ']') && --depth == 0)
+                    break;
+            }
+        } else {
+            // A number or literal; space after it is for the careful walk.
+            while (pos < size && data[pos] != ',' && data[pos] != '}') {
+                const char c = data[pos];
+                if (c == ']' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
+                    return false;
+                ++pos;
+            }
+        }
+        if (pos == begin)
+            return false;
+        noteMember(members, name, begin, pos);
+        if (pos >= size)
+            return false;
+        if (data[pos] == '}')
+            return pos + 1 == size;
+        if (data[pos] != ',')
+            return false;
+        ++pos;
+    }
+}
+
 } // namespace
 
 bool locateMembers(std::string_view text, std::span<JsonMemberSpan> members)
 {
-    if (walkPlainObject(text, [members](std::string_view name, std::size_t begin, std::size_t end) {
-            noteMember(members, name, begin, end);
-        }))
+    if (locateCompactMembers(text, members))
         return true;
     for (JsonMemberSpan& member : members)
         member.found = false;
