@@ -639,27 +639,6 @@ bool SqliteStore::set(std::string_view key, std::string_view value)
     return true;
 }
 
-namespace {
-
-// Has the connection read the file through a memory map while it lives: a
-// read of the whole log then costs a page fault for many pages instead of a
-// system call for each, which took a third of a million-event start. Only
-// for that read: writes never go through the map (SQLite writes with system
-// calls anyway), and no later read meets a file another program shortened.
-class MappedRead final
-{
-public:
-    explicit MappedRead(sqlite3* db) : m_db(db) { execute(db, "PRAGMA mmap_size=2147483647"); }
-    ~MappedRead() { execute(m_db, "PRAGMA mmap_size=0"); }
-    MappedRead(const MappedRead&) = delete;
-    MappedRead& operator=(const MappedRead&) = delete;
-
-private:
-    sqlite3* m_db;
-};
-
-} // namespace
-
 StoredEvents SqliteStore::readEvents(const RowVisitor& visit, const MetaVisitor& first)
 {
     const auto fail = [&] { throwReadError(m_db, sqlite3_errmsg(m_db)); };
@@ -685,7 +664,6 @@ StoredEvents SqliteStore::readEvents(const RowVisitor& visit, const MetaVisitor&
         fail();
     if (first)
         first(stored);
-    const MappedRead mapped(m_db);
     const Statement select(m_db, m_hasSums ? "SELECT id, text, sum FROM events ORDER BY id"
                                            : "SELECT id, text, NULL FROM events ORDER BY id");
     if (select.get() == nullptr)
