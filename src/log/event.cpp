@@ -102,7 +102,8 @@ std::array<JsonMemberSpan, envelopeMemberCount> envelopeMembers()
             JsonMemberSpan{"type"},      JsonMemberSpan{"entity_id"}, JsonMemberSpan{"payload"}};
 }
 
-std::optional<Event> eventFromScannedText(std::string_view text, std::span<const JsonMemberSpan> members)
+std::optional<Event> eventFromScannedText(std::string_view text, std::span<const JsonMemberSpan> members,
+                                          bool escapes)
 {
     enum { DeviceId, Seq, Hlc, Type, EntityId, Payload };
     const auto raw = [&](int index) -> std::string_view {
@@ -133,7 +134,7 @@ std::optional<Event> eventFromScannedText(std::string_view text, std::span<const
         const std::string_view value = raw(index);
         if (value.empty() || value.front() != '"')
             return;
-        if (value.find('\\') == std::string_view::npos) {
+        if (!escapes || value.find('\\') == std::string_view::npos) {
             span.begin = static_cast<std::uint32_t>(value.data() - text.data() + 1);
             span.size = static_cast<std::uint32_t>(value.size() - 2);
             return;
@@ -179,7 +180,8 @@ std::optional<Event> eventFromWrittenText(std::string_view text, int maxDepth)
     auto members = envelopeMembers();
     if (!locateMembers(text, members))
         return eventFromStoredText(text, maxDepth);
-    return eventFromScannedText(text, members);
+    // One look over the whole text instead of one per field.
+    return eventFromScannedText(text, members, text.find('\\') != std::string_view::npos);
 }
 
 std::optional<Event> eventFromLine(std::string_view line, int maxDepth, bool* header)
@@ -235,6 +237,17 @@ std::string HybridClock::now()
 
 void HybridClock::observe(std::string_view stamp)
 {
+    // The stamps this system makes have their dashes at fixed places; a
+    // start reads one for every event of the log.
+    if (stamp.size() > 14 && stamp[9] == '-' && stamp[14] == '-') {
+        // Digits only between them: the dashes are the first two.
+        const std::int64_t millis = parseBase36(stamp.substr(0, 9));
+        const std::int64_t counter = parseBase36(stamp.substr(10, 4));
+        if (millis >= 0 && counter >= 0) {
+            observeParts(millis, counter);
+            return;
+        }
+    }
     const std::size_t firstDash = stamp.find('-');
     if (firstDash == std::string_view::npos)
         return;
@@ -243,8 +256,11 @@ void HybridClock::observe(std::string_view stamp)
     const std::string_view counterText =
         stamp.substr(firstDash + 1, secondDash == std::string_view::npos ? std::string_view::npos
                                                                          : secondDash - firstDash - 1);
-    const std::int64_t millis = parseBase36(millisText);
-    const std::int64_t counter = parseBase36(counterText);
+    observeParts(parseBase36(millisText), parseBase36(counterText));
+}
+
+void HybridClock::observeParts(std::int64_t millis, std::int64_t counter)
+{
     if (millis < 0 || counter < 0)
         return;
     if (millis > m_millis || (millis == m_millis && counter > m_counter)) {

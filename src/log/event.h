@@ -68,7 +68,7 @@ public:
 
 private:
     friend std::optional<Event> eventFromScannedText(std::string_view text,
-                                                     std::span<const JsonMemberSpan> members);
+                                                     std::span<const JsonMemberSpan> members, bool escapes);
 
     struct Span
     {
@@ -120,7 +120,10 @@ std::optional<Event> eventFromLine(std::string_view line, int maxDepth = 256, bo
 inline constexpr std::size_t envelopeMemberCount = 6;
 std::array<JsonMemberSpan, envelopeMemberCount> envelopeMembers();
 // An event from text scanJson found valid with envelopeMembers located.
-std::optional<Event> eventFromScannedText(std::string_view text, std::span<const JsonMemberSpan> members);
+// `escapes` false promises that the text holds no backslash, so that no
+// field is looked over for one.
+std::optional<Event> eventFromScannedText(std::string_view text, std::span<const JsonMemberSpan> members,
+                                          bool escapes = true);
 
 // The identity key for a device id and a seq: "dev-k2m9qa/17".
 std::string identityKey(std::string_view deviceId, double seq);
@@ -145,6 +148,9 @@ public:
     const std::string& deviceId() const { return m_deviceId; }
 
 private:
+    // Takes the parts of a stamp; a negative one (malformed) changes nothing.
+    void observeParts(std::int64_t millis, std::int64_t counter);
+
     std::string m_deviceId;
     const Clock& m_wallClock;
     std::int64_t m_millis = 0;

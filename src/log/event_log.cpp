@@ -252,10 +252,17 @@ Json EventLog::headsMap() const
 
 void EventLog::raiseHead(std::string_view deviceId, double seq)
 {
-    if (const auto it = m_headIndex.find(deviceId); it != m_headIndex.end()) {
+    // A log is mostly long runs of one device's events: its head is the one
+    // raised last, found without a lookup.
+    if (m_lastHead < m_heads.size() && m_heads[m_lastHead].first == deviceId) {
+        double& head = m_heads[m_lastHead].second;
+        head = std::max(head, seq);
+    } else if (const auto it = m_headIndex.find(deviceId); it != m_headIndex.end()) {
         double& head = m_heads[it->second].second;
         head = std::max(head, seq);
+        m_lastHead = it->second;
     } else {
+        m_lastHead = m_heads.size();
         m_headIndex.emplace(std::string(deviceId), m_heads.size());
         m_heads.emplace_back(std::string(deviceId), std::max(0.0, seq));
     }

@@ -212,6 +212,7 @@ private:
     std::vector<Event> m_events;
     std::vector<std::pair<std::string, double>> m_heads;
     std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> m_headIndex;
+    std::size_t m_lastHead = 0; // where in m_heads raiseHead found a head last
     IdentitySet m_identities;
     // What the store lacks: the events made or taken in since the last
     // successful write, or (m_rewriteAll) every event.

@@ -1175,12 +1175,24 @@ std::size_t valueEnd(std::string_view text, std::size_t pos)
     }
 }
 
+// Names are a few bytes long: compared in place, without a call of memcmp
+// for each member of every event.
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 void noteMember(std::span<JsonMemberSpan> members, std::string_view name, std::size_t begin, std::size_t end)
 {
     for (JsonMemberSpan& member : members) {
-        // The first letter and the length tell most names apart without a call.
+        // The first letter and the length tell most names apart at once.
         if (member.name.size() == name.size() && !name.empty() && member.name[0] == name[0] &&
-            member.name == name) {
+            sameName(member.name, name)) {
             member.found = true;
             member.begin = begin;
             member.end = end;
@@ -1189,10 +1201,251 @@ void noteMember(std::span<JsonMemberSpan> members, std::string_view name, std::s
     }
 }
 
+// Where the quotes, backslashes and structural characters ({}[]:,) of one
+// block of 64 bytes stand, a bit per byte.
+struct BlockMasks
+{
+    std::uint64_t quotes = 0;
+    std::uint64_t backslashes = 0;
+    std::uint64_t structural = 0;
+};
+
+BlockMasks blockMasks(const char* at)
+{
+    BlockMasks masks;
+#if defined(__SSE2__)
+    for (int i = 0; i < 4; ++i) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+        // '[' and ']' differ from '{' and '}' only in bit 0x20.
+        const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
+        const __m128i structural = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                                             _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))),
+                                                _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(':')),
+                                                             _mm_cmpeq_epi8(block, _mm_set1_epi8(','))));
+        const auto bits = [i](__m128i found) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << (16 * i);
+        };
+        masks.quotes |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')));
+        masks.backslashes |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
+        masks.structural |= bits(structural);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const char c = at[i];
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (c == '"')
+            masks.quotes |= bit;
+        else if (c == '\\')
+            masks.backslashes |= bit;
+        else if (c == '{' || c == '}' || c == '[' || c == ']' || c == ':' || c == ',')
+            masks.structural |= bit;
+    }
+#endif
+    return masks;
+}
+
+// Each bit set when an odd number of bits at or below it are set in x: with
+// the quotes' mask, the bytes inside texts (opening quotes included).
+std::uint64_t prefixXor(std::uint64_t x)
+{
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+// The outer members of an object's text that holds no backslash, found from
+// where its structural characters stand outside texts, 64 bytes at a time:
+// the fold reads every payload of the log at each start, and this takes
+// little more than half the time of a walk through their values (for the
+// longer envelopes, which locateMembers walks, it was no faster). Calls member(name, begin, end) for each
+// member in order (the name as it stands between its quotes, the value from begin to end). False when the
+// text has a backslash or turns out to be no object's text, possibly after some members were reported: the
+// caller then asks the careful walk.
+template <class Member> bool walkPlainObject(std::string_view text, Member&& member)
+{
+    constexpr std::size_t none = std::string_view::npos;
+    const std::size_t size = text.size();
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    int depth = 0;
+    std::size_t last = none;  // the outer '{', or the ',' after the member before
+    std::size_t colon = none; // the current member's ':'
+    std::uint64_t inText = 0; // all ones while a text runs on from the block before
+    char tail[64];
+    for (std::size_t block = 0; block < size; block += 64) {
+        const char* at = text.data() + block;
+        if (size - block < 64) {
+            // Padded with spaces, which are nothing to the masks.
+            std::memset(tail, ' ', sizeof tail);
+            std::memcpy(tail, at, size - block);
+            at = tail;
+        }
+        const BlockMasks masks = blockMasks(at);
+        if (masks.backslashes != 0)
+            return false;
+        const std::uint64_t inside = prefixXor(masks.quotes) ^ inText;
+        inText = (inside >> 63) != 0 ? ~std::uint64_t{0} : 0;
+        for (std::uint64_t bits = masks.structural & ~inside; bits != 0; bits &= bits - 1) {
+            const std::size_t pos = block + static_cast<std::size_t>(__builtin_ctzll(bits));
+            const char c = text[pos];
+            if (c == '{' || c == '[') {
+                if (depth == 0) {
+                    // The outer object, with nothing but space before it.
+                    if (c != '{' || last != none)
+                        return false;
+                    for (std::size_t i = 0; i < pos; ++i)
+                        if (!isSpace(text[i]))
+                            return false;
+                    last = pos;
+                }
+                ++depth;
+                continue;
+            }
+            if (depth == 0)
+                return false;
+            if (depth > 1) {
+                if (c == '}' || c == ']')
+                    --depth;
+                continue;
+            }
+            if (c == ':') {
+                if (colon != none)
+                    return false;
+                colon = pos;
+                continue;
+            }
+            if (c == ']')
+                return false;
+            // ',' or the outer '}': the end of a member, or of an empty object.
+            if (colon == none) {
+                if (c == ',' || text[last] == ',')
+                    return false;
+                for (std::size_t i = last + 1; i < pos; ++i)
+                    if (!isSpace(text[i]))
+                        return false;
+            } else {
+                std::size_t nameBegin = last + 1;
+                while (isSpace(text[nameBegin]))
+                    ++nameBegin;
+                std::size_t nameEnd = colon;
+                while (nameEnd > nameBegin && isSpace(text[nameEnd - 1]))
+                    --nameEnd;
+                std::size_t valueBegin = colon + 1;
+                while (valueBegin < pos && isSpace(text[valueBegin]))
+                    ++valueBegin;
+                std::size_t valueEnd = pos;
+                while (valueEnd > valueBegin && isSpace(text[valueEnd - 1]))
+                    --valueEnd;
+                if (nameEnd - nameBegin < 2 || text[nameBegin] != '"' || text[nameEnd - 1] != '"' ||
+                    valueEnd == valueBegin)
+                    return false;
+                member(text.substr(nameBegin + 1, nameEnd - nameBegin - 2), valueBegin, valueEnd);
+            }
+            if (c == '}') {
+                for (std::size_t i = pos + 1; i < size; ++i)
+                    if (!isSpace(text[i]))
+                        return false;
+                return true;
+            }
+            last = pos;
+            colon = none;
+        }
+    }
+    return false;
+}
+
+// The next quote from `at`, or nullptr; texts of a log are short, so a
+// plain loop beats a call.
+const char* quoteFrom(const char* at, const char* end)
+{
+    while (at < end && *at != '"')
+        ++at;
+    return at < end ? at : nullptr;
+}
+
+// locateMembers for compact text without a backslash, as this program
+// writes every event: a text then ends at the next quote. False, with
+// members possibly half noted, for any other text.
+bool locateCompactMembers(std::string_view text, std::span<JsonMemberSpan> members)
+{
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    const char* end = data + size;
+    if (size < 2 || data[0] != '{' || std::memchr(data, '\\', size) != nullptr)
+        return false;
+    if (data[1] == '}')
+        return size == 2;
+    std::size_t pos = 1;
+    while (true) {
+        if (pos >= size || data[pos] != '"')
+            return false;
+        const char* quote = quoteFrom(data + pos + 1, end);
+        if (quote == nullptr)
+            return false;
+        const auto nameEnd = static_cast<std::size_t>(quote - data);
+        const std::string_view name = text.substr(pos + 1, nameEnd - pos - 1);
+        pos = nameEnd + 1;
+        if (pos + 1 >= size || data[pos] != ':')
+            return false;
+        const std::size_t begin = ++pos;
+        const char first = data[pos];
+        if (first == '"') {
+            quote = quoteFrom(data + pos + 1, end);
+            if (quote == nullptr)
+                return false;
+            pos = static_cast<std::size_t>(quote - data) + 1;
+        } else if (first == '{' || first == '[') {
+            int depth = 0;
+            while (true) {
+                if (pos >= size)
+                    return false;
+                const char c = data[pos];
+                if (c == '"') {
+                    quote = quoteFrom(data + pos + 1, end);
+                    if (quote == nullptr)
+                        return false;
+                    pos = static_cast<std::size_t>(quote - data) + 1;
+                    continue;
+                }
+                ++pos;
+                if (c == '{' || c == '[')
+                    ++depth;
+                else if ((c == '}' || c == ']') && --depth == 0)
+                    break;
+            }
+        } else {
+            // A number or literal; space after it is for the careful walk.
+            while (pos < size && data[pos] != ',' && data[pos] != '}') {
+                const char c = data[pos];
+                if (c == ']' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
+                    return false;
+                ++pos;
+            }
+        }
+        if (pos == begin)
+            return false;
+        noteMember(members, name, begin, pos);
+        if (pos >= size)
+            return false;
+        if (data[pos] == '}')
+            return pos + 1 == size;
+        if (data[pos] != ',')
+            return false;
+        ++pos;
+    }
+}
+
 } // namespace
 
 bool locateMembers(std::string_view text, std::span<JsonMemberSpan> members)
 {
+    if (locateCompactMembers(text, members))
+        return true;
+    for (JsonMemberSpan& member : members)
+        member.found = false;
     std::size_t pos = skipSpaceAt(text, 0);
     if (pos >= text.size() || text[pos] != '{')
         return false;
@@ -1227,16 +1480,75 @@ bool locateMembers(std::string_view text, std::span<JsonMemberSpan> members)
     return false;
 }
 
+namespace {
+
+// Reads a text value into out. Most texts hold no escape: their content is
+// then the text itself, and the reader is spared.
+void readText(std::string_view raw, std::string& out)
+{
+    if (raw.size() >= 2 && raw.back() == '"' && plainRun(raw, 1) == raw.size() - 2) {
+        out.assign(raw.substr(1, raw.size() - 2));
+        return;
+    }
+    out.clear();
+    TokenReader(raw).readString(out);
+}
+
+// Numbers of up to fifteen digits without an exponent, which are nearly all
+// of a log's: the digits and the power of ten are then exact doubles, so one
+// division rounds as the full conversion does. False for any other text.
+bool shortNumber(std::string_view raw, double& out)
+{
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !raw.empty() && raw.front() == '-';
+    std::size_t pos = negative ? 1 : 0;
+    // A leading zero must stand alone, as JSON has it; anything else is for the full reader.
+    if (raw.size() > pos + 1 && raw[pos] == '0' && raw[pos + 1] != '.')
+        return false;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1; // digits after the point; -1 without one
+    for (; pos < raw.size(); ++pos) {
+        const char c = raw[pos];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            ++count;
+            fraction += fraction >= 0 ? 1 : 0;
+        } else if (c == '.' && fraction < 0 && count > 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || count > 15 || fraction == 0)
+        return false;
+    if (fraction < 0) {
+        // As the full reader holds whole numbers: as integers, so "-0" is 0.
+        out =
+            negative ? static_cast<double>(-static_cast<std::int64_t>(digits)) : static_cast<double>(digits);
+        return true;
+    }
+    out = static_cast<double>(digits) / powersOfTen[fraction];
+    if (negative)
+        out = -out;
+    return true;
+}
+
+} // namespace
+
 std::string jsonText(std::string_view raw)
 {
     std::string out;
     if (!raw.empty() && raw.front() == '"')
-        TokenReader(raw).readString(out);
+        readText(raw, out);
     return out;
 }
 
 double jsonNumber(std::string_view raw)
 {
+    if (double value = 0; shortNumber(raw, value))
+        return value;
     return TokenReader(raw).readNumber();
 }
 
@@ -1284,6 +1596,28 @@ bool jsonTruthy(std::string_view raw)
 void jsonMembers(std::string_view object, std::vector<JsonMember>& out)
 {
     out.clear();
+    // Most objects read are payloads: a few members without escapes.
+    constexpr std::size_t fewMembers = 16;
+    bool few = true;
+    const bool plain =
+        walkPlainObject(object, [&](std::string_view name, std::size_t begin, std::size_t end) {
+            if (!few)
+                return;
+            const std::string_view value = object.substr(begin, end - begin);
+            for (JsonMember& member : out) {
+                if (member.name == name) {
+                    member.value = value;
+                    return;
+                }
+            }
+            if (out.size() == fewMembers)
+                few = false;
+            else
+                out.push_back({std::string(name), value});
+        });
+    if (plain && few)
+        return;
+    out.clear();
     std::size_t pos = skipSpaceAt(object, 0);
     if (pos >= object.size() || object[pos] != '{')
         return;
@@ -1300,7 +1634,8 @@ void jsonMembers(std::string_view object, std::vector<JsonMember>& out)
         if (pos < object.size() && object[pos] == ',')
             pos = skipSpaceAt(object, pos + 1);
 
-        std::string name = jsonText(rawName);
+        std::string name;
+        readText(rawName, name);
         // A repeated name keeps its first place and takes the last value.
         JsonMember* existing = nullptr;
         if (out.size() < 16 && index.empty()) {

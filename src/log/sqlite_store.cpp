@@ -153,8 +153,8 @@ void SqliteStore::open()
         throwStoreError(code, "cannot open store at " + m_path + ": " + reason);
     };
     mendJournalModes(m_path);
-    if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | connectionFlags,
+                        nullptr) != SQLITE_OK)
         fail(m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory");
     // Another connection holding the lock briefly should delay a write, not fail it.
     sqlite3_busy_timeout(m_db, 5000);
@@ -235,7 +235,7 @@ void SqliteStore::reopenIfReadOnly()
         watchWal();
     } catch (const std::runtime_error&) {
         // Keep a connection to read from; the write that follows reports why.
-        sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READONLY | connectionFlags, nullptr);
     }
 }
 

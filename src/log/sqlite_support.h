@@ -48,6 +48,11 @@ inline constexpr std::string_view countName = "count";
 inline constexpr std::string_view generationName = "generation";
 inline constexpr std::string_view headsName = "heads";
 
+// Every connection of a store is used by one thread at a time (handed on
+// from the thread that opened it at most), so SQLite's lock around each call
+// on it only costs: at start it was taken and released six times a row.
+inline constexpr int connectionFlags = SQLITE_OPEN_NOMUTEX;
+
 // A number kept in log_meta, or nullopt when it has none; ok is false when
 // it cannot be read.
 std::optional<std::int64_t> metaNumber(sqlite3* db, std::string_view name, bool& ok);

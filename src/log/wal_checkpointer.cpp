@@ -9,7 +9,7 @@ namespace ht {
 std::unique_ptr<SqliteStore::Checkpointer> SqliteStore::Checkpointer::start(const std::string& path)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | connectionFlags, nullptr) != SQLITE_OK ||
         sqlite3_db_readonly(db, "main") != 0 || !ht::execute(db, "PRAGMA synchronous=NORMAL")) {
         sqlite3_close(db);
         return nullptr;

@@ -72,6 +72,32 @@ TEST(HybridClock, ObservedStampsCarryTheNextLocalStampPastThem)
     EXPECT_EQ(clock.counter(), 10);
 }
 
+// Stamps of other widths (another program's, or a far future's) are read by
+// where their dashes stand, also when a dash stands where ours have one.
+TEST(HybridClock, StampsOfOtherWidthsAreReadByTheirDashes)
+{
+    struct Case
+    {
+        const char* stamp;
+        std::int64_t millis;
+        std::int64_t counter;
+    };
+    const Case cases[] = {
+        {"1-0-dev-x", 1, 0},
+        {"zz-12345-dev-x", 36 * 36 - 1, 1 * 36 * 36 * 36 * 36 + 2 * 36 * 36 * 36 + 3 * 36 * 36 + 4 * 36 + 5},
+        {"0ms48x-c0-0002-dev-x", 38263425, 12 * 36},
+        {"000000001-2-a-b-dev-x", 1, 2},
+        {"000000001-0002-dev-x", 1, 2},
+    };
+    FixedClock wall(0);
+    for (const Case& c : cases) {
+        HybridClock clock("dev-aaaaaa", wall);
+        clock.observe(c.stamp);
+        EXPECT_EQ(clock.millis(), c.millis) << c.stamp;
+        EXPECT_EQ(clock.counter(), c.counter) << c.stamp;
+    }
+}
+
 TEST(HybridClock, MalformedStampsChangeNothing)
 {
     const char* cases[] = {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -282,6 +284,20 @@ TEST(JsonMembers, ReadAnObjectsTextAsTheFullReaderDoes)
     // and a repeated name: first place, last value.
     const std::string text = R"( { "b" : 1 , "\u0061" : {"x":"}]\"{"} , "c":[1,[2]], "b":"two" } )";
     std::vector<JsonMember> members;
+    // The same without escapes, past 64 bytes, is read by another walk.
+    const std::string plain =
+        R"( { "b" : 1 , "a" : {"x":"}][{:,)" + std::string(50, 'x') + R"("} , "c":[1,[2]], "b":"two" } )";
+    for (const std::string& object : {text, plain}) {
+        jsonMembers(object, members);
+        const Json value = *parseJson(object);
+        ASSERT_EQ(members.size(), value.size()) << object;
+        std::size_t i = 0;
+        for (const auto& [name, member] : value.items()) {
+            EXPECT_EQ(members[i].name, name) << object;
+            EXPECT_EQ(*parseJson(members[i].value), member) << object << " member " << name;
+            ++i;
+        }
+    }
     jsonMembers(text, members);
     ASSERT_EQ(members.size(), 3u);
     EXPECT_EQ(members[0].name, "b");
@@ -305,6 +321,55 @@ TEST(JsonMembers, ReadAnObjectsTextAsTheFullReaderDoes)
     EXPECT_EQ(jsonNumber("-1e-400"), 0);
     EXPECT_EQ(jsonNumber("18446744073709551616"), 18446744073709551616.0);
     EXPECT_EQ(jsonText(R"("a\nb")"), "a\nb");
+}
+
+// The value readers take short cuts for the usual texts and numbers; each
+// must read exactly what the full reader reads, to the last bit.
+TEST(JsonValueReaders, ReadNumbersAndTextsAsTheFullReaderDoes)
+{
+    const std::string numbers[] = {
+        "0",
+        "-0",
+        "7",
+        "-7",
+        "7.5",
+        "-7.25",
+        "0.1",
+        "0.30000000000000004",
+        "100",
+        "0.000001",
+        "-0.0",
+        "0.125",
+        "2.675",
+        "1E-2",
+        "1.5e3",
+        "3.14159265358979",
+        "123456789012345",
+        "-999999999999999",
+        "1234567890123456",
+        "9007199254740993",
+        "99999999999999.99",
+        "0.1234567890123456",
+        "12345678901234567890",
+        "-1e-400",
+        "2.2250738585072014e-308",
+    };
+    for (const std::string& raw : numbers) {
+        const double full = parseJson(raw)->get<double>();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(jsonNumber(raw)), std::bit_cast<std::uint64_t>(full)) << raw;
+    }
+
+    const std::string texts[] = {
+        R"("")",
+        R"("wrk-k2m9qa")",
+        R"("2026-07-28")",
+        R"("a\nb")",
+        R"("\"quoted\"")",
+        R"("Zo\u00eb Zoë")",
+        R"("a longer text that runs past the sixteen bytes of one block")",
+    };
+    for (const std::string& raw : texts)
+        EXPECT_EQ(jsonText(raw), parseJson(raw)->get<std::string>()) << raw;
 }
 
 TEST(JsonMembers, ARepeatedEarlyKeyInALargeObjectTakesTheLastValueInEveryReader)
@@ -375,6 +440,9 @@ TEST(JsonLocate, FindsTheMembersTheScanFinds)
         R"({"a":")" + longText + R"(","b":{"deep":")" + longText + R"("},"z":")" + longText + R"("})",
         R"({"a":"Zo\u00eb caf\u00e9 Zoë","b":"\ud83d\ude00"})",
         R"({})",
+        // Without escapes, a text that holds structural characters across the 64th byte.
+        R"({"a":")" + std::string(55, 'x') + R"(}],:{[",  "b" : { "c" : [ "d", {"e":"f"} ] } ,"z":  0.5 })",
+        "\n{\t\"z\" :\r\n[ ]\n, \"a\":{ } }\n",
     };
     for (const std::string& text : texts) {
         std::array<JsonMemberSpan, 3> scanned{JsonMemberSpan{"a"}, JsonMemberSpan{"b"}, JsonMemberSpan{"z"}};
@@ -390,8 +458,8 @@ TEST(JsonLocate, FindsTheMembersTheScanFinds)
     }
 
     const std::string refused[] = {
-        R"([1,2])",        R"("a")",      R"({"a":"open)", R"({"a":{"b":1})",
-        R"({"\u0061":1})", R"({"a":1,})", R"({"a" 1})",    "",
+        R"([1,2])",   R"("a")", R"({"a":"open)", R"({"a":{"b":1})", R"({"\u0061":1})", R"({"a":1,})",
+        R"({"a" 1})", "",       R"({"a":1}x)",   R"({,})",          R"({"a":})",       R"({"a":[1})",
     };
     for (const std::string& text : refused) {
         std::array<JsonMemberSpan, 1> members{JsonMemberSpan{"a"}};
