@@ -69,12 +69,29 @@ void installLabelAccessible()
     (void)installed;
 }
 
+namespace {
+AccessibleEventSink eventSink = nullptr;
+} // namespace
+
+void setAccessibleEventSink(AccessibleEventSink sink)
+{
+    eventSink = sink;
+}
+
+void notifyAccessible(QAccessibleEvent& event)
+{
+    if (eventSink)
+        eventSink(&event);
+    else
+        QAccessible::updateAccessibility(&event);
+}
+
 void notifyAccessible(QAccessibleInterface* iface, QAccessible::Event type)
 {
     if (!iface)
         return;
     QAccessibleEvent event(iface, type);
-    QAccessible::updateAccessibility(&event);
+    notifyAccessible(event);
 }
 
 } // namespace ht

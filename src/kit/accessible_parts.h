@@ -68,6 +68,11 @@ private:
 
 // Sends an accessibility event about an interface (a widget's or a part's).
 void notifyAccessible(QAccessibleInterface* iface, QAccessible::Event type);
+void notifyAccessible(QAccessibleEvent& event);
+// Where the events above go: the toolkit's bridge to the desktop, or, for a
+// test without one, a recorder (nullptr: the bridge again).
+using AccessibleEventSink = void (*)(QAccessibleEvent* event);
+void setAccessibleEventSink(AccessibleEventSink sink);
 
 // The kit's painted text (Label) reads as the text it shows; once is
 // enough, more calls do nothing.

@@ -78,7 +78,7 @@ void Label::setText(const QString& text)
     update();
     if (accessibleName().isEmpty()) {
         QAccessibleEvent named(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&named);
+        notifyAccessible(named);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/accessible_parts.h"
+
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QString>
@@ -8,8 +10,8 @@
 
 namespace ht::test {
 
-// What assistive technology would be told while it lives: every
-// accessibility event, with what its interface said at that moment.
+// What assistive technology would be told while it lives: every event the
+// program's own accessibility code sends, with what its interface said then.
 class AccessibleEvents
 {
 public:
@@ -25,11 +27,11 @@ public:
     AccessibleEvents()
     {
         sink() = &m_seen;
-        QAccessible::installUpdateHandler(&record);
+        setAccessibleEventSink(&record);
     }
     ~AccessibleEvents()
     {
-        QAccessible::installUpdateHandler(nullptr);
+        setAccessibleEventSink(nullptr);
         sink() = nullptr;
     }
     AccessibleEvents(const AccessibleEvents&) = delete;

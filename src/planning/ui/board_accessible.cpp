@@ -10,6 +10,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QVariant>
 
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ namespace {
 using board::qstr;
 
 constexpr int thirdCount = 3;
+constexpr char boardProperty[] = "htBoard";
 
 QRectF toQ(const BoardRect& r)
 {
@@ -465,12 +467,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         return new RowAccessible(static_cast<BoardRowWidget*>(object));
     if (className == QLatin1String("ht::BoardFooterWidget"))
         return new FooterAccessible(static_cast<BoardFooterWidget*>(object));
-    if (className == QLatin1String("QWidget") && object->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(object);
-        const PlanningView* view = viewOf(widget);
-        if (view && view->boardFocus() == widget)
-            return new BoardAccessible(widget);
-    }
+    if (className == QLatin1String("QWidget") && object->property(boardProperty).toBool())
+        return new BoardAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
@@ -483,6 +481,11 @@ void installBoardAccessible()
         return true;
     }();
     (void)installed;
+}
+
+void markAsBoard(QWidget* board)
+{
+    board->setProperty(boardProperty, true);
 }
 
 void boardCursorChanged(QWidget* board)

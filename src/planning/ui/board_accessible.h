@@ -13,6 +13,9 @@ class BoardFooterWidget;
 
 // Registers the interfaces; once is enough, more calls do nothing.
 void installBoardAccessible();
+// Marks the widget that holds the rows and the keyboard's cell as the board;
+// before it is first named, as its interface is made then.
+void markAsBoard(QWidget* board);
 // The keyboard's cell moved, or the board gained the keyboard: the cell is
 // reported as focused so that a screen reader follows the cursor.
 void boardCursorChanged(QWidget* board);

@@ -174,7 +174,7 @@ void choiceButtonChanged(ChoiceButton* button)
     QAccessible::State changed;
     changed.checked = true;
     QAccessibleStateChangeEvent event(button, changed);
-    QAccessible::updateAccessibility(&event);
+    notifyAccessible(event);
 }
 
 } // namespace ht

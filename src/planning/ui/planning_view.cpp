@@ -249,6 +249,7 @@ void PlanningView::buildBoard()
     // cursor cell is drawn by its row, named to assistive technology here.
     m_rowsContent->setFocusPolicy(Qt::StrongFocus);
     m_rowsContent->setProperty("paintsFocus", true);
+    markAsBoard(m_rowsContent);
     m_rowsContent->setAccessibleName(QStringLiteral("Planning board"));
     m_scroll = makeScroll(m_rowsContent, m_boardArea);
     areaLayout->addWidget(m_scroll);

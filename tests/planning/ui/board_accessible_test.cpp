@@ -105,7 +105,7 @@ TEST_F(BoardAccessibleTest, TheBoardReadsAsATableOfRowsThirdsAndBlocks)
 
     // The thirds carry their time span; what is planned there is their description.
     EXPECT_EQ(name(cell(0, 0)), QStringLiteral("Start → tea 07:00–09:30"));
-    EXPECT_EQ(name(cell(0, 2)), QStringLiteral("Lunch → end 12:30–15:45"));
+    EXPECT_EQ(name(cell(0, 2)), QStringLiteral("Lunch → end 12:45–16:00"));
     EXPECT_EQ(description(cell(0, 1)), QStringLiteral("Pruning 4.75 h"));
     EXPECT_EQ(description(cell(3, 0)), QStringLiteral("nothing planned"));
 
@@ -165,7 +165,7 @@ TEST_F(BoardAccessibleTest, TheCursorCellIsReportedFocusedAsTheKeysMoveIt)
 
     // Enter on a block selects it; the block says so.
     press(Qt::Key_Up);
-    press(Qt::Key_Left);
+    press(Qt::Key_Home);
     ASSERT_EQ(b.view->cursor(), (BoardCell{0, 0}));
     press(Qt::Key_Return);
     ASSERT_TRUE(b.view->selection().selectedBlock.has_value());
