@@ -1,6 +1,7 @@
 """Reads the running harrowtally's Planning board over AT-SPI, as a screen
 reader would, and follows its keyboard cursor. Run by scripts/a11y-check."""
 
+import subprocess
 import sys
 import time
 
@@ -105,16 +106,19 @@ def main():
     steps = []
 
     def grab():
+        # No window manager gives the window the keyboard: xdotool does.
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^harrowtally$",
+                        "windowfocus", "--sync"], check=False, timeout=10)
         board.queryComponent().grabFocus()
         return False
 
     def press():
         steps.append(len(focused))
-        pyatspi.Registry.generateKeyboardEvent(0xFF54, None, pyatspi.KEY_SYM)  # Down
+        subprocess.run(["xdotool", "key", "Down"], check=False, timeout=10)
         return False
 
     def check():
-        if len(focused) > (steps[0] if steps else 0):
+        if steps and len(focused) > steps[0]:
             loop.quit()
             return False
         return True
