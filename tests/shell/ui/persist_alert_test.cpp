@@ -1,3 +1,4 @@
+#include "demo/demo_seed.h"
 #include "log/clock.h"
 #include "log/event_log.h"
 #include "log/key_value_store.h"
