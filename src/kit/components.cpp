@@ -1,4 +1,5 @@
 #include "kit/components.h"
+#include "kit/accessible_parts.h"
 
 #include "kit/icons.h"
 
@@ -55,6 +56,7 @@ int glyphIconSize(const style::Look& look)
 Label::Label(const QString& text, const char* styleName, const QString& variant, QWidget* parent)
     : QWidget(parent), m_text(text), m_styleName(styleName)
 {
+    installLabelAccessible();
     setProperty("ht", QString::fromLatin1(styleName));
     setProperty("variant", variant);
     refreshLook();
@@ -74,6 +76,10 @@ void Label::setText(const QString& text)
     m_text = text;
     updateGeometry();
     update();
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        notifyAccessible(named);
+    }
 }
 
 void Label::setVariant(const QString& variant)
@@ -258,6 +264,7 @@ FilterBox::FilterBox(const QString& placeholder, QWidget* parent)
     style::setStyleName(m_clear, "clear");
     m_clear->setText(QStringLiteral("✕"));
     m_clear->setToolTip(QStringLiteral("Clear (Esc)"));
+    m_clear->setAccessibleName(QStringLiteral("Clear"));
     m_clear->setFont(style::font(style::look("clear").text));
     m_clear->setCursor(Qt::ArrowCursor);
     m_clear->setFocusPolicy(Qt::NoFocus);

@@ -1,6 +1,7 @@
 #include "kit/painted_table.h"
 
 #include "kit/components.h"
+#include "kit/painted_table_accessible.h"
 #include "kit/style.h"
 
 #include <QHelpEvent>
@@ -127,6 +128,7 @@ qreal contentHeight(const PaintedTable::Cell& cell, bool numeric)
 PaintedTable::PaintedTable(std::vector<Column> columns, QWidget* parent)
     : QWidget(parent), m_columns(std::move(columns))
 {
+    installPaintedTableAccessible();
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     relayout();

@@ -94,6 +94,7 @@ public:
 
     void setRows(std::vector<Row> rows);
     const std::vector<Row>& rows() const { return m_rows; }
+    const std::vector<Column>& columns() const { return m_columns; }
     int rowCount() const { return int(m_rows.size()); }
     // What a row says when read out: its texts in column order, each figure
     // after its column's title ("Pick, Orchard – Pick, Hours 4").

@@ -78,6 +78,10 @@ constexpr NamedColour namedColours[] = {
     {"chip-today", "#3a7d4e29"},
     {"chip-awaiting", "#b07d2f29"},
     {"chip-closed", "#26231d14"},
+    // Texts on the pale chips and toggles, a shade deeper than ink-3 and teal
+    // so that they read at 4.5 : 1 on paper and on panel alike.
+    {"chip-closed-ink", "#686153"},
+    {"teal-ink", "#2b6864"},
     {"tag-ink", "#785f28"},
     {"tag-bg", "#b07d2f24"},
     {"note-bg", "#26231d0f"},
@@ -225,7 +229,7 @@ QPushButton[ht="btn"][variant~="danger"] { border-color: {danger-border}; backgr
 QPushButton[ht="disp"] { border: 1px solid {line-strong}; background: {white}; color: {ink-3};
     border-radius: 6px; padding: 4px 8px; }
 QPushButton[ht="disp"][variant~="complete"] { background: {disp-complete}; color: {green-deep}; border-color: {transparent}; }
-QPushButton[ht="disp"][variant~="carry"] { background: {disp-carry}; color: {teal}; border-color: {transparent}; }
+QPushButton[ht="disp"][variant~="carry"] { background: {disp-carry}; color: {teal-ink}; border-color: {transparent}; }
 
 QLineEdit[ht="filter"] { padding: 6px 24px 6px 9px; border: 1px solid {line-strong}; border-radius: 7px;
     background: {white}; color: {ink}; }
@@ -516,10 +520,10 @@ Look look(std::string_view name, std::string_view variant)
         l.text = {10.5, 600, Face::Sans, 0.03, true};
         l.padding = {11, 5, 11, 5};
         l.radius = 999;
-        const char* tone = has("ahead")      ? "teal"
+        const char* tone = has("ahead")      ? "teal-ink"
                            : has("today")    ? "green-deep"
                            : has("awaiting") ? "amber-deep"
-                                             : "ink-3";
+                                             : "chip-closed-ink";
         const char* ground = has("ahead")      ? "chip-ahead"
                              : has("today")    ? "chip-today"
                              : has("awaiting") ? "chip-awaiting"
@@ -577,7 +581,7 @@ Look look(std::string_view name, std::string_view variant)
         l.colour = colour(has("primary") || has("warn") ? "white" : has("danger") ? "red-deep" : "ink-2");
     } else if (name == "disp") {
         l.text = {10, 600};
-        l.colour = colour(has("complete") ? "green-deep" : has("carry") ? "teal" : "ink-3");
+        l.colour = colour(has("complete") ? "green-deep" : has("carry") ? "teal-ink" : "ink-3");
     } else if (name == "rail-label") {
         l.text = {9.5, 600};
         l.colour = colour(has("active") ? "green-deep" : "ink-3");

@@ -1,5 +1,6 @@
 #include "areas/ui/area_tree_browser.h"
 
+#include "areas/ui/area_tree_accessible.h"
 #include "kit/components.h"
 #include "kit/focus_ring.h"
 #include "kit/icons.h"
@@ -71,6 +72,7 @@ std::optional<QString> nodeIdFromMime(const QMimeData* mime)
 AreaTreeBrowser::AreaTreeBrowser(QWidget* parent)
     : QWidget(parent), m_store(useStore(this)), m_state(m_store.sharedState())
 {
+    installAreaTreeAccessible();
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -147,6 +149,7 @@ void AreaTreeBrowser::setCurrent(int index)
             break;
         }
     update();
+    areaTreeCurrentChanged(this);
 }
 
 void AreaTreeBrowser::activate(int index)
@@ -446,6 +449,11 @@ bool AreaTreeBrowser::event(QEvent* event)
         return true;
     }
     return QWidget::event(event);
+}
+
+QString AreaTreeBrowser::badgeAt(int index) const
+{
+    return index >= 0 && index < int(m_badges.size()) ? m_badges[std::size_t(index)] : QString();
 }
 
 QString AreaTreeBrowser::cutName(int index) const

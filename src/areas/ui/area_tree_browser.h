@@ -83,6 +83,8 @@ public:
     RowGeometry rowGeometry(int index) const;
     int rowAt(const QPointF& point) const;
     int rowOf(const std::string& nodeId) const;
+    // The figure a row shows at its right end (the badge), empty for none.
+    QString badgeAt(int index) const;
     // The row shaded under the pointer, or -1.
     int hoverRow() const { return m_hoverRow; }
     // The keyboard's row (Up and Down move it), or -1 while there are no rows.

@@ -1,6 +1,7 @@
 #include "planning/ui/board_footer.h"
 
 #include "kit/style.h"
+#include "planning/ui/board_accessible.h"
 #include "planning/ui/board_paint.h"
 
 #include <QPainter>
@@ -19,6 +20,7 @@ void BoardFooterWidget::setContent(const Content& content)
         return;
     m_content = content;
     update();
+    boardFooterChanged(this);
 }
 
 namespace {

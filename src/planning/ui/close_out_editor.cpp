@@ -5,6 +5,7 @@
 #include "kit/components.h"
 #include "kit/style.h"
 #include "planning/ui/board_paint.h"
+#include "planning/ui/close_out_accessible.h"
 #include "state/store.h"
 
 #include <QGridLayout>
@@ -50,6 +51,7 @@ CloseOutEditor::CloseOutEditor(Store& store, const Clock& clock, const DateKey& 
 CloseOutEditor::CloseOutEditor(Store& store, const Clock& clock, CloseOutDraft draft, QWidget* parent)
     : QWidget(parent), m_store(store), m_clock(clock), m_state(store.sharedState()), m_draft(std::move(draft))
 {
+    installCloseOutAccessible();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(sideInset + padX, topInset + padY, sideInset + padX, bottomInset + padY);
@@ -85,6 +87,7 @@ QWidget* CloseOutEditor::buildHeader()
     row->addStretch(1);
     m_close = new Button(QStringLiteral("✕"), QStringLiteral("ghost sm"), header);
     m_close->setToolTip(qstr(closeOutText::closeTip));
+    m_close->setAccessibleName(qstr(closeOutText::closeTip));
     row->addWidget(m_close);
     connect(m_close, &QPushButton::clicked, this, &CloseOutEditor::done);
     return header;

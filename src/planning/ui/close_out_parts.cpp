@@ -4,6 +4,7 @@
 #include "kit/components.h"
 #include "kit/style.h"
 #include "planning/ui/board_paint.h"
+#include "planning/ui/close_out_accessible.h"
 #include "planning/ui/day_timeline.h"
 
 #include <QHBoxLayout>
@@ -146,6 +147,7 @@ void ChoiceButton::setSelected(bool selected)
         return;
     m_selected = selected;
     update();
+    choiceButtonChanged(this);
 }
 
 QSize ChoiceButton::sizeHint() const

@@ -43,6 +43,8 @@ public:
     ChoiceButton(const QString& text, Tone selectedTone, QWidget* parent = nullptr);
     void setSelected(bool selected);
     bool selected() const { return m_selected; }
+    // −, + and ✕ of a line: a step rather than one choice among several.
+    bool isStep() const { return m_tone == Tone::Step; }
     QSize sizeHint() const override;
 
 protected:

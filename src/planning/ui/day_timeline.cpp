@@ -1,6 +1,7 @@
 #include "planning/ui/day_timeline.h"
 
 #include "planning/ui/board_paint.h"
+#include "planning/ui/close_out_accessible.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -283,8 +284,12 @@ void PlannedBar::resizeEvent(QResizeEvent*)
 
 QString PlannedBar::tooltipAt(const QPointF& point) const
 {
-    const int index = plannedBarHit(m_geometry, point.x(), point.y());
-    if (index < 0)
+    return pieceText(plannedBarHit(m_geometry, point.x(), point.y()));
+}
+
+QString PlannedBar::pieceText(int index) const
+{
+    if (index < 0 || index >= int(m_geometry.pieces.size()))
         return {};
     const TimelinePiece& piece = m_geometry.pieces[std::size_t(index)];
     if (piece.kind == TimelinePieceKind::Unplanned)
@@ -436,6 +441,28 @@ Qt::CursorShape ActualBar::cursorAt(const QPointF& point) const
     return Qt::ArrowCursor;
 }
 
+QString ActualBar::pieceText(int index) const
+{
+    if (index < 0 || index >= int(m_geometry.pieces.size()))
+        return {};
+    const TimelinePiece& piece = m_geometry.pieces[std::size_t(index)];
+    switch (piece.kind) {
+    case TimelinePieceKind::Segment:
+        if (piece.line < 0 || piece.line >= int(m_lines.size()))
+            return {};
+        return lookOf(m_looks, piece.line).name + QStringLiteral(" · ") +
+               hoursText(m_lines[std::size_t(piece.line)].actual) + QStringLiteral(" h");
+    case TimelinePieceKind::Remainder:
+        return hoursText(m_geometry.hours.leftToPlace) + QStringLiteral(" h still to account for");
+    case TimelinePieceKind::Shortened:
+        return QStringLiteral("Day shortened by ") + hoursText(m_geometry.hours.shortened) +
+               QStringLiteral(" h — recorded as a partial day");
+    case TimelinePieceKind::Unplanned:
+        break;
+    }
+    return {};
+}
+
 QString ActualBar::tooltipAt(const QPointF& point) const
 {
     const TimelineHit hit = actualBarHit(m_geometry, point.x(), point.y());
@@ -553,6 +580,7 @@ void ActualBar::paintEvent(QPaintEvent*)
 
 DayTimeline::DayTimeline(TimelineHost& host, QWidget* parent) : QWidget(parent)
 {
+    installCloseOutAccessible();
     const style::TextStyle caption{9, 600, style::Face::Sans, 0.06, true};
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 12);
@@ -567,6 +595,8 @@ DayTimeline::DayTimeline(TimelineHost& host, QWidget* parent) : QWidget(parent)
     layout->addWidget(m_actualCaption);
     m_actual = new ActualBar(host, this);
     layout->addWidget(m_actual);
+    m_planned->setAccessibleName(qstr(closeOutText::plannedCaption));
+    m_actual->setAccessibleName(m_actualCaption->text());
 }
 
 void DayTimeline::setContent(const std::vector<CloseOutLine>& lines,

@@ -166,6 +166,8 @@ public:
                     double budget, std::vector<ThirdBound> bounds);
     const PlannedBarGeometry& geometry() const { return m_geometry; }
     QString tooltipAt(const QPointF& point) const;
+    // What a piece of the geometry says: "Pruning · 2.5 h planned".
+    QString pieceText(int index) const;
 
 protected:
     bool event(QEvent* event) override;
@@ -198,6 +200,8 @@ public:
                     double budget, double normalBudget, std::vector<ThirdBound> bounds);
     const ActualBarGeometry& geometry() const { return m_geometry; }
     QString tooltipAt(const QPointF& point) const;
+    // What a piece of the geometry says: "Pruning · 3 h", "1.5 h still to account for".
+    QString pieceText(int index) const;
     Qt::CursorShape cursorAt(const QPointF& point) const;
     // The gesture under way, or nullptr.
     TimelineGesture* activeGesture() const;

@@ -6,6 +6,7 @@
 #include "kit/focus_ring.h"
 #include "kit/section_frame.h"
 #include "planning/board_view_model.h"
+#include "planning/ui/board_accessible.h"
 #include "planning/ui/board_paint.h"
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/day_plan_printer.h"
@@ -39,6 +40,7 @@ PlanningView::PlanningView(QWidget* parent)
     : QWidget(parent), m_store(useStore(this)), m_clock(useClock(this)), m_state(m_store.sharedState()),
       m_shownDate(todayKey(m_clock))
 {
+    installBoardAccessible();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_frame = new SectionFrame(this);
@@ -88,12 +90,17 @@ void PlanningView::buildTopBar()
     bar->removeWidget(m_frame->titleBlock());
     m_prevWeek = new Button(QStringLiteral("‹"), QStringLiteral("sm"), m_frame->topbar());
     m_prevWeek->setToolTip(QStringLiteral("Previous week"));
+    m_prevWeek->setAccessibleName(QStringLiteral("Previous week"));
     m_week = new WeekStrip(m_frame->topbar());
     m_nextWeek = new Button(QStringLiteral("›"), QStringLiteral("sm"), m_frame->topbar());
     m_nextWeek->setToolTip(QStringLiteral("Next week"));
+    m_nextWeek->setAccessibleName(QStringLiteral("Next week"));
     m_today = new Button(QStringLiteral("Today"), QStringLiteral("sm"), m_frame->topbar());
     m_undo = new Button(QStringLiteral("↶"), QStringLiteral("sm"), m_frame->topbar());
     m_redo = new Button(QStringLiteral("↷"), QStringLiteral("sm"), m_frame->topbar());
+    // The glyphs say nothing read aloud; the tooltips tell what is undone.
+    m_undo->setAccessibleName(QStringLiteral("Undo"));
+    m_redo->setAccessibleName(QStringLiteral("Redo"));
     int at = 0;
     for (QWidget* w : std::initializer_list<QWidget*>{m_prevWeek, m_week, m_nextWeek, m_today})
         bar->insertWidget(at++, w, 0, Qt::AlignVCenter);
@@ -169,6 +176,7 @@ void PlanningView::buildBoard()
     // cursor cell is drawn by its row, named to assistive technology here.
     m_rowsContent->setFocusPolicy(Qt::StrongFocus);
     m_rowsContent->setProperty("paintsFocus", true);
+    markAsBoard(m_rowsContent);
     m_rowsContent->setAccessibleName(QStringLiteral("Planning board"));
     m_scroll = makeScroll(m_rowsContent, m_boardArea);
     areaLayout->addWidget(m_scroll);
@@ -293,6 +301,7 @@ void PlanningView::refreshSelection()
                                    m_day.editable, m_selection.selectedRows.size()));
     placeSelectionBar();
     refreshFooter();
+    boardSelectionChanged(m_rowsContent);
 }
 
 RowDecor PlanningView::decorFor(int index) const

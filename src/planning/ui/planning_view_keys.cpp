@@ -4,6 +4,7 @@
 #include "kit/focus_ring.h"
 #include "kit/section_frame.h"
 #include "planning/board_view_model.h"
+#include "planning/ui/board_accessible.h"
 #include "planning/ui/board_paint.h"
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/selection_bar.h"
@@ -192,6 +193,7 @@ void PlanningView::refreshCursor()
     if (m_cursor.row < int(m_day.rows.size()))
         m_rowsContent->setAccessibleDescription(
             qstr(cursorCellText(m_day.rows[std::size_t(m_cursor.row)], m_cursor.col)));
+    boardCursorChanged(m_rowsContent);
 }
 
 void PlanningView::showEvent(QShowEvent* event)

@@ -158,11 +158,13 @@ void ReportView::buildTopBar()
     m_switch = new PeriodSwitch(bar);
     m_prev = new Button(QStringLiteral("‹"), QStringLiteral("sm"), bar);
     m_prev->setToolTip(QStringLiteral("Previous period"));
+    m_prev->setAccessibleName(m_prev->toolTip());
     m_periodLabel = new Label({}, "td", QStringLiteral("num"), bar);
     m_periodLabel->setAlignment(Qt::AlignCenter);
     m_periodLabel->setMinimumWidth(190);
     m_next = new Button(QStringLiteral("›"), QStringLiteral("sm"), bar);
     m_next->setToolTip(QStringLiteral("Next period"));
+    m_next->setAccessibleName(m_next->toolTip());
     m_now = new Button(QStringLiteral("Now"), QStringLiteral("sm"), bar);
     for (QWidget* w : std::initializer_list<QWidget*>{m_switch, m_prev, m_periodLabel, m_next, m_now})
         m_frame->addControl(w);

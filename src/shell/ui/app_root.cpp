@@ -1,6 +1,7 @@
 #include "shell/ui/app_root.h"
 
 #include "demo/demo_seed.h"
+#include "kit/accessible_alert.h"
 #include "kit/components.h"
 #include "kit/icons.h"
 #include "kit/style.h"
@@ -152,6 +153,7 @@ PersistBanner::PersistBanner(EventLog& log, QWidget* parent)
     : QWidget(parent), m_log(log), m_note(new Label({}, "note", QStringLiteral("amber"), this))
 {
     style::setStyleName(this, "banner");
+    markAsAlert(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 9);
     layout->addWidget(m_note);
@@ -189,8 +191,12 @@ void PersistBanner::refresh()
                                      ? QStringLiteral(", and a demo farm was seeded in its place")
                                      : QString()));
     const bool shown = error.has_value() || damage.has_value() || unreadable.has_value();
+    const QString said = accessibleName();
     setVisible(shown);
     setAccessibleName(shown ? m_note->text() : QString());
+    // A save that fails is told at once, not only drawn.
+    if (error && accessibleName() != said)
+        raiseAlert(this);
 }
 
 void PersistBanner::setStoreFile(const QString& path)

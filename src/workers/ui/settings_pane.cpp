@@ -224,11 +224,13 @@ QWidget* SettingsPane::buildTimesheetCard()
     row->setSpacing(6);
     m_prevMonth = new Button(QStringLiteral("‹"), QStringLiteral("sm"), card);
     m_prevMonth->setToolTip(QStringLiteral("Previous month"));
+    m_prevMonth->setAccessibleName(m_prevMonth->toolTip());
     m_monthLabel = new Label({}, "td", QStringLiteral("num"), card);
     m_monthLabel->setAlignment(Qt::AlignCenter);
     m_monthLabel->setMinimumWidth(120);
     m_nextMonth = new Button(QStringLiteral("›"), QStringLiteral("sm"), card);
     m_nextMonth->setToolTip(QStringLiteral("Next month"));
+    m_nextMonth->setAccessibleName(m_nextMonth->toolTip());
     m_exportCsv = new Button(QStringLiteral("Export CSV…"), QStringLiteral("primary"), card);
     row->addWidget(m_prevMonth);
     row->addWidget(m_monthLabel);

@@ -1,0 +1,97 @@
+#include "kit/accessible_parts.h"
+
+#include "kit/components.h"
+
+#include <QAccessibleWidget>
+
+#include <QWindow>
+
+namespace ht {
+
+QWindow* PaintedPartAccessible::window() const
+{
+    return m_owner ? m_owner->window()->windowHandle() : nullptr;
+}
+
+QAccessibleInterface* PaintedPartAccessible::childAt(int x, int y) const
+{
+    for (int i = 0; i < childCount(); ++i)
+        if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y))
+            return c;
+    return nullptr;
+}
+
+int PaintedPartAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    for (int i = 0; i < childCount(); ++i)
+        if (this->child(i) == child)
+            return i;
+    return -1;
+}
+
+QRect PaintedPartAccessible::onScreen(const QRectF& local) const
+{
+    if (!m_owner || local.isNull())
+        return {};
+    const QRect r = local.toAlignedRect();
+    return QRect(m_owner->mapToGlobal(r.topLeft()), r.size());
+}
+
+namespace {
+
+class LabelAccessible final : public QAccessibleWidget
+{
+public:
+    explicit LabelAccessible(Label* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<Label*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* labelFactory(const QString& className, QObject* object)
+{
+    return className == QLatin1String("ht::Label") ? new LabelAccessible(static_cast<Label*>(object))
+                                                   : nullptr;
+}
+
+} // namespace
+
+void installLabelAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(labelFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+namespace {
+AccessibleEventSink eventSink = nullptr;
+} // namespace
+
+void setAccessibleEventSink(AccessibleEventSink sink)
+{
+    eventSink = sink;
+}
+
+void notifyAccessible(QAccessibleEvent& event)
+{
+    if (eventSink)
+        eventSink(&event);
+    else
+        QAccessible::updateAccessibility(&event);
+}
+
+void notifyAccessible(QAccessibleInterface* iface, QAccessible::Event type)
+{
+    if (!iface)
+        return;
+    QAccessibleEvent event(iface, type);
+    notifyAccessible(event);
+}
+
+} // namespace ht

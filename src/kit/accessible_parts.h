@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <map>
+#include <utility>
+
+namespace ht {
+
+// A painted part of a widget (a table cell, a board block, a tree row) as
+// assistive technology sees it: it has no object of its own and lives as
+// long as its widget's interface keeps it.
+class PaintedPartAccessible : public QAccessibleInterface
+{
+public:
+    explicit PaintedPartAccessible(QWidget* owner) : m_owner(owner) {}
+
+    bool isValid() const override { return !m_owner.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    // The child whose rectangle holds the point (screen coordinates).
+    QAccessibleInterface* childAt(int x, int y) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+
+    QWidget* owner() const { return m_owner; }
+
+protected:
+    // A rectangle of the owner in screen coordinates.
+    QRect onScreen(const QRectF& local) const;
+
+    QPointer<QWidget> m_owner;
+};
+
+// The interfaces of a widget's painted parts, one per key, registered so
+// that events can name them and the same part always answers with the same
+// interface; dropped with the interface that holds the cache.
+template <typename Key> class PartCache
+{
+public:
+    PartCache() = default;
+    PartCache(const PartCache&) = delete;
+    PartCache& operator=(const PartCache&) = delete;
+    ~PartCache()
+    {
+        for (const auto& [key, entry] : m_parts)
+            if (QAccessible::accessibleInterface(entry.first) == entry.second)
+                QAccessible::deleteAccessibleInterface(entry.first);
+    }
+
+    template <typename Make> QAccessibleInterface* get(const Key& key, Make make)
+    {
+        const auto it = m_parts.find(key);
+        if (it != m_parts.end() && QAccessible::accessibleInterface(it->second.first) == it->second.second)
+            return it->second.second;
+        QAccessibleInterface* part = make();
+        m_parts[key] = {QAccessible::registerAccessibleInterface(part), part};
+        return part;
+    }
+
+private:
+    std::map<Key, std::pair<QAccessible::Id, QAccessibleInterface*>> m_parts;
+};
+
+// Sends an accessibility event about an interface (a widget's or a part's).
+void notifyAccessible(QAccessibleInterface* iface, QAccessible::Event type);
+void notifyAccessible(QAccessibleEvent& event);
+// Where the events above go: the toolkit's bridge to the desktop, or, for a
+// test without one, a recorder (nullptr: the bridge again).
+using AccessibleEventSink = void (*)(QAccessibleEvent* event);
+void setAccessibleEventSink(AccessibleEventSink sink);
+
+// The kit's painted text (Label) reads as the text it shows; once is
+// enough, more calls do nothing.
+void installLabelAccessible();
+
+} // namespace ht
