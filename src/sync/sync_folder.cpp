@@ -359,7 +359,7 @@ FileRead readNewLines(const std::filesystem::path& file, const FilePosition& fro
 }
 
 FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ownName,
-                        const std::map<std::string, FilePosition>& positions)
+                        const std::map<std::string, FilePosition>& positions, const FilePosition* own)
 {
     FolderLook look;
     struct stat info
@@ -404,6 +404,16 @@ FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ow
         look.skipped += read.skipped;
         look.more = look.more || read.more;
         std::move(read.events.begin(), read.events.end(), std::back_inserter(look.events));
+    }
+    if (own && own->offset > 0) {
+        const FileHandle fd(
+            ::open((folder / ownName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat ownInfo
+        {
+        };
+        look.ownLost = !fd.valid() || ::fstat(fd.get(), &ownInfo) != 0 || !S_ISREG(ownInfo.st_mode) ||
+                       static_cast<std::uint64_t>(ownInfo.st_size) != own->offset ||
+                       !sameFileAt(fd.get(), *own);
     }
     if (::access(folder.c_str(), W_OK) != 0) {
         look.problem = FolderProblem::ReadOnly;
@@ -650,6 +660,11 @@ SyncMerge SyncFolder::finishLook(Store& store, FolderLook look)
     m_problem = look.problem;
     m_reason = look.reason;
     merge.skipped = look.skipped;
+    if (look.ownLost && m_settings.own.offset > 0) {
+        forgetOwnFile();
+        merge.ownLost = true;
+        save();
+    }
 
     EventLog& log = store.log();
     std::vector<Event> fresh;
@@ -704,10 +719,12 @@ SyncMerge SyncFolder::syncNow(Store& store)
     writeNow(store.log());
     SyncMerge total;
     for (bool more = true; more;) {
+        const FilePosition own = m_settings.own;
         FolderLook look =
-            lookAtFolder(m_settings.folder, ownFileName(store.log().deviceId()), m_settings.files);
+            lookAtFolder(m_settings.folder, ownFileName(store.log().deviceId()), m_settings.files, &own);
         more = look.more;
         const SyncMerge merge = finishLook(store, std::move(look));
+        total.ownLost = total.ownLost || merge.ownLost;
         total.added += merge.added;
         total.skipped += merge.skipped;
         if (merge.lastFrom) {
@@ -715,7 +732,7 @@ SyncMerge SyncFolder::syncNow(Store& store)
             total.lastAt = merge.lastAt;
         }
     }
-    if (total.added > 0)
+    if (total.added > 0 || total.ownLost)
         writeNow(store.log());
     return total;
 }

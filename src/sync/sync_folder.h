@@ -98,12 +98,17 @@ struct FolderLook
     // from the folder are not in it.
     std::map<std::string, FilePosition> files;
     bool more = false; // a file holds more than one look takes
+    // The own file is no longer what this device wrote (gone, cut short,
+    // replaced): it has to be written again whole.
+    bool ownLost = false;
 };
 
 // Reads what is new in the folder's regular *.jsonl files (no symlinks, no
-// subfolders, no hidden files), the own file aside, from the positions given.
+// subfolders, no hidden files), the own file aside, from the positions given;
+// with `own`, checks that the own file still stands as written there.
 FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ownName,
-                        const std::map<std::string, FilePosition>& positions);
+                        const std::map<std::string, FilePosition>& positions,
+                        const FilePosition* own = nullptr);
 
 // Reads one file from its position on; the new position, the events of the
 // whole lines and the bad lines counted.
@@ -160,6 +165,7 @@ struct SyncMerge
     // itself, and when it was made (UTC milliseconds).
     std::optional<std::string> lastFrom;
     std::optional<std::int64_t> lastAt;
+    bool ownLost = false; // the own file is to be written again whole
 };
 
 // The sync of one device with its folder, without threads: the window runs

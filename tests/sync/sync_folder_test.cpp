@@ -330,6 +330,11 @@ TEST_F(TwoDevices, AnOwnFileGoneOrCutShortIsWrittenAgainWhole)
     a.device.store.emit(worker("wrk-3", "Cy"));
     a.sync.syncNow(a.device.store);
     EXPECT_EQ(EventLog::parseJsonl(readFile(own)).events.size(), a.device.log.all().size());
+
+    // Also without a change to write: the look finds it gone.
+    fs::remove(own);
+    a.sync.syncNow(a.device.store);
+    EXPECT_EQ(EventLog::parseJsonl(readFile(own)).events.size(), a.device.log.all().size());
 }
 
 TEST_F(TwoDevices, AStartReadsOnFromTheKeptPositionsAndDoesNotRewriteTheOwnFile)
