@@ -7,6 +7,7 @@
 #include "workers/ui/workers_ui_fixture.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -239,6 +240,41 @@ TEST(SyncCard, TheDevicesNameIsTypedAndReachesTheOtherDevice)
     OtherDevice other(rig.temp.path());
     other.sync.syncNow(other.device.store);
     EXPECT_EQ(other.sync.devices().at(rig.log.deviceId()), "Office PC");
+}
+
+// Renders the card and the footer's mark to PNG files, for looking at; runs
+// only with HT_SCREENS_DIR set.
+TEST(Screens, SyncCardAndMark)
+{
+    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "HT_SCREENS_DIR is not set";
+    QDir().mkpath(dir);
+    SyncRig rig;
+    auto* footer = new BoardFooterWidget(rig.provider.get());
+    footer->setContent({QStringLiteral("2/3 rows planned \u00b7 16 h"),
+                        QStringLiteral("0/3 closed out"),
+                        {},
+                        {},
+                        QStringLiteral("Drag a task onto a worker's third")});
+    footer->setGeometry(0, 784, 1320, 36);
+    footer->show();
+    const auto save = [&](const char* name) {
+        QApplication::processEvents();
+        ASSERT_TRUE(rig.provider->grab().save(
+            QDir(dir).filePath(QStringLiteral("sync-%1.png").arg(QString::fromLatin1(name)))));
+    };
+    save("off");
+    rig.chooseByKeyboard();
+    OtherDevice other(rig.temp.path());
+    other.device.store.emit({{"worker.added", "w9", Json{{"name", "Pia"}}}});
+    other.sync.syncNow(other.device.store);
+    QTRY_VERIFY(rig.store.state().workers.contains("w9"));
+    save("synced");
+    fs::remove_all(rig.temp.path());
+    rig.sync->lookNow();
+    QTRY_VERIFY(rig.sync->status().kind == SyncStatus::Kind::Problem);
+    save("missing");
 }
 
 } // namespace
