@@ -558,24 +558,28 @@ private:
     std::vector<std::unique_ptr<SyncDevice>> m_devices;
 };
 
-class FolderScenarios : public ::testing::TestWithParam<std::size_t>
-{
-};
-
-TEST_P(FolderScenarios, EveryDeviceEndsWithTheSameLogOrderHeadsAndFarm)
+void runScenarios(std::size_t devices)
 {
     test::TempFolder temp{"ht-sync-scenario"};
-    for (unsigned seed = 1; seed <= 150 && !HasFailure(); ++seed) {
+    for (unsigned seed = 1; seed <= 150 && !::testing::Test::HasFailure(); ++seed) {
         SCOPED_TRACE(seed);
         const fs::path root = temp.path() / std::to_string(seed);
-        FolderScenario scenario(seed, GetParam(), root);
+        FolderScenario scenario(seed, devices, root);
         scenario.run(60);
         scenario.expectConverged();
         fs::remove_all(root);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, FolderScenarios, ::testing::Values(std::size_t{2}, std::size_t{3}));
+TEST(FolderScenarios, TwoDevicesEndWithTheSameLogOrderHeadsAndFarm)
+{
+    runScenarios(2);
+}
+
+TEST(FolderScenarios, ThreeDevicesEndWithTheSameLogOrderHeadsAndFarm)
+{
+    runScenarios(3);
+}
 
 } // namespace
 } // namespace ht
