@@ -28,7 +28,8 @@ bool eventLess(const Event& a, const Event& b)
     return compareEvents(a, b) < 0;
 }
 
-// "2026-07-28T06:00:00.000Z"
+} // namespace
+
 std::string utcTimestamp(std::int64_t utcMillis)
 {
     using namespace std::chrono;
@@ -43,6 +44,8 @@ std::string utcTimestamp(std::int64_t utcMillis)
                   static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
     return buffer;
 }
+
+namespace {
 
 // The white space that a JavaScript trim removes, as UTF-8: a file written
 // with a byte-order mark or odd spaces around its lines still reads.

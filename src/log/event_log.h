@@ -50,6 +50,9 @@ struct SeedMark
     bool operator==(const SeedMark&) const = default;
 };
 
+// "2026-07-28T06:00:00.000Z": a moment in UTC as the exchange file writes it.
+std::string utcTimestamp(std::int64_t utcMillis);
+
 // The append-only local log: the single source of truth. Keeps its events
 // sorted by compareEvents, writes each change's new events to the store
 // and tells its subscribers.
@@ -95,6 +98,12 @@ public:
     }
     // Device id to highest seq, in the order the devices were first seen.
     Json headsMap() const;
+    // Whether the log holds the event of this identity.
+    bool holds(std::string_view deviceId, double seq) const
+    {
+        awaitLoad();
+        return m_identities.contains(deviceId, seq);
+    }
     const HybridClock& clock() const
     {
         awaitLoad();

@@ -218,6 +218,32 @@ void UndoHistory::clear()
     notify();
 }
 
+void UndoHistory::forgetTouching(const std::vector<Event>& events)
+{
+    std::unordered_set<std::string_view> entities;
+    bool order = false;
+    for (const Event& event : events) {
+        entities.insert(event.entityId());
+        // A move is undone by the place of its neighbours: any move elsewhere
+        // changes what that place means.
+        order = order || event.type() == "worker.moved";
+    }
+    const auto touched = [&](const HistoryEntry& entry) {
+        for (const auto* drafts : {&entry.undo, &entry.redo})
+            for (const EventDraft& draft : *drafts)
+                if (entities.contains(draft.entityId) || (order && draft.type == "worker.moved"))
+                    return true;
+        return false;
+    };
+    const std::size_t before = m_past.size() + m_future.size();
+    std::erase_if(m_past, touched);
+    std::erase_if(m_future, touched);
+    if (m_past.size() + m_future.size() == before)
+        return;
+    ++m_version;
+    notify();
+}
+
 std::optional<std::string> UndoHistory::undoLabel() const
 {
     if (m_past.empty())

@@ -49,6 +49,10 @@ public:
     std::optional<std::string> undo();
     std::optional<std::string> redo();
     void clear();
+    // Drops the entries that name an entity these events (taken in from
+    // elsewhere) change: their fixed drafts would undo or redo over the
+    // other device's change. Entries on other entities stay.
+    void forgetTouching(const std::vector<Event>& events);
 
     std::optional<std::string> undoLabel() const;
     std::optional<std::string> redoLabel() const;

@@ -3,15 +3,37 @@
 #include "kit/style.h"
 #include "planning/ui/board_accessible.h"
 #include "planning/ui/board_paint.h"
+#include "sync/ui/sync_mark.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace ht {
 
-BoardFooterWidget::BoardFooterWidget(QWidget* parent) : QWidget(parent)
+BoardFooterWidget::BoardFooterWidget(QWidget* parent) : QWidget(parent), m_sync(new SyncMark(this))
 {
     setFixedHeight(36);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+bool BoardFooterWidget::event(QEvent* event)
+{
+    // The window's sync is known once the footer is in it.
+    if (event->type() == QEvent::Show && !m_sync->following())
+        m_sync->follow(syncControllerFor(this));
+    const bool handled = QWidget::event(event);
+    // The mark asks for a new place when its word changes.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+        placeSyncMark();
+    return handled;
+}
+
+void BoardFooterWidget::placeSyncMark()
+{
+    const QRectF r = layoutFor(width()).sync;
+    if (!r.isEmpty())
+        m_sync->setGeometry(r.toAlignedRect());
+    update();
 }
 
 void BoardFooterWidget::setContent(const Content& content)
@@ -40,7 +62,12 @@ BoardFooterWidget::Layout BoardFooterWidget::layoutFor(qreal width) const
 {
     Layout l;
     const qreal h = height();
-    const qreal right = width - margin;
+    qreal right = width - margin;
+    if (!m_sync->isHidden()) {
+        const QSize mark = m_sync->sizeHint();
+        l.sync = QRectF(right - mark.width(), (h - mark.height()) / 2, mark.width(), mark.height());
+        right = l.sync.left() - 2 * gap;
+    }
     const qreal toastW =
         m_content.toast.isEmpty() ? 0 : style::textWidth(m_content.toast, toastText) + 2 * toastPad;
     const qreal hintW = style::textWidth(m_content.hint, plainText);

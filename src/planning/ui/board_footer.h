@@ -6,8 +6,10 @@
 
 namespace ht {
 
-// The line under the rows: the day's figures, the clipboard, the toast and
-// a hint by day status.
+class SyncMark;
+
+// The line under the rows: the day's figures, the clipboard, the toast, a
+// hint by day status and, at the right end, the sync mark.
 class BoardFooterWidget final : public QWidget
 {
     Q_OBJECT
@@ -27,7 +29,7 @@ public:
     // the hint give way to it on a narrow board.
     struct Layout
     {
-        QRectF planned, dot, closed, clipboard, toast, hint;
+        QRectF planned, dot, closed, clipboard, toast, hint, sync;
     };
 
     explicit BoardFooterWidget(QWidget* parent = nullptr);
@@ -36,14 +38,19 @@ public:
 
     void setContent(const Content& content);
     const Content& content() const { return m_content; }
+    SyncMark* syncMark() const { return m_sync; }
 
     QSize sizeHint() const override { return {600, 36}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void placeSyncMark();
+
     Content m_content;
+    SyncMark* m_sync;
 };
 
 } // namespace ht

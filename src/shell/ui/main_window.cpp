@@ -3,6 +3,7 @@
 #include "kit/style.h"
 #include "shell/ui/app_root.h"
 #include "state/ui/store_provider.h"
+#include "sync/ui/sync_controller.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -46,6 +47,8 @@ AppRoot* MainWindow::buildContent(Store& store, const Clock& clock)
 {
     clearContent();
     m_provider = new StoreProvider(store, clock, this);
+    // A child of the provider, where the views look for it.
+    m_sync = new SyncController(store, clock, m_provider);
     layout()->addWidget(m_provider);
     auto* root = new AppRoot(m_provider);
     m_provider->setContent(root);
@@ -56,6 +59,7 @@ void MainWindow::clearContent()
 {
     delete m_provider;
     m_provider = nullptr;
+    m_sync = nullptr;
 }
 
 } // namespace ht

@@ -8,6 +8,7 @@ class AppRoot;
 class Clock;
 class Store;
 class StoreProvider;
+class SyncController;
 
 inline constexpr char applicationName[] = "harrowtally";
 inline constexpr char applicationDescription[] =
@@ -31,9 +32,13 @@ public:
     // Drops the content (before the store it reads goes away).
     void clearContent();
     StoreProvider* provider() const { return m_provider; }
+    // The sync folder's controller of the content, to begin() once the log
+    // has been read; none without content.
+    SyncController* sync() const { return m_sync; }
 
 private:
     StoreProvider* m_provider = nullptr;
+    SyncController* m_sync = nullptr;
 };
 
 } // namespace ht

@@ -13,6 +13,7 @@
 #include "shell/ui/quit_on_signal.h"
 #include "state/farm_state.h"
 #include "state/store.h"
+#include "sync/ui/sync_controller.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -451,6 +452,10 @@ int runApplication(int argc, char** argv)
     const auto keepState = [&] {
         stopKeeping = session.store->subscribe([quiet] { quiet->start(); });
         quiet->start();
+        // The sync settings share the store file with the log's read, so the
+        // folder is taken up once the log has been read.
+        if (SyncController* sync = window.sync())
+            sync->begin(*session.opened.storage);
     };
     // Shown from the saved state: the log is read once the window has been
     // painted (or after a second, should it not be: on another desktop, say),

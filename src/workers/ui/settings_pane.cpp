@@ -6,12 +6,14 @@
 #include "kit/style.h"
 #include "log/event_log.h"
 #include "state/store.h"
+#include "sync/ui/sync_controller.h"
 #include "workers/timesheet.h"
 #include "workers/ui/workers_dialogs.h"
 #include "workers/worker_history.h"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -120,7 +122,14 @@ SettingsPane::SettingsPane(Store& store, const Clock& clock, QWidget* parent)
     column->setContentsMargins(18, 18, 18, 18);
     m_cards = new QBoxLayout(QBoxLayout::LeftToRight);
     m_cards->setSpacing(cardGap);
-    QWidget* normal = buildNormalDayCard();
+    // The sync card stands under the normal day, so the two columns keep
+    // their balance.
+    auto* normal = new QWidget;
+    auto* leftColumn = new QVBoxLayout(normal);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(cardGap);
+    leftColumn->addWidget(buildNormalDayCard());
+    leftColumn->addWidget(buildSyncCard());
     // The timesheet card stands under the data card, so the two columns
     // wrap as before.
     auto* right = new QWidget;
@@ -355,6 +364,7 @@ void SettingsPane::restoreFromFile()
 {
     if (m_restoring)
         return;
+    askToLeaveSyncFolder();
     const QString path = dialogs().openFileName(this);
     if (path.isEmpty())
         return;
@@ -420,6 +430,7 @@ void SettingsPane::resetAndReseed()
 {
     if (!dialogs().confirm(this, resetConfirmation()))
         return;
+    askToLeaveSyncFolder();
     report(ht::resetAndReseed(m_store, m_clock));
 }
 
@@ -427,7 +438,122 @@ void SettingsPane::startEmptyFarm()
 {
     if (!dialogs().confirm(this, emptyFarmConfirmation()))
         return;
+    askToLeaveSyncFolder();
     report(ht::startEmptyFarm(m_store));
+}
+
+// ---- Sync folder -----------------------------------------------------------------
+
+QWidget* SettingsPane::buildSyncCard()
+{
+    auto* card =
+        new Card(QStringLiteral("Sync folder"),
+                 QStringLiteral("Share this farm with your other devices through a folder that a sync "
+                                "tool keeps the same on each of them. Each device writes only its own "
+                                "file there and takes in the others'."));
+    m_syncCard = card;
+    m_syncStatus = new Label({}, "note", {}, card);
+    m_syncStatus->setAccessibleName(QStringLiteral("Sync status"));
+    card->body()->addWidget(m_syncStatus);
+    m_syncFolder = new Label({}, "hint", QStringLiteral("num"), card);
+    m_syncFolder->setAccessibleName(QStringLiteral("Sync folder"));
+    card->body()->addWidget(m_syncFolder);
+    auto* name = new Field(QStringLiteral("This device"), card);
+    m_deviceName = name->input();
+    m_deviceName->setObjectName(QStringLiteral("deviceName"));
+    m_deviceName->setAccessibleName(QStringLiteral("Name of this device"));
+    m_deviceName->setMaxLength(60);
+    name->label()->setMinimumWidth(78);
+    card->body()->addWidget(name);
+    auto* buttons = new QWidget(card);
+    auto* flow = new FlowLayout(buttons, 8, 8);
+    m_chooseFolder = new Button(QStringLiteral("Choose folder…"), QStringLiteral("primary"), buttons);
+    m_leaveFolder = new Button(QStringLiteral("Leave folder"), {}, buttons);
+    flow->addWidget(m_chooseFolder);
+    flow->addWidget(m_leaveFolder);
+    card->body()->addWidget(buttons);
+    connect(m_chooseFolder, &QPushButton::clicked, this, &SettingsPane::chooseSyncFolder);
+    connect(m_leaveFolder, &QPushButton::clicked, this, &SettingsPane::leaveSyncFolder);
+    connect(m_deviceName, &QLineEdit::editingFinished, this, [this] {
+        if (m_sync && m_sync->active())
+            m_sync->rename(m_deviceName->text());
+    });
+    // Without a sync of the window (a pane built alone) the card stays away.
+    card->hide();
+    return card;
+}
+
+bool SettingsPane::event(QEvent* event)
+{
+    if (event->type() == QEvent::Show && !m_syncLooked) {
+        m_syncLooked = true;
+        followSync(syncControllerFor(this));
+    }
+    return QWidget::event(event);
+}
+
+void SettingsPane::followSync(SyncController* controller)
+{
+    m_syncLooked = true;
+    disconnect(m_syncConnection);
+    m_sync = controller;
+    m_syncCard->setVisible(m_sync != nullptr);
+    if (!m_sync)
+        return;
+    m_syncConnection = connect(m_sync, &SyncController::changed, this, &SettingsPane::refreshSync);
+    refreshSync();
+}
+
+void SettingsPane::refreshSync()
+{
+    if (!m_sync)
+        return;
+    const SyncStatus status = m_sync->status();
+    m_syncStatus->setText(status.text);
+    m_syncStatus->setVariant(status.kind == SyncStatus::Kind::Problem  ? QStringLiteral("red")
+                             : status.kind == SyncStatus::Kind::Synced ? QStringLiteral("green")
+                                                                       : QString());
+    const bool active = m_sync->active();
+    m_syncFolder->setText(active ? QString::fromStdString(m_sync->folder()->settings().folder) : QString());
+    // The name field keeps what is being typed into it.
+    if (!m_deviceName->hasFocus()) {
+        const std::string name = m_sync->folder() ? m_sync->folder()->settings().deviceName : std::string();
+        m_deviceName->setText(name.empty() ? SyncController::defaultDeviceName()
+                                           : QString::fromStdString(name));
+    }
+    m_syncFolder->setVisible(active);
+    m_chooseFolder->setText(active ? QStringLiteral("Change folder…") : QStringLiteral("Choose folder…"));
+    m_chooseFolder->setVariant(active ? QString() : QStringLiteral("primary"));
+    m_leaveFolder->setVisible(active);
+}
+
+void SettingsPane::chooseSyncFolder()
+{
+    if (!m_sync)
+        return;
+    const QString folder = dialogs().folderName(this);
+    if (folder.isEmpty())
+        return;
+    m_sync->choose(folder, m_deviceName->text());
+}
+
+void SettingsPane::leaveSyncFolder()
+{
+    if (m_sync)
+        m_sync->leave();
+}
+
+void SettingsPane::askToLeaveSyncFolder()
+{
+    if (!m_sync || !m_sync->active())
+        return;
+    Question question(
+        QStringLiteral("This device syncs with a folder whose files hold the farm as it is now: "
+                       "they would bring it back. Leave the folder first?"),
+        QStringLiteral("Leave the folder"));
+    question.cancel = QStringLiteral("Keep the folder");
+    if (dialogs().confirm(this, question))
+        m_sync->leave();
 }
 
 } // namespace ht

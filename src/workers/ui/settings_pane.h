@@ -21,6 +21,7 @@ class Card;
 class Clock;
 class Label;
 class Store;
+class SyncController;
 class WorkersDialogs;
 struct FarmState;
 
@@ -78,6 +79,18 @@ public:
     Label* monthLabel() const { return m_monthLabel; }
     Button* exportTimesheetButton() const { return m_exportCsv; }
     Label* timesheetMessageLabel() const { return m_timesheetMessage; }
+    // The "Sync folder" card, shown when the window syncs.
+    QWidget* syncCard() const { return m_syncCard; }
+    Label* syncStatusLabel() const { return m_syncStatus; }
+    Label* syncFolderLabel() const { return m_syncFolder; }
+    QLineEdit* deviceNameField() const { return m_deviceName; }
+    Button* chooseFolderButton() const { return m_chooseFolder; }
+    Button* leaveFolderButton() const { return m_leaveFolder; }
+    // Follows this sync rather than the window's (tests; none hides the card).
+    void followSync(SyncController* controller);
+    void chooseSyncFolder();
+    void leaveSyncFolder();
+
     // Whether the cards stand side by side (false: one under the other).
     bool cardsSideBySide() const;
 
@@ -93,11 +106,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QWidget* buildNormalDayCard();
     QWidget* buildDataCard();
     QWidget* buildTimesheetCard();
+    QWidget* buildSyncCard();
+    void refreshSync();
+    // Before the farm is wiped or merged with a file: the folder's files
+    // would bring the farm back, so leaving it is offered first.
+    void askToLeaveSyncFolder();
     void stepMonth(int months);
     void timeEdited(std::size_t field, const QString& text);
     void report(const DataMessage& message);
@@ -126,6 +145,15 @@ private:
     Button* m_nextMonth = nullptr;
     Button* m_exportCsv = nullptr;
     Label* m_timesheetMessage = nullptr;
+    QWidget* m_syncCard = nullptr;
+    Label* m_syncStatus = nullptr;
+    Label* m_syncFolder = nullptr;
+    QLineEdit* m_deviceName = nullptr;
+    Button* m_chooseFolder = nullptr;
+    Button* m_leaveFolder = nullptr;
+    SyncController* m_sync = nullptr;
+    QMetaObject::Connection m_syncConnection;
+    bool m_syncLooked = false;
 };
 
 } // namespace ht

@@ -26,6 +26,12 @@ QString NativeWorkersDialogs::openFileName(QWidget* parent)
                                         QStringLiteral("Event logs (*.jsonl *.json *.txt);;All files (*)"));
 }
 
+QString NativeWorkersDialogs::folderName(QWidget* parent)
+{
+    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Sync folder"),
+                                             QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+}
+
 bool NativeWorkersDialogs::confirm(QWidget* parent, const Question& question)
 {
     return ht::confirm(parent, question);

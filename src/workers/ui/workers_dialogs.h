@@ -21,6 +21,13 @@ public:
     virtual QString saveFileName(QWidget* parent, const QString& proposedName) = 0;
     // The chosen file (".jsonl", ".json" or plain text), or empty when the user cancels.
     virtual QString openFileName(QWidget* parent) = 0;
+    // A folder to sync through, or empty when the user cancels (or, in a
+    // test that gives no answer, always).
+    virtual QString folderName(QWidget* parent)
+    {
+        (void)parent;
+        return {};
+    }
     // True when the user takes the question's verb.
     virtual bool confirm(QWidget* parent, const Question& question) = 0;
     // The answer to a prompt preset with question.text, or none when the user cancels.
@@ -33,6 +40,7 @@ class NativeWorkersDialogs final : public WorkersDialogs
 public:
     QString saveFileName(QWidget* parent, const QString& proposedName) override;
     QString openFileName(QWidget* parent) override;
+    QString folderName(QWidget* parent) override;
     bool confirm(QWidget* parent, const Question& question) override;
     std::optional<QString> prompt(QWidget* parent, const Question& question) override;
 };

@@ -1,0 +1,755 @@
+#include "sync/sync_folder.h"
+
+#include "log/clock.h"
+#include "log/event_log.h"
+#include "log/json.h"
+#include "log/key_value_store.h"
+#include "state/store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ht {
+
+namespace {
+
+constexpr int lineMaxDepth = 256;
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A file descriptor closed when it goes out of scope.
+class FileHandle
+{
+public:
+    explicit FileHandle(int fd) : m_fd(fd) {}
+    ~FileHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// Reads exactly `size` bytes at `offset`, or fewer at the file's end; nullopt on a failure.
+std::optional<std::string> readAt(int fd, std::uint64_t offset, std::size_t size)
+{
+    std::string bytes(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// The sums that tell the file apart at `offset`; nullopt when the file is
+// shorter than that or cannot be read.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> sumsAt(int fd, std::uint64_t offset)
+{
+    const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(offset, syncWindowBytes));
+    const std::optional<std::string> head = readAt(fd, 0, headSize);
+    const std::uint64_t tailStart = offset - headSize;
+    const std::optional<std::string> tail = readAt(fd, tailStart, headSize);
+    if (!head || !tail || head->size() != headSize || tail->size() != headSize)
+        return std::nullopt;
+    return std::pair{bytesSum(*head), bytesSum(*tail)};
+}
+
+bool sameFileAt(int fd, const FilePosition& position)
+{
+    if (position.offset == 0)
+        return true;
+    const auto sums = sumsAt(fd, position.offset);
+    return sums && sums->first == position.headSum && sums->second == position.tailSum;
+}
+
+FolderProblem problemOf(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return FolderProblem::Missing;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return FolderProblem::ReadOnly;
+    default:
+        return FolderProblem::Unreadable;
+    }
+}
+
+// Takes the header's device id and name; other values of it mean nothing here.
+void readHeader(std::string_view line, FilePosition& position)
+{
+    const std::optional<Json> value = parseJson(line, lineMaxDepth);
+    if (!value || !value->is_object())
+        return;
+    if (const auto it = value->find("device_id"); it != value->end() && it->is_string())
+        position.deviceId = it->get<std::string>();
+    if (const auto it = value->find("device_name"); it != value->end() && it->is_string())
+        position.deviceName = it->get<std::string>();
+}
+
+void takeLine(std::string_view line, FileRead& read)
+{
+    line = trimmed(line);
+    if (line.empty())
+        return;
+    if (line.size() > syncMaxLineBytes) {
+        ++read.skipped;
+        return;
+    }
+    bool header = false;
+    std::optional<Event> event = eventFromLine(line, lineMaxDepth, &header);
+    if (header)
+        readHeader(line, read.position);
+    else if (event)
+        read.events.push_back(std::move(*event));
+    else
+        ++read.skipped;
+}
+
+bool endsWith(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+std::uint64_t logDigest(const std::vector<Event>& events)
+{
+    std::uint64_t digest = 0;
+    for (const Event& event : events)
+        digest += identityDigest(event.deviceId(), event.seq());
+    return digest;
+}
+
+std::string headerLine(const std::string& deviceId, const std::string& deviceName, const Json& heads,
+                       std::int64_t nowMillis)
+{
+    Json header = Json::object();
+    header["_meta"] = true;
+    header["format"] = "harrowtally.eventlog";
+    header["version"] = formatVersion;
+    header["exported_at"] = utcTimestamp(nowMillis);
+    header["heads"] = heads;
+    header["device_id"] = deviceId;
+    header["device_name"] = deviceName;
+    return writeJson(header) + "\n";
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+OwnWriteResult failed(int error, const std::string& what)
+{
+    OwnWriteResult result;
+    result.outcome = OwnWriteResult::Outcome::Failed;
+    result.problem = problemOf(error);
+    result.reason = what + ": " + std::strerror(error);
+    return result;
+}
+
+} // namespace
+
+std::uint64_t bytesSum(std::string_view bytes)
+{
+    std::uint64_t sum = 14695981039346656037ull;
+    for (const char c : bytes) {
+        sum ^= static_cast<unsigned char>(c);
+        sum *= 1099511628211ull;
+    }
+    return sum;
+}
+
+std::uint64_t identityDigest(std::string_view deviceId, double seq)
+{
+    // Mixed so that a sum over a set tells sets apart, whatever their order.
+    std::uint64_t h = bytesSum(identityKey(deviceId, seq));
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+std::string ownFileName(std::string_view deviceId)
+{
+    return std::string(deviceId) + ".jsonl";
+}
+
+namespace {
+
+Json positionJson(const FilePosition& p)
+{
+    Json json = Json::object();
+    json["offset"] = p.offset;
+    json["head"] = p.headSum;
+    json["tail"] = p.tailSum;
+    json["skipping"] = p.skipping;
+    json["device_id"] = p.deviceId;
+    json["device_name"] = p.deviceName;
+    return json;
+}
+
+FilePosition positionFrom(const Json& json)
+{
+    FilePosition p;
+    if (!json.is_object())
+        return p;
+    p.offset = json.value("offset", std::uint64_t{0});
+    p.headSum = json.value("head", std::uint64_t{0});
+    p.tailSum = json.value("tail", std::uint64_t{0});
+    p.skipping = json.value("skipping", false);
+    p.deviceId = json.value("device_id", std::string());
+    p.deviceName = json.value("device_name", std::string());
+    return p;
+}
+
+} // namespace
+
+std::string encodeSyncSettings(const SyncSettings& s)
+{
+    Json json = Json::object();
+    json["folder"] = s.folder;
+    json["name"] = s.deviceName;
+    Json files = Json::object();
+    for (const auto& [name, position] : s.files)
+        files[name] = positionJson(position);
+    json["files"] = files;
+    json["own"] = positionJson(s.own);
+    json["own_count"] = s.ownCount;
+    json["own_digest"] = s.ownDigest;
+    if (s.lastFrom)
+        json["last_from"] = *s.lastFrom;
+    if (s.lastAt)
+        json["last_at"] = *s.lastAt;
+    // Not writeJson: the sums are full 64-bit numbers, which it writes as doubles.
+    return json.dump();
+}
+
+SyncSettings decodeSyncSettings(std::string_view text)
+{
+    SyncSettings s;
+    try {
+        const Json json = Json::parse(text);
+        if (!json.is_object())
+            return {};
+        s.folder = json.value("folder", std::string());
+        s.deviceName = json.value("name", std::string());
+        if (const auto it = json.find("files"); it != json.end() && it->is_object())
+            for (const auto& [name, position] : it->items())
+                s.files[name] = positionFrom(position);
+        if (const auto it = json.find("own"); it != json.end())
+            s.own = positionFrom(*it);
+        s.ownCount = json.value("own_count", std::uint64_t{0});
+        s.ownDigest = json.value("own_digest", std::uint64_t{0});
+        if (const auto it = json.find("last_from"); it != json.end() && it->is_string())
+            s.lastFrom = it->get<std::string>();
+        if (const auto it = json.find("last_at"); it != json.end() && it->is_number_integer())
+            s.lastAt = it->get<std::int64_t>();
+    } catch (const Json::exception&) {
+        return {};
+    }
+    return s;
+}
+
+FileRead readNewLines(const std::filesystem::path& file, const FilePosition& from)
+{
+    FileRead read;
+    read.position = from;
+    // O_NOFOLLOW and the check after opening: a file swapped for a link or
+    // a pipe between the listing and the open is still refused.
+    const FileHandle fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        read.error = std::strerror(errno);
+        return read;
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        read.error = "not a regular file";
+        return read;
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    // A shorter file, or other bytes where the read ones stood: a new file
+    // under the old name, read from its start (what the log holds is
+    // left out by the merge).
+    if (size < from.offset || !sameFileAt(fd.get(), from))
+        read.position = FilePosition{};
+    FilePosition& at = read.position;
+    if (size == at.offset)
+        return read;
+
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - at.offset, syncMaxReadBytes));
+    const std::optional<std::string> bytes = readAt(fd.get(), at.offset, want);
+    if (!bytes) {
+        read.error = std::strerror(errno);
+        return read;
+    }
+    read.more = at.offset + bytes->size() < size;
+    const std::string_view text(*bytes);
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+        if (at.skipping)
+            at.skipping = false; // the end of a line already counted
+        else
+            takeLine(text.substr(start, end - start), read);
+        start = end + 1;
+    }
+    std::uint64_t taken = start;
+    const std::size_t rest = text.size() - start;
+    if (at.skipping) {
+        taken = text.size();
+    } else if (rest > syncMaxLineBytes) {
+        // No line end within the longest line an event may have: counted
+        // once now and dropped up to its end, never held whole.
+        ++read.skipped;
+        at.skipping = true;
+        taken = text.size();
+    }
+    // A last line without its end stays for the next look: it may still be
+    // being written.
+    at.offset += taken;
+    if (const auto sums = sumsAt(fd.get(), at.offset)) {
+        at.headSum = sums->first;
+        at.tailSum = sums->second;
+    }
+    return read;
+}
+
+FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ownName,
+                        const std::map<std::string, FilePosition>& positions, const FilePosition* own)
+{
+    FolderLook look;
+    struct stat info
+    {
+    };
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        look.problem = FolderProblem::Missing;
+        return look;
+    }
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    if (error) {
+        look.problem = problemOf(error.value()) == FolderProblem::ReadOnly ? FolderProblem::Unreadable
+                                                                           : problemOf(error.value());
+        look.reason = error.message();
+        return look;
+    }
+    std::vector<std::string> names;
+    for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+        if (error)
+            break;
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.front() == '.' || !endsWith(name, ".jsonl") || name == ownName)
+            continue;
+        std::error_code statError;
+        if (!std::filesystem::is_regular_file(it->symlink_status(statError)) || statError)
+            continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const auto known = positions.find(name);
+        FileRead read =
+            readNewLines(folder / name, known != positions.end() ? known->second : FilePosition{});
+        if (read.error) {
+            // One file that cannot be read holds none of the others back.
+            if (known != positions.end())
+                look.files[name] = known->second;
+            continue;
+        }
+        look.files[name] = read.position;
+        look.skipped += read.skipped;
+        look.more = look.more || read.more;
+        std::move(read.events.begin(), read.events.end(), std::back_inserter(look.events));
+    }
+    if (own && own->offset > 0) {
+        const FileHandle fd(
+            ::open((folder / ownName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat ownInfo
+        {
+        };
+        look.ownLost = !fd.valid() || ::fstat(fd.get(), &ownInfo) != 0 || !S_ISREG(ownInfo.st_mode) ||
+                       static_cast<std::uint64_t>(ownInfo.st_size) != own->offset ||
+                       !sameFileAt(fd.get(), *own);
+    }
+    if (::access(folder.c_str(), W_OK) != 0) {
+        look.problem = FolderProblem::ReadOnly;
+        look.reason = std::strerror(errno);
+    }
+    return look;
+}
+
+OwnWriteResult writeOwnFile(const OwnWrite& write)
+{
+    const std::filesystem::path path = write.folder / write.fileName;
+    struct stat folderInfo
+    {
+    };
+    if (::stat(write.folder.c_str(), &folderInfo) != 0)
+        return failed(errno, write.folder.string());
+    if (!S_ISDIR(folderInfo.st_mode))
+        return failed(ENOTDIR, write.folder.string());
+
+    OwnWriteResult result;
+    if (write.fresh) {
+        // Written whole beside it and renamed over it: a reader never sees
+        // half a fresh file under the name.
+        const std::filesystem::path temporary = write.folder / ("." + write.fileName + ".tmp");
+        const std::string bytes = write.header + write.lines;
+        {
+            const FileHandle fd(
+                ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (!fd.valid())
+                return failed(errno, temporary.string());
+            // No sync to disk: after a crash the kept position no longer
+            // matches the file, which is then written again whole.
+            if (!writeAll(fd.get(), bytes)) {
+                const int error = errno;
+                ::unlink(temporary.c_str());
+                return failed(error, temporary.string());
+            }
+        }
+        if (::rename(temporary.c_str(), path.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(temporary.c_str());
+            return failed(error, path.string());
+        }
+        result.position.offset = bytes.size();
+        const std::size_t window = std::min(bytes.size(), syncWindowBytes);
+        result.position.headSum = bytesSum(std::string_view(bytes).substr(0, window));
+        result.position.tailSum = bytesSum(std::string_view(bytes).substr(bytes.size() - window));
+        result.outcome = OwnWriteResult::Outcome::Written;
+        return result;
+    }
+
+    const FileHandle fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ENOENT || errno == ELOOP) {
+            result.outcome = OwnWriteResult::Outcome::Replaced;
+            return result;
+        }
+        return failed(errno, path.string());
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd.get(), &info) != 0)
+        return failed(errno, path.string());
+    // Anything but exactly what this device wrote is written again whole.
+    if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != write.position.offset ||
+        !sameFileAt(fd.get(), write.position)) {
+        result.outcome = OwnWriteResult::Outcome::Replaced;
+        return result;
+    }
+    if (::lseek(fd.get(), static_cast<off_t>(write.position.offset), SEEK_SET) < 0 ||
+        !writeAll(fd.get(), write.lines)) {
+        const int error = errno;
+        // Whatever part of the lines landed is cut off again, so that the
+        // file stays what the position says.
+        if (::ftruncate(fd.get(), static_cast<off_t>(write.position.offset)) != 0) {
+            result.outcome = OwnWriteResult::Outcome::Replaced;
+            return result;
+        }
+        return failed(error, path.string());
+    }
+    result.position.offset = write.position.offset + write.lines.size();
+    if (const auto sums = sumsAt(fd.get(), result.position.offset)) {
+        result.position.headSum = sums->first;
+        result.position.tailSum = sums->second;
+    }
+    result.outcome = OwnWriteResult::Outcome::Written;
+    return result;
+}
+
+SyncFolder::SyncFolder(KeyValueStore& settingsStore, const Clock& clock)
+    : m_store(settingsStore), m_clock(clock)
+{
+    try {
+        if (const std::optional<std::string> text = m_store.get(syncKey))
+            m_settings = decodeSyncSettings(*text);
+    } catch (const std::exception& error) {
+        m_saveError = error.what();
+    }
+}
+
+bool SyncFolder::setFolder(const std::string& folder, const std::string& deviceName)
+{
+    const std::string name = deviceName;
+    m_settings = SyncSettings{};
+    m_settings.folder = folder;
+    m_settings.deviceName = name;
+    m_written.clear();
+    m_writtenKnown = true;
+    m_nameChanged = false;
+    m_problem = FolderProblem::None;
+    m_reason.clear();
+    save();
+    return m_saveError.empty();
+}
+
+bool SyncFolder::setDeviceName(const std::string& deviceName)
+{
+    if (deviceName == m_settings.deviceName)
+        return true;
+    m_settings.deviceName = deviceName;
+    m_nameChanged = true;
+    save();
+    return m_saveError.empty();
+}
+
+bool SyncFolder::leave()
+{
+    const std::string name = m_settings.deviceName;
+    m_settings = SyncSettings{};
+    m_settings.deviceName = name;
+    m_written.clear();
+    m_writtenKnown = false;
+    m_problem = FolderProblem::None;
+    m_reason.clear();
+    save();
+    return m_saveError.empty();
+}
+
+void SyncFolder::save()
+{
+    if (m_store.set(syncKey, encodeSyncSettings(m_settings)))
+        m_saveError.clear();
+    else
+        m_saveError = m_store.lastError();
+}
+
+void SyncFolder::forgetOwnFile()
+{
+    m_settings.own = FilePosition{};
+    m_settings.ownCount = 0;
+    m_settings.ownDigest = 0;
+    m_written.clear();
+    m_writtenKnown = true;
+}
+
+std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
+{
+    if (!active())
+        return std::nullopt;
+    const std::vector<Event>& events = log.all();
+    if (!m_writtenKnown) {
+        // The kept count and sum say whether the own file holds the log as it
+        // is now; anything else (a reset, another data directory) is
+        // written again whole rather than read back to find out.
+        if (m_settings.own.offset > 0 && m_settings.ownCount == events.size() &&
+            m_settings.ownDigest == logDigest(events)) {
+            for (const Event& event : events)
+                m_written.insert(event.deviceId(), event.seq());
+            m_writtenKnown = true;
+        } else {
+            forgetOwnFile();
+        }
+    }
+
+    OwnWrite write;
+    write.folder = m_settings.folder;
+    write.fileName = ownFileName(log.deviceId());
+    write.position = m_settings.own;
+    write.fresh = m_settings.own.offset == 0;
+    if (write.fresh)
+        write.header = headerLine(log.deviceId(), m_settings.deviceName, log.headsMap(), m_clock.nowMillis());
+    else if (m_nameChanged) {
+        // Header lines count wherever they stand: the latest name is the one.
+        Json rename = Json::object();
+        rename["_meta"] = true;
+        rename["device_id"] = log.deviceId();
+        rename["device_name"] = m_settings.deviceName;
+        write.lines = writeJson(rename) + "\n";
+    }
+    write.count = write.fresh ? 0 : m_settings.ownCount;
+    write.digest = write.fresh ? 0 : m_settings.ownDigest;
+    for (const Event& event : events) {
+        if (m_written.contains(event.deviceId(), event.seq()))
+            continue;
+        write.lines += event.text();
+        write.lines.push_back('\n');
+        write.ids.emplace_back(std::string(event.deviceId()), event.seq());
+        ++write.count;
+        write.digest += identityDigest(event.deviceId(), event.seq());
+    }
+    if (!write.fresh && write.lines.empty())
+        return std::nullopt;
+    return write;
+}
+
+void SyncFolder::finishWrite(const OwnWrite& write, const OwnWriteResult& result)
+{
+    switch (result.outcome) {
+    case OwnWriteResult::Outcome::Written:
+        for (const auto& [deviceId, seq] : write.ids)
+            m_written.insert(deviceId, seq);
+        m_settings.own = result.position;
+        m_settings.ownCount = write.count;
+        m_settings.ownDigest = write.digest;
+        m_nameChanged = false;
+        if (m_problem == FolderProblem::ReadOnly || m_problem == FolderProblem::Missing) {
+            m_problem = FolderProblem::None;
+            m_reason.clear();
+        }
+        save();
+        break;
+    case OwnWriteResult::Outcome::Replaced:
+        forgetOwnFile();
+        save();
+        break;
+    case OwnWriteResult::Outcome::Failed:
+        m_problem = result.problem;
+        m_reason = result.reason;
+        break;
+    }
+}
+
+SyncMerge SyncFolder::finishLook(Store& store, FolderLook look)
+{
+    SyncMerge merge;
+    if (look.problem == FolderProblem::Missing || look.problem == FolderProblem::Unreadable) {
+        // The positions stay: a folder that comes back as it was is read on
+        // from where it stood.
+        m_problem = look.problem;
+        m_reason = look.reason;
+        return merge;
+    }
+    m_problem = look.problem;
+    m_reason = look.reason;
+    merge.skipped = look.skipped;
+    if (look.ownLost && m_settings.own.offset > 0) {
+        forgetOwnFile();
+        merge.ownLost = true;
+        save();
+    }
+
+    EventLog& log = store.log();
+    std::vector<Event> fresh;
+    IdentitySet seen;
+    for (Event& event : look.events) {
+        if (log.holds(event.deviceId(), event.seq()) || !seen.insert(event.deviceId(), event.seq()))
+            continue;
+        fresh.push_back(std::move(event));
+    }
+    if (!fresh.empty()) {
+        const auto newest = std::max_element(fresh.begin(), fresh.end(), [](const Event& a, const Event& b) {
+            return compareEvents(a, b) < 0;
+        });
+        const std::string author(newest->deviceId());
+        merge.lastFrom = author;
+        for (const auto& [name, position] : look.files)
+            if (position.deviceId == author && !position.deviceName.empty())
+                merge.lastFrom = position.deviceName;
+        merge.lastAt = stampMillis(newest->hlc());
+        // The history first: its entries on these entities would undo or
+        // redo over the other device's changes.
+        store.history().forgetTouching(fresh);
+        merge.added = log.ingest(std::move(fresh));
+        m_settings.lastFrom = merge.lastFrom;
+        m_settings.lastAt = merge.lastAt;
+    }
+    const bool moved = m_settings.files != look.files;
+    m_settings.files = std::move(look.files);
+    if (moved || merge.added > 0)
+        save();
+    return merge;
+}
+
+void SyncFolder::writeNow(const EventLog& log)
+{
+    // A file found replaced is written again whole at once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::optional<OwnWrite> write = prepareWrite(log);
+        if (!write)
+            return;
+        const OwnWriteResult result = writeOwnFile(*write);
+        finishWrite(*write, result);
+        if (result.outcome != OwnWriteResult::Outcome::Replaced)
+            return;
+    }
+}
+
+SyncMerge SyncFolder::syncNow(Store& store)
+{
+    if (!active())
+        return {};
+    writeNow(store.log());
+    SyncMerge total;
+    for (bool more = true; more;) {
+        const FilePosition own = m_settings.own;
+        FolderLook look =
+            lookAtFolder(m_settings.folder, ownFileName(store.log().deviceId()), m_settings.files, &own);
+        more = look.more;
+        const SyncMerge merge = finishLook(store, std::move(look));
+        total.ownLost = total.ownLost || merge.ownLost;
+        total.added += merge.added;
+        total.skipped += merge.skipped;
+        if (merge.lastFrom) {
+            total.lastFrom = merge.lastFrom;
+            total.lastAt = merge.lastAt;
+        }
+    }
+    if (total.added > 0 || total.ownLost)
+        writeNow(store.log());
+    return total;
+}
+
+std::map<std::string, std::string> SyncFolder::devices() const
+{
+    std::map<std::string, std::string> devices;
+    for (const auto& [name, position] : m_settings.files) {
+        if (position.deviceId.empty())
+            continue; // no header: not a device's file, or one not yet read
+        std::string& shown = devices[position.deviceId];
+        if (!position.deviceName.empty())
+            shown = position.deviceName;
+        else if (shown.empty())
+            shown = position.deviceId;
+    }
+    return devices;
+}
+
+} // namespace ht

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "log/event.h"
+#include "log/identity_set.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ht {
+
+class Clock;
+class EventLog;
+class KeyValueStore;
+class Store;
+
+// Kept per device in its own store, never in the log: another device of the
+// same farm has a folder and a name of its own.
+inline constexpr std::string_view syncKey = "harrowtally.sync.v1";
+// A line longer than this is no event (the log's own lines are far shorter);
+// it is skipped and counted like any other bad line.
+inline constexpr std::size_t syncMaxLineBytes = 1 << 20;
+// At most this much of one file is taken in one look, so that one huge file
+// neither fills the memory nor holds the others back; the rest comes next look.
+inline constexpr std::size_t syncMaxReadBytes = 16 << 20;
+// The bytes at both ends of what was read that tell the same file from a
+// replaced one.
+inline constexpr std::size_t syncWindowBytes = 4096;
+
+// How far a file of the folder has been read, and what tells that it is
+// still the same file: sync tools replace a file by renaming a new copy over
+// it, so its inode says nothing; its bytes at both ends of what was read do.
+struct FilePosition
+{
+    std::uint64_t offset = 0;  // up to the end of the last whole line taken
+    std::uint64_t headSum = 0; // of the first min(offset, window) bytes
+    std::uint64_t tailSum = 0; // of the window bytes that end at offset
+    bool skipping = false;     // inside an over-long line: dropped up to its end
+    std::string deviceId;      // as its header lines give them
+    std::string deviceName;
+    bool operator==(const FilePosition&) const = default;
+};
+
+// What a device keeps of its sync: the folder, its own name there, how far
+// it has read the others' files and what its own file holds.
+struct SyncSettings
+{
+    std::string folder; // empty: no folder
+    std::string deviceName;
+    std::map<std::string, FilePosition> files; // other files by name
+    FilePosition own;
+    // The events written to the own file: how many and a sum of their
+    // identities, so that a start can tell without reading the file that it
+    // holds exactly the log (and else writes it again).
+    std::uint64_t ownCount = 0;
+    std::uint64_t ownDigest = 0;
+    // The newest change a merge brought: the name of the device that made
+    // it and when (UTC milliseconds).
+    std::optional<std::string> lastFrom;
+    std::optional<std::int64_t> lastAt;
+    bool operator==(const SyncSettings&) const = default;
+};
+
+std::string encodeSyncSettings(const SyncSettings& settings);
+// Settings that cannot be read are taken as no folder.
+SyncSettings decodeSyncSettings(std::string_view text);
+
+// "dev-k2m9qa.jsonl": the one file of the folder this device writes.
+std::string ownFileName(std::string_view deviceId);
+
+// The sum of the bytes that tells a file apart (FNV-1a).
+std::uint64_t bytesSum(std::string_view bytes);
+// The order-free sum of identities kept for the own file.
+std::uint64_t identityDigest(std::string_view deviceId, double seq);
+
+enum class FolderProblem {
+    None,
+    Missing,  // no such folder (also: not a folder)
+    ReadOnly, // this device cannot write its file there
+    Unreadable,
+};
+
+// One look at the folder: the new whole lines of the other devices' files
+// read into events, apart from any log, so that it may run on any thread.
+struct FolderLook
+{
+    FolderProblem problem = FolderProblem::None;
+    std::string reason; // for Unreadable and ReadOnly
+    std::vector<Event> events;
+    std::size_t skipped = 0; // lines that are not events
+    // The position of every file of the folder after the look; files gone
+    // from the folder are not in it.
+    std::map<std::string, FilePosition> files;
+    bool more = false; // a file holds more than one look takes
+    // The own file is no longer what this device wrote (gone, cut short,
+    // replaced): it has to be written again whole.
+    bool ownLost = false;
+};
+
+// Reads what is new in the folder's regular *.jsonl files (no symlinks, no
+// subfolders, no hidden files), the own file aside, from the positions given;
+// with `own`, checks that the own file still stands as written there.
+FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ownName,
+                        const std::map<std::string, FilePosition>& positions,
+                        const FilePosition* own = nullptr);
+
+// Reads one file from its position on; the new position, the events of the
+// whole lines and the bad lines counted.
+struct FileRead
+{
+    FilePosition position;
+    std::vector<Event> events;
+    std::size_t skipped = 0;
+    bool more = false;
+    std::optional<std::string> error;
+};
+FileRead readNewLines(const std::filesystem::path& file, const FilePosition& from);
+
+// What the own file is to receive: lines to append behind the position, or,
+// when `fresh`, a whole new file (header first) to put in its place.
+struct OwnWrite
+{
+    std::filesystem::path folder;
+    std::string fileName;
+    FilePosition position; // as it stood after the last write
+    bool fresh = false;
+    std::string header;
+    std::string lines; // each ending with a line feed
+    std::size_t count = 0;
+    std::uint64_t digest = 0;                        // identityDigest summed over the lines' events
+    std::vector<std::pair<std::string, double>> ids; // the events of the lines
+};
+
+struct OwnWriteResult
+{
+    enum class Outcome {
+        Written,
+        // The file is not what was written (gone, shorter, replaced): the
+        // whole log has to be written again.
+        Replaced,
+        Failed,
+    };
+    Outcome outcome = Outcome::Failed;
+    FolderProblem problem = FolderProblem::None;
+    std::string reason;
+    FilePosition position; // after the write
+};
+
+// Appends in place (a sync tool picks the file up from its end) or writes a
+// fresh file through a hidden temporary renamed over it. Any thread.
+OwnWriteResult writeOwnFile(const OwnWrite& write);
+
+// What a merge from the folder brought.
+struct SyncMerge
+{
+    std::size_t added = 0;
+    std::size_t skipped = 0;
+    // The newest event taken in: whose it is, by the name its device gave
+    // itself, and when it was made (UTC milliseconds).
+    std::optional<std::string> lastFrom;
+    std::optional<std::int64_t> lastAt;
+    bool ownLost = false; // the own file is to be written again whole
+};
+
+// The sync of one device with its folder, without threads: the window runs
+// the reading and writing halves on another thread, tests run syncNow().
+class SyncFolder final
+{
+public:
+    SyncFolder(KeyValueStore& settingsStore, const Clock& clock);
+
+    const SyncSettings& settings() const { return m_settings; }
+    bool active() const { return !m_settings.folder.empty(); }
+    // Starts with a folder; reading positions start afresh and the own file
+    // will be written whole.
+    bool setFolder(const std::string& folder, const std::string& deviceName);
+    // A new header line with the name follows in the own file.
+    bool setDeviceName(const std::string& deviceName);
+    // Stops syncing; the files stay in the folder.
+    bool leave();
+    // The last failure to keep the settings, or empty.
+    const std::string& saveError() const { return m_saveError; }
+
+    // The own file's next write: every event of the log it lacks; nothing
+    // when it lacks none.
+    std::optional<OwnWrite> prepareWrite(const EventLog& log);
+    void finishWrite(const OwnWrite& write, const OwnWriteResult& result);
+
+    std::map<std::string, FilePosition> positions() const { return m_settings.files; }
+    // Merges what the look read into the store's log in one step and keeps
+    // the positions. Undo entries whose entities the merged events touch
+    // are dropped; the others stay.
+    SyncMerge finishLook(Store& store, FolderLook look);
+
+    // Writes, looks and merges, and writes what the merge brought, on the
+    // calling thread.
+    SyncMerge syncNow(Store& store);
+    void writeNow(const EventLog& log);
+
+    // Devices whose files in the folder name them, by id, with their names
+    // (the id when they gave none).
+    std::map<std::string, std::string> devices() const;
+    FolderProblem problem() const { return m_problem; }
+    const std::string& problemReason() const { return m_reason; }
+
+private:
+    void save();
+    void forgetOwnFile();
+
+    KeyValueStore& m_store;
+    const Clock& m_clock;
+    SyncSettings m_settings;
+    std::string m_saveError;
+    // The log's events in the own file; built on the first write after the
+    // start, when the kept count and digest show it to be the whole log.
+    IdentitySet m_written;
+    bool m_writtenKnown = false;
+    bool m_nameChanged = false;
+    FolderProblem m_problem = FolderProblem::None;
+    std::string m_reason;
+};
+
+} // namespace ht

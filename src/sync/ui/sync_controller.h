@@ -1,0 +1,107 @@
+#pragma once
+
+#include "sync/sync_folder.h"
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <thread>
+
+class QWidget;
+
+namespace ht {
+
+class Clock;
+class KeyValueStore;
+class Store;
+
+// Where the sync stands, as the card and the footer's mark say it.
+struct SyncStatus
+{
+    enum class Kind {
+        Off,     // no folder
+        Synced,  // the folder is there and writable
+        Problem, // missing, read-only or unreadable
+    };
+    Kind kind = Kind::Off;
+    QString text; // the card's line
+    QString mark; // the footer's short word
+};
+
+// Keeps the device's file in the sync folder and merges the others' files:
+// a short while after each change of the log, whenever the folder's files
+// change, and every few seconds in case a notification is missed (sync
+// tools write in place or rename). The reading and writing run on a thread
+// of their own, one job at a time; the merge lands on the window's thread
+// in one step.
+class SyncController final : public QObject
+{
+    Q_OBJECT
+public:
+    // The store and the clock must outlive the controller. Nothing happens
+    // before begin().
+    SyncController(Store& store, const Clock& clock, QObject* parent = nullptr);
+    // Waits for a job in flight, then writes what the own file still lacks.
+    ~SyncController() override;
+
+    // Reads the device's sync settings from its store (which must outlive
+    // the controller) and starts, once the log has been read: the settings
+    // share the store with the log's read.
+    void begin(KeyValueStore& settings);
+    // None before begin().
+    const SyncFolder* folder() const { return m_folder.get(); }
+    bool active() const { return m_folder && m_folder->active(); }
+    // Starts syncing with the folder under that device name.
+    void choose(const QString& folder, const QString& deviceName);
+    void rename(const QString& deviceName);
+    // Stops syncing; the files stay in the folder.
+    void leave();
+    SyncStatus status() const;
+
+    // Runs a job now (or as soon as the running one ends).
+    void lookNow();
+    // True while no job runs nor waits: for tests.
+    bool idle() const;
+    // The host name, which a device is called until it is given a name.
+    static QString defaultDeviceName();
+
+    static constexpr int changeDebounceMs = 250;
+    static constexpr int fileDebounceMs = 100;
+    static constexpr int periodMs = 3000;
+
+Q_SIGNALS:
+    // After every job and every change of the settings.
+    void changed();
+
+private:
+    struct Job;
+    void schedule(int delayMs);
+    void start();
+    void finish(std::shared_ptr<Job> job);
+    void watch();
+    void join();
+
+    Store& m_store;
+    const Clock& m_clock;
+    std::unique_ptr<SyncFolder> m_folder;
+    QFileSystemWatcher m_watcher;
+    QTimer m_soon;
+    QTimer m_period;
+    std::thread m_thread;
+    bool m_running = false;
+    // Raised when the folder is chosen or left: a job started before
+    // lands nowhere.
+    std::uint64_t m_generation = 0;
+    bool m_again = false;
+    std::function<void()> m_unsubscribe;
+};
+
+// The controller of the window that holds the widget, or none (a view
+// built without one shows no sync).
+SyncController* syncControllerFor(const QWidget* widget);
+
+} // namespace ht

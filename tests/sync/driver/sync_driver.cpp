@@ -1,0 +1,81 @@
+// One device of a farm syncing through a folder, without a window: for the
+// script that runs two of them over a folder kept by a real sync tool.
+//
+//   sync_driver <data dir> <folder> <device name> <changes> <other events> <timeout s>
+//
+// Makes its changes (with an undo and a redo among them), syncing after
+// each, then syncs until it holds <other events> events of other devices or
+// the time is up. Prints the log's size, its digest and the fold's, which
+// are the same on every device that holds the same events.
+
+#include "log/clock.h"
+#include "log/event_log.h"
+#include "log/key_value_store.h"
+#include "state/state_snapshot.h"
+#include "state/store.h"
+#include "sync/sync_folder.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+int main(int argc, char** argv)
+{
+    using namespace ht;
+    if (argc != 7) {
+        std::fprintf(stderr,
+                     "usage: sync_driver <data dir> <folder> <name> <changes> <other events> <timeout s>\n");
+        return 2;
+    }
+    const std::filesystem::path data = argv[1];
+    const std::string folder = argv[2];
+    const std::string name = argv[3];
+    const int changes = std::atoi(argv[4]);
+    const std::size_t otherEvents = std::strtoul(argv[5], nullptr, 10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[6]));
+
+    std::filesystem::create_directories(data);
+    SqliteStore storage((data / "harrowtally.sqlite3").string());
+    SystemClock clock;
+    SystemRandom random;
+    EventLog log(storage, clock, random);
+    UndoHistory history(log);
+    Store store(log, history);
+    SyncFolder sync(storage, clock);
+    sync.setFolder(folder, name);
+
+    const std::string task = "task-" + log.deviceId();
+    store.emit({{"task.added", task, Json{{"parentId", nullptr}, {"name", name}}}});
+    for (int i = 0; i < changes; ++i) {
+        store.emit({{"task.state", task, Json{{"state", i % 2 == 0 ? "done" : "open"}}}});
+        sync.syncNow(store);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    store.undo();
+    store.redo();
+
+    const auto others = [&] {
+        std::size_t count = 0;
+        for (const Event& event : log.all())
+            count += event.deviceId() != log.deviceId();
+        return count;
+    };
+    while (true) {
+        sync.syncNow(store);
+        if (others() >= otherEvents)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "%s: %zu of %zu events of the other device after the time-out\n",
+                         name.c_str(), others(), otherEvents);
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::printf("events=%zu log=%016llx farm=%016llx\n", log.all().size(),
+                static_cast<unsigned long long>(log.textDigest()),
+                static_cast<unsigned long long>(bytesSum(encodeFarmState(store.state()))));
+    return 0;
+}

@@ -1,0 +1,585 @@
+#include "state/device.h"
+#include "state/state_dump.h"
+#include "support/temp_folder.h"
+#include "sync/sync_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ht {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void appendFile(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A sync tool's way of putting a new copy in place: beside it, then renamed over it.
+void replaceFile(const fs::path& path, std::string_view bytes)
+{
+    const fs::path temporary = path.parent_path() / (".tmp-" + path.filename().string());
+    writeFile(temporary, bytes);
+    fs::rename(temporary, path);
+}
+
+std::vector<std::string> identitiesOf(const EventLog& log)
+{
+    std::vector<std::string> keys;
+    for (const Event& event : log.all())
+        keys.push_back(event.identityKey());
+    return keys;
+}
+
+std::string eventLine(const std::string& device, int seq, const std::string& entity = "e")
+{
+    Json object = Json::object();
+    object["device_id"] = device;
+    object["seq"] = seq;
+    object["hlc"] = formatStamp(1'780'000'000'000 + seq, 0, device);
+    object["type"] = "task.state";
+    object["v"] = 1;
+    object["entity_id"] = entity;
+    object["payload"] = Json{{"state", "done"}};
+    return writeJson(object) + "\n";
+}
+
+std::string headerOf(const std::string& device, const std::string& name)
+{
+    return R"({"_meta":true,"format":"harrowtally.eventlog","version":1,"device_id":")" + device +
+           R"(","device_name":")" + name + "\"}\n";
+}
+
+// One installation with its own store and its own copy of the shared folder.
+struct SyncDevice
+{
+    SyncDevice(const std::string& id, fs::path folder, std::int64_t start = 1'780'000'000'000)
+        : device(id, start), folder(std::move(folder)), sync(device.memory, device.clock)
+    {
+        fs::create_directories(this->folder);
+        sync.setFolder(this->folder.string(), "Device " + id);
+    }
+    test::Device device;
+    fs::path folder;
+    SyncFolder sync;
+};
+
+// Everything the folder gives on a look from scratch: the other files read whole.
+FolderLook freshLook(const fs::path& folder, const std::string& own = "own.jsonl")
+{
+    return lookAtFolder(folder, own, {});
+}
+
+class FolderFiles : public ::testing::Test
+{
+protected:
+    test::TempFolder temp{"ht-sync"};
+    fs::path folder = temp.path();
+};
+
+TEST_F(FolderFiles, ALastLineWithoutItsEndWaitsForTheNextLookAndIsNeverCountedBad)
+{
+    const std::string third = eventLine("dev-b", 3);
+    writeFile(folder / "dev-b.jsonl", headerOf("dev-b", "Packshed") + eventLine("dev-b", 1) +
+                                          eventLine("dev-b", 2) + third.substr(0, third.size() / 2));
+    FolderLook look = freshLook(folder);
+    EXPECT_EQ(look.events.size(), 2u);
+    EXPECT_EQ(look.skipped, 0u);
+    const FilePosition position = look.files.at("dev-b.jsonl");
+    EXPECT_EQ(position.deviceName, "Packshed");
+
+    // The same again: nothing new, the half line still waits.
+    look = lookAtFolder(folder, "own.jsonl", {{"dev-b.jsonl", position}});
+    EXPECT_TRUE(look.events.empty());
+    EXPECT_EQ(look.skipped, 0u);
+
+    appendFile(folder / "dev-b.jsonl", third.substr(third.size() / 2));
+    look = lookAtFolder(folder, "own.jsonl", {{"dev-b.jsonl", position}});
+    ASSERT_EQ(look.events.size(), 1u);
+    EXPECT_EQ(look.events[0].seq(), 3);
+    EXPECT_EQ(look.skipped, 0u);
+}
+
+TEST_F(FolderFiles, AFileRenamedOverWithMoreLinesIsReadOnlyFromWhereItStood)
+{
+    std::string content = headerOf("dev-b", "Packshed");
+    for (int seq = 1; seq <= 50; ++seq)
+        content += eventLine("dev-b", seq);
+    writeFile(folder / "dev-b.jsonl", content);
+    const FolderLook first = freshLook(folder);
+    ASSERT_EQ(first.events.size(), 50u);
+
+    const std::string more = eventLine("dev-b", 51) + eventLine("dev-b", 52);
+    replaceFile(folder / "dev-b.jsonl", content + more);
+    const FolderLook second = lookAtFolder(folder, "own.jsonl", first.files);
+    ASSERT_EQ(second.events.size(), 2u);
+    EXPECT_EQ(second.events[0].seq(), 51);
+    EXPECT_EQ(second.files.at("dev-b.jsonl").offset, content.size() + more.size());
+}
+
+TEST_F(FolderFiles, AFileReplacedByAShorterOrAnotherOneIsReadFromItsStart)
+{
+    writeFile(folder / "dev-b.jsonl",
+              headerOf("dev-b", "B") + eventLine("dev-b", 1) + eventLine("dev-b", 2) + eventLine("dev-b", 3));
+    const FolderLook first = freshLook(folder);
+
+    // Shorter: what was read no longer stands there.
+    replaceFile(folder / "dev-b.jsonl", headerOf("dev-b", "B") + eventLine("dev-b", 7));
+    FolderLook look = lookAtFolder(folder, "own.jsonl", first.files);
+    ASSERT_EQ(look.events.size(), 1u);
+    EXPECT_EQ(look.events[0].seq(), 7);
+
+    // As long, other bytes: told apart by the bytes, not the size.
+    const FolderLook beforeSwap = freshLook(folder);
+    replaceFile(folder / "dev-b.jsonl", headerOf("dev-b", "B") + eventLine("dev-b", 8));
+    look = lookAtFolder(folder, "own.jsonl", beforeSwap.files);
+    ASSERT_EQ(look.events.size(), 1u);
+    EXPECT_EQ(look.events[0].seq(), 8);
+}
+
+TEST_F(FolderFiles, BadLinesAreSkippedAndCountedAndHoldNoOtherFileBack)
+{
+    std::string garbage;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 4000; ++i)
+        garbage.push_back(static_cast<char>(rng() % 256));
+    garbage += "\n";
+    std::string deep(300, '[');
+    deep += std::string(300, ']');
+    const std::string long_line =
+        "{\"device_id\":\"dev-x\",\"seq\":1,\"hlc\":\"" + std::string(syncMaxLineBytes, 'a') + "\"}\n";
+    writeFile(folder / "garbage.jsonl", garbage + "not json\n" + "\xff\xfe{\"a\":1}\n" + deep + "\n" +
+                                            R"({"device_id":"dev-x","seq":"1","hlc":"h","type":"t"})"
+                                            "\n" +
+                                            long_line);
+    writeFile(folder / "dev-b.jsonl",
+              headerOf("dev-b", "B") + eventLine("dev-b", 1) + "{\"half\n" + eventLine("dev-b", 2));
+
+    const FolderLook look = freshLook(folder);
+    ASSERT_EQ(look.events.size(), 2u);
+    EXPECT_EQ(look.events[0].deviceId(), "dev-b");
+    // The random bytes may hold line feeds of their own; every other piece is one bad line.
+    const auto garbageLines = static_cast<std::size_t>(std::count(garbage.begin(), garbage.end(), '\n'));
+    EXPECT_GE(look.skipped, garbageLines + 5 + 1 - 1);
+    EXPECT_EQ(look.files.at("garbage.jsonl").offset, fs::file_size(folder / "garbage.jsonl"));
+}
+
+TEST_F(FolderFiles, ALineLongerThanAnyEventWithoutItsEndIsCountedOnceAndDroppedToItsEnd)
+{
+    const std::string head = headerOf("dev-b", "B") + eventLine("dev-b", 1);
+    writeFile(folder / "dev-b.jsonl", head + std::string(syncMaxLineBytes + 10, 'x'));
+    FolderLook look = freshLook(folder);
+    EXPECT_EQ(look.events.size(), 1u);
+    EXPECT_EQ(look.skipped, 1u);
+    EXPECT_TRUE(look.files.at("dev-b.jsonl").skipping);
+
+    appendFile(folder / "dev-b.jsonl", std::string(100, 'y') + "\n" + eventLine("dev-b", 2));
+    look = lookAtFolder(folder, "own.jsonl", look.files);
+    ASSERT_EQ(look.events.size(), 1u);
+    EXPECT_EQ(look.events[0].seq(), 2);
+    EXPECT_EQ(look.skipped, 0u);
+}
+
+TEST_F(FolderFiles, OnlyRegularJsonlFilesDirectlyInTheFolderAreRead)
+{
+    const fs::path outside = folder.parent_path() / (folder.filename().string() + "-outside.jsonl");
+    writeFile(outside, eventLine("dev-s", 1));
+    fs::create_symlink(outside, folder / "link.jsonl");
+    fs::create_directories(folder / "sub.jsonl");
+    writeFile(folder / "sub.jsonl" / "dev-d.jsonl", eventLine("dev-d", 1));
+    writeFile(folder / ".hidden.jsonl", eventLine("dev-h", 1));
+    writeFile(folder / "dev-t.txt", eventLine("dev-t", 1));
+    writeFile(folder / "own.jsonl", eventLine("dev-o", 1));
+    ASSERT_EQ(::mkfifo((folder / "pipe.jsonl").c_str(), 0644), 0); // would block a reader that opened it
+    writeFile(folder / "dev-b.jsonl", eventLine("dev-b", 1));
+
+    const FolderLook look = freshLook(folder);
+    fs::remove(outside);
+    ASSERT_EQ(look.events.size(), 1u);
+    EXPECT_EQ(look.events[0].deviceId(), "dev-b");
+    EXPECT_EQ(look.files.size(), 1u);
+}
+
+TEST_F(FolderFiles, SettingsKeepEveryPositionAndTheOwnFilesCount)
+{
+    SyncSettings settings;
+    settings.folder = "/srv/farm sync";
+    settings.deviceName = "Office PC";
+    settings.files["dev-b.jsonl"] = FilePosition{1234, 99, 77, true, "dev-b", "Packshed"};
+    settings.own = FilePosition{55, 1, 2, false, "dev-a", "Office PC"};
+    settings.ownCount = 3;
+    settings.ownDigest = 0xfedcba9876543210ull;
+    settings.lastFrom = "Packshed";
+    settings.lastAt = 1'780'000'123'456;
+    EXPECT_EQ(decodeSyncSettings(encodeSyncSettings(settings)), settings);
+    EXPECT_EQ(decodeSyncSettings("{not json").folder, "");
+    EXPECT_EQ(decodeSyncSettings("[1,2]").folder, "");
+}
+
+class TwoDevices : public ::testing::Test
+{
+protected:
+    test::TempFolder temp{"ht-sync2"};
+    SyncDevice a{"dev-aaaaaa", temp.path() / "shared"};
+    SyncDevice b{"dev-bbbbbb", temp.path() / "shared"};
+
+    static std::vector<EventDraft> worker(const std::string& id, const std::string& name)
+    {
+        return {EventDraft("worker.added", id, Json{{"name", name}})};
+    }
+    static std::vector<EventDraft> plan(const std::string& alloc, const std::string& workerId)
+    {
+        return {EventDraft(
+            "alloc.planned", alloc,
+            Json{{"date", "2026-07-28"}, {"workerId", workerId}, {"nodeId", "task-1"}, {"thirds", {0}}})};
+    }
+};
+
+TEST_F(TwoDevices, EachWritesOnlyItsOwnFileHeaderFirstAndTheyConverge)
+{
+    a.device.store.emit(worker("wrk-1", "Ana"));
+    b.device.store.emit(worker("wrk-2", "Bo"));
+    a.sync.syncNow(a.device.store);
+    const SyncMerge merged = b.sync.syncNow(b.device.store);
+    EXPECT_EQ(merged.added, 1u);
+    EXPECT_EQ(merged.lastFrom, "Device dev-aaaaaa");
+    a.sync.syncNow(a.device.store);
+
+    EXPECT_EQ(identitiesOf(a.device.log), identitiesOf(b.device.log));
+    EXPECT_TRUE(a.device.store.state() == b.device.store.state());
+    const fs::path shared = temp.path() / "shared";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(shared))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dev-aaaaaa.jsonl", "dev-bbbbbb.jsonl"}));
+    const std::string own = readFile(shared / "dev-aaaaaa.jsonl");
+    EXPECT_TRUE(own.starts_with(R"({"_meta":true,"format":"harrowtally.eventlog","version":1,)"));
+    // The own file holds every event the device holds, the other's included.
+    EXPECT_EQ(EventLog::parseJsonl(own).events.size(), a.device.log.all().size());
+    EXPECT_EQ(a.sync.devices(), (std::map<std::string, std::string>{{"dev-bbbbbb", "Device dev-bbbbbb"}}));
+}
+
+TEST_F(TwoDevices, AMergeDropsOnlyTheUndoStepsOnEntitiesItChanged)
+{
+    a.device.store.emit(worker("wrk-1", "Ana"));
+    a.device.store.emit(plan("alc-1", "wrk-1"));
+    a.device.store.emit(plan("alc-2", "wrk-1"));
+    a.sync.syncNow(a.device.store);
+    b.sync.syncNow(b.device.store);
+    ASSERT_EQ(a.device.history.past().size(), 2u);
+
+    b.device.store.emit(plan("alc-1", "wrk-1")); // the other device moves alc-1 too
+    b.sync.syncNow(b.device.store);
+    const auto version = a.device.history.version();
+    a.sync.syncNow(a.device.store);
+
+    ASSERT_EQ(a.device.history.past().size(), 1u);
+    EXPECT_EQ(a.device.history.past().front().redo.front().entityId, "alc-2");
+    EXPECT_GT(a.device.history.version(), version);
+    // A merge that touches nothing of the history keeps it whole.
+    b.device.store.emit(worker("wrk-9", "Cy"));
+    b.sync.syncNow(b.device.store);
+    a.sync.syncNow(a.device.store);
+    EXPECT_EQ(a.device.history.past().size(), 1u);
+    EXPECT_EQ(a.device.store.undo(), "block");
+}
+
+TEST_F(TwoDevices, AnOwnFileGoneOrCutShortIsWrittenAgainWhole)
+{
+    a.device.store.emit(worker("wrk-1", "Ana"));
+    a.sync.syncNow(a.device.store);
+    const fs::path own = temp.path() / "shared" / "dev-aaaaaa.jsonl";
+    const std::string whole = readFile(own);
+
+    writeFile(own, whole.substr(0, whole.size() - 5));
+    a.device.store.emit(worker("wrk-2", "Bo"));
+    a.sync.syncNow(a.device.store);
+    EXPECT_EQ(EventLog::parseJsonl(readFile(own)).events.size(), a.device.log.all().size());
+    EXPECT_EQ(EventLog::parseJsonl(readFile(own)).skipped, 0u);
+
+    fs::remove(own);
+    a.device.store.emit(worker("wrk-3", "Cy"));
+    a.sync.syncNow(a.device.store);
+    EXPECT_EQ(EventLog::parseJsonl(readFile(own)).events.size(), a.device.log.all().size());
+
+    // Also without a change to write: the look finds it gone.
+    fs::remove(own);
+    a.sync.syncNow(a.device.store);
+    EXPECT_EQ(EventLog::parseJsonl(readFile(own)).events.size(), a.device.log.all().size());
+}
+
+TEST_F(TwoDevices, AStartReadsOnFromTheKeptPositionsAndDoesNotRewriteTheOwnFile)
+{
+    for (int i = 0; i < 20; ++i)
+        b.device.store.emit(worker("wrk-" + std::to_string(i), "W"));
+    b.sync.syncNow(b.device.store);
+    a.sync.syncNow(a.device.store);
+    const fs::path own = temp.path() / "shared" / "dev-aaaaaa.jsonl";
+    const auto written = fs::last_write_time(own);
+    const std::string ownBytes = readFile(own);
+
+    SyncFolder again(a.device.memory, a.device.clock);
+    EXPECT_EQ(again.settings(), a.sync.settings());
+    const FolderLook look = lookAtFolder(again.settings().folder, "dev-aaaaaa.jsonl", again.positions());
+    EXPECT_TRUE(look.events.empty());
+    EXPECT_FALSE(again.prepareWrite(a.device.log).has_value());
+    again.syncNow(a.device.store);
+    EXPECT_EQ(fs::last_write_time(own), written);
+    EXPECT_EQ(readFile(own), ownBytes);
+}
+
+TEST_F(TwoDevices, AFolderThatGoesAndComesBackIsReadOnFromWhereItStood)
+{
+    b.device.store.emit(worker("wrk-1", "Ana"));
+    b.sync.syncNow(b.device.store);
+    a.sync.syncNow(a.device.store);
+    const fs::path shared = temp.path() / "shared";
+    const fs::path away = temp.path() / "away";
+    fs::rename(shared, away);
+
+    a.device.store.emit(worker("wrk-2", "Bo"));
+    a.sync.syncNow(a.device.store);
+    EXPECT_EQ(a.sync.problem(), FolderProblem::Missing);
+    EXPECT_FALSE(a.sync.settings().files.empty());
+
+    fs::rename(away, shared);
+    b.device.store.emit(worker("wrk-3", "Cy"));
+    b.sync.syncNow(b.device.store);
+    const SyncMerge merge = a.sync.syncNow(a.device.store);
+    EXPECT_EQ(a.sync.problem(), FolderProblem::None);
+    EXPECT_EQ(merge.added, 1u);
+    b.sync.syncNow(b.device.store);
+    EXPECT_EQ(identitiesOf(a.device.log), identitiesOf(b.device.log));
+}
+
+TEST_F(TwoDevices, ANewNameReachesTheOtherDeviceThroughAHeaderLine)
+{
+    a.device.store.emit(worker("wrk-1", "Ana"));
+    a.sync.syncNow(a.device.store);
+    b.sync.syncNow(b.device.store);
+    a.sync.setDeviceName("Office PC");
+    a.sync.syncNow(a.device.store);
+    b.sync.syncNow(b.device.store);
+    EXPECT_EQ(b.sync.devices().at("dev-aaaaaa"), "Office PC");
+}
+
+TEST_F(TwoDevices, AReadOnlyFolderIsReported)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    const fs::path shared = temp.path() / "shared";
+    fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_exec);
+    a.device.store.emit(worker("wrk-1", "Ana"));
+    a.sync.syncNow(a.device.store);
+    fs::permissions(shared, fs::perms::owner_all);
+    EXPECT_EQ(a.sync.problem(), FolderProblem::ReadOnly);
+}
+
+// Two or three devices, each with its own copy of the folder that a sync tool
+// keeps: the tool carries each file to the other copies late, in part (cut
+// anywhere, mid-line too) and in any order, while the devices emit, undo,
+// redo and sync. Once the tool has carried everything whole, every device
+// holds the same log in the same order and folds it to the same farm.
+class FolderScenario
+{
+public:
+    FolderScenario(unsigned seed, std::size_t count, const fs::path& root) : m_rng(seed)
+    {
+        const char* ids[] = {"dev-k2m9qa", "dev-0abcde", "dev-zz0001"};
+        for (std::size_t i = 0; i < count; ++i)
+            m_devices.push_back(
+                std::make_unique<SyncDevice>(ids[i], root / ids[i], 1'780'000'000'000 + pick(20)));
+    }
+
+    void run(int steps)
+    {
+        for (auto& d : m_devices) {
+            std::vector<EventDraft> seed;
+            for (int w = 0; w < 3; ++w)
+                seed.emplace_back("worker.added", workerId(w), Json{{"name", "Worker " + std::to_string(w)}});
+            seed.emplace_back("task.added", "task-0", Json{{"parentId", nullptr}, {"name", "Task"}});
+            d->device.store.emit(seed);
+        }
+        for (int step = 0; step < steps && !::testing::Test::HasFailure(); ++step) {
+            SyncDevice& d = *m_devices[pick(m_devices.size())];
+            d.device.clock.advance(pick(4) == 0 ? -static_cast<std::int64_t>(pick(30)) : pick(40));
+            const unsigned op = pick(100);
+            if (op < 35)
+                d.device.store.emit(randomBatch());
+            else if (op < 45)
+                d.device.store.undo();
+            else if (op < 50)
+                d.device.store.redo();
+            else if (op < 70)
+                d.sync.syncNow(d.device.store);
+            else
+                carry(pick(3) == 0);
+        }
+        // The tool catches up: every file whole in every copy, a few rounds,
+        // as each device's merge adds to its own file.
+        for (int round = 0; round < 3; ++round) {
+            for (auto& d : m_devices)
+                d->sync.syncNow(d->device.store);
+            for (auto& from : m_devices)
+                for (auto& to : m_devices)
+                    if (from != to)
+                        copy(*from, *to, std::nullopt);
+        }
+        for (auto& d : m_devices)
+            d->sync.syncNow(d->device.store);
+    }
+
+    void expectConverged() const
+    {
+        const SyncDevice& first = *m_devices[0];
+        const Json firstState = test::dumpState(first.device.store.state());
+        for (std::size_t i = 1; i < m_devices.size(); ++i) {
+            const SyncDevice& d = *m_devices[i];
+            SCOPED_TRACE(d.device.log.deviceId());
+            ASSERT_EQ(identitiesOf(d.device.log), identitiesOf(first.device.log));
+            EXPECT_EQ(heads(d), heads(first));
+            EXPECT_EQ(d.device.log.textDigest(), first.device.log.textDigest());
+            EXPECT_EQ(test::dumpState(d.device.store.state()), firstState);
+        }
+        for (const auto& d : m_devices) {
+            // Each own file holds exactly the device's log, once each.
+            const ParsedLines own =
+                EventLog::parseJsonl(readFile(d->folder / ownFileName(d->device.log.deviceId())));
+            EXPECT_EQ(own.skipped, 0u);
+            EXPECT_EQ(own.events.size(), d->device.log.all().size());
+        }
+    }
+
+private:
+    unsigned pick(std::size_t n) { return static_cast<unsigned>(m_rng() % n); }
+    static std::string workerId(int i) { return "wrk-" + std::to_string(i); }
+    // The heads keep the order devices were first seen, which differs by device.
+    static std::map<std::string, double> heads(const SyncDevice& d)
+    {
+        std::map<std::string, double> heads;
+        const Json map = d.device.log.headsMap();
+        for (const auto& [id, seq] : map.items())
+            heads[id] = seq.get<double>();
+        return heads;
+    }
+
+    // Carries one device's file into another device's copy: whole, or only
+    // a prefix of what is new, as a tool that has not finished.
+    void carry(bool partial)
+    {
+        SyncDevice& from = *m_devices[pick(m_devices.size())];
+        SyncDevice& to = *m_devices[pick(m_devices.size())];
+        if (&from == &to)
+            return;
+        copy(from, to, partial ? std::optional<unsigned>(pick(1000)) : std::nullopt);
+    }
+
+    static void copy(const SyncDevice& from, const SyncDevice& to, std::optional<unsigned> permille)
+    {
+        const std::string name = ownFileName(from.device.log.deviceId());
+        if (!fs::exists(from.folder / name))
+            return;
+        const std::string source = readFile(from.folder / name);
+        if (!permille) {
+            replaceFile(to.folder / name, source);
+            return;
+        }
+        const std::string there = fs::exists(to.folder / name) ? readFile(to.folder / name) : std::string();
+        // A tool mid-way writes on from what it had when that still
+        // stands at the start of the new copy, else from nothing.
+        const std::size_t base = source.starts_with(there) ? there.size() : 0;
+        const std::size_t size = base + (source.size() - base) * *permille / 1000;
+        writeFile(to.folder / name, source.substr(0, size));
+    }
+
+    std::vector<EventDraft> randomBatch()
+    {
+        std::vector<EventDraft> batch;
+        const unsigned size = 1 + pick(2);
+        for (unsigned i = 0; i < size; ++i) {
+            const std::string alloc = "alc-" + std::to_string(pick(6));
+            switch (pick(5)) {
+            case 0:
+            case 1: {
+                Json thirds = Json::array();
+                for (int t = 0; t < 3; ++t)
+                    if (pick(2) == 0)
+                        thirds.push_back(t);
+                batch.emplace_back("alloc.planned", alloc,
+                                   Json{{"date", "2026-07-2" + std::to_string(7 + pick(2))},
+                                        {"workerId", workerId(static_cast<int>(pick(3)))},
+                                        {"nodeId", "task-0"},
+                                        {"thirds", thirds}});
+                break;
+            }
+            case 2:
+                batch.emplace_back("alloc.removed", alloc);
+                break;
+            case 3:
+                batch.emplace_back("day.row_closed", "2026-07-27/" + workerId(static_cast<int>(pick(3))));
+                break;
+            default:
+                batch.emplace_back("task.state", "task-0", Json{{"state", pick(2) == 0 ? "open" : "done"}});
+            }
+        }
+        return batch;
+    }
+
+    std::mt19937 m_rng;
+    std::vector<std::unique_ptr<SyncDevice>> m_devices;
+};
+
+void runScenarios(std::size_t devices)
+{
+    test::TempFolder temp{"ht-sync-scenario"};
+    for (unsigned seed = 1; seed <= 150 && !::testing::Test::HasFailure(); ++seed) {
+        SCOPED_TRACE(seed);
+        const fs::path root = temp.path() / std::to_string(seed);
+        FolderScenario scenario(seed, devices, root);
+        scenario.run(60);
+        scenario.expectConverged();
+        fs::remove_all(root);
+    }
+}
+
+TEST(FolderScenarios, TwoDevicesEndWithTheSameLogOrderHeadsAndFarm)
+{
+    runScenarios(2);
+}
+
+TEST(FolderScenarios, ThreeDevicesEndWithTheSameLogOrderHeadsAndFarm)
+{
+    runScenarios(3);
+}
+
+} // namespace
+} // namespace ht

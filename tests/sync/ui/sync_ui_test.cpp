@@ -1,0 +1,281 @@
+#include "planning/ui/board_footer.h"
+#include "state/device.h"
+#include "support/temp_folder.h"
+#include "sync/ui/sync_controller.h"
+#include "sync/ui/sync_mark.h"
+#include "workers/ui/settings_pane.h"
+#include "workers/ui/workers_ui_fixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace ht {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Scripted answers: a folder to choose, and one answer per question in turn.
+class SyncDialogs final : public WorkersDialogs
+{
+public:
+    QString folder;
+    std::deque<bool> answers;
+    QStringList questions;
+    QStringList cancels;
+    std::deque<QString> openPaths;
+
+    QString saveFileName(QWidget*, const QString&) override { return {}; }
+    QString openFileName(QWidget*) override
+    {
+        if (openPaths.empty())
+            return {};
+        QString path = openPaths.front();
+        openPaths.pop_front();
+        return path;
+    }
+    QString folderName(QWidget*) override { return folder; }
+    bool confirm(QWidget*, const Question& question) override
+    {
+        questions << question.message;
+        cancels << question.cancel;
+        if (answers.empty())
+            return false;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::optional<QString> prompt(QWidget*, const Question&) override { return std::nullopt; }
+};
+
+// The Workers view of one device, with the window's sync, on the Settings &
+// data pane; the folder is a temporary one that another device shares.
+struct SyncRig : test::WorkersRig
+{
+    test::TempFolder temp{"ht-sync-ui"};
+    SyncDialogs answers;
+    SyncController* sync = nullptr;
+
+    SyncRig() : WorkersRig({{"worker.added", "w1", Json{{"name", "Ann"}}}})
+    {
+        sync = new SyncController(store, clock, provider.get());
+        sync->begin(storage);
+        answers.folder = QString::fromStdString(temp.path().string());
+        view->setDialogs(&answers);
+        view->select(WorkersSelection::settings());
+    }
+    ~SyncRig()
+    {
+        // The views and the controller go before the store they read.
+        provider.reset();
+    }
+    SettingsPane* pane() const { return view->settingsPane(); }
+    fs::path ownFile() const { return temp.path() / ownFileName(log.deviceId()); }
+
+    // Presses Tab until the widget has the focus, as a person would.
+    static void tabTo(QWidget* widget)
+    {
+        for (int i = 0; i < 60 && QApplication::focusWidget() != widget; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : widget->window(),
+                            Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), widget);
+    }
+    void chooseByKeyboard()
+    {
+        tabTo(pane()->chooseFolderButton());
+        QTest::keyClick(pane()->chooseFolderButton(), Qt::Key_Space);
+    }
+};
+
+// Another installation on the same folder, run by the core alone.
+struct OtherDevice
+{
+    explicit OtherDevice(const fs::path& folder) : sync(device.memory, device.clock)
+    {
+        sync.setFolder(folder.string(), "Packshed");
+    }
+    test::Device device{"dev-packsh", 1'780'000'000'000};
+    SyncFolder sync;
+};
+
+TEST(SyncCard, AFolderChosenByKeyboardGetsTheWholeFarmAndTheCardSaysWhereItStands)
+{
+    SyncRig rig;
+    ASSERT_FALSE(rig.pane()->syncCard()->isHidden());
+    EXPECT_EQ(rig.pane()->syncStatusLabel()->text(),
+              QStringLiteral("No folder. The farm stays on this device."));
+    EXPECT_TRUE(rig.pane()->leaveFolderButton()->isHidden());
+
+    rig.chooseByKeyboard();
+    ASSERT_TRUE(rig.sync->active());
+    EXPECT_EQ(rig.pane()->syncFolderLabel()->text(), rig.answers.folder);
+    EXPECT_FALSE(rig.pane()->leaveFolderButton()->isHidden());
+    QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
+    EXPECT_EQ(EventLog::parseJsonl(readFile(rig.ownFile())).events.size(), rig.log.all().size());
+    EXPECT_EQ(rig.pane()->syncStatusLabel()->text(),
+              QStringLiteral("No other device has written to the folder yet"));
+
+    // The other device's change reaches this farm within a second of its
+    // file changing: the folder's notification, not the periodic look.
+    OtherDevice other(rig.temp.path());
+    other.device.store.emit({{"worker.added", "w9", Json{{"name", "Pia"}}}});
+    other.sync.syncNow(other.device.store);
+    QElapsedTimer waited;
+    waited.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.store.state().workers.contains("w9"), 1000);
+    EXPECT_LT(waited.elapsed(), SyncController::periodMs);
+    const QString at =
+        QDateTime::fromMSecsSinceEpoch(1'780'000'000'000).toLocalTime().toString(QStringLiteral("HH:mm"));
+    QTRY_COMPARE(rig.pane()->syncStatusLabel()->text(),
+                 QStringLiteral("Synced with 1 device \u00b7 last change from Packshed at %1").arg(at));
+    EXPECT_EQ(rig.pane()->syncStatusLabel()->variant(), QStringLiteral("green"));
+
+    // And this device's change reaches its own file shortly after.
+    rig.store.emit({{"worker.added", "w5", Json{{"name", "Eve"}}}});
+    QTRY_VERIFY(readFile(rig.ownFile()).find("\"w5\"") != std::string::npos);
+    other.sync.syncNow(other.device.store);
+    EXPECT_TRUE(other.device.store.state().workers.contains("w5"));
+}
+
+TEST(SyncCard, AMissingFolderIsSaidInRedOnTheCardAndOnTheFootersMark)
+{
+    SyncRig rig;
+    auto* footer = new BoardFooterWidget(rig.provider.get());
+    footer->resize(900, 36);
+    footer->setContent({QStringLiteral("2/3 rows planned \u00b7 16 h"),
+                        QStringLiteral("0/3 closed out"),
+                        {},
+                        {},
+                        QStringLiteral("Drag a task onto a worker's third")});
+    footer->show();
+    EXPECT_TRUE(footer->syncMark()->isHidden()); // no folder: no mark
+
+    rig.chooseByKeyboard();
+    QTRY_VERIFY(rig.sync->idle() && !footer->syncMark()->isHidden());
+    EXPECT_EQ(footer->syncMark()->status().mark, QStringLiteral("Synced"));
+    EXPECT_EQ(footer->syncMark()->accessibleName(), QStringLiteral("Sync"));
+    const BoardFooterWidget::Layout layout = footer->layoutFor(footer->width());
+    EXPECT_LE(layout.hint.right(), layout.sync.left());
+    EXPECT_EQ(footer->syncMark()->geometry(), layout.sync.toAlignedRect());
+
+    fs::remove_all(rig.temp.path());
+    rig.sync->lookNow();
+    const QString missing = QStringLiteral("The folder %1 is missing.").arg(rig.answers.folder);
+    QTRY_COMPARE(rig.pane()->syncStatusLabel()->text(), missing);
+    EXPECT_EQ(rig.pane()->syncStatusLabel()->variant(), QStringLiteral("red"));
+    EXPECT_EQ(footer->syncMark()->status().mark, QStringLiteral("Sync folder missing"));
+    EXPECT_EQ(footer->syncMark()->accessibleDescription(), missing);
+
+    // Back again: the own file is written whole once more.
+    fs::create_directories(rig.temp.path());
+    rig.sync->lookNow();
+    QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
+    QTRY_COMPARE(footer->syncMark()->status().mark, QStringLiteral("Synced"));
+}
+
+TEST(SyncCard, ResetAsksToLeaveTheFolderFirstAndLeavingByKeyboardStopsTheSync)
+{
+    SyncRig rig;
+    rig.chooseByKeyboard();
+    QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
+
+    // Reset confirmed, folder kept: the sync goes on with the new farm.
+    rig.answers.answers = {true, false};
+    SyncRig::tabTo(rig.pane()->resetButton());
+    QTest::keyClick(rig.pane()->resetButton(), Qt::Key_Space);
+    ASSERT_EQ(rig.answers.questions.size(), 2);
+    EXPECT_TRUE(rig.answers.questions[1].contains(QStringLiteral("Leave the folder first?")));
+    EXPECT_EQ(rig.answers.cancels[1], QStringLiteral("Keep the folder"));
+    EXPECT_TRUE(rig.sync->active());
+
+    // Restore, folder left first.
+    rig.answers.answers = {true};
+    SyncRig::tabTo(rig.pane()->restoreButton());
+    QTest::keyClick(rig.pane()->restoreButton(), Qt::Key_Space);
+    EXPECT_EQ(rig.answers.questions.size(), 3);
+    EXPECT_FALSE(rig.sync->active());
+    EXPECT_EQ(rig.pane()->syncStatusLabel()->text(),
+              QStringLiteral("No folder. The farm stays on this device."));
+
+    // Without a folder nothing is asked.
+    SyncRig::tabTo(rig.pane()->restoreButton());
+    QTest::keyClick(rig.pane()->restoreButton(), Qt::Key_Space);
+    EXPECT_EQ(rig.answers.questions.size(), 3);
+
+    rig.chooseByKeyboard();
+    ASSERT_TRUE(rig.sync->active());
+    SyncRig::tabTo(rig.pane()->leaveFolderButton());
+    QTest::keyClick(rig.pane()->leaveFolderButton(), Qt::Key_Space);
+    EXPECT_FALSE(rig.sync->active());
+    EXPECT_TRUE(fs::exists(rig.ownFile())); // the files stay for the others
+}
+
+TEST(SyncCard, TheDevicesNameIsTypedAndReachesTheOtherDevice)
+{
+    SyncRig rig;
+    EXPECT_EQ(rig.pane()->deviceNameField()->text(), SyncController::defaultDeviceName());
+    rig.chooseByKeyboard();
+    QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
+
+    SyncRig::tabTo(rig.pane()->deviceNameField());
+    rig.pane()->deviceNameField()->selectAll();
+    QTest::keyClicks(rig.pane()->deviceNameField(), QStringLiteral("Office PC"));
+    QTest::keyClick(rig.pane()->deviceNameField(), Qt::Key_Return);
+    EXPECT_EQ(rig.sync->folder()->settings().deviceName, "Office PC");
+    QTRY_VERIFY(rig.sync->idle() && readFile(rig.ownFile()).find("Office PC") != std::string::npos);
+
+    OtherDevice other(rig.temp.path());
+    other.sync.syncNow(other.device.store);
+    EXPECT_EQ(other.sync.devices().at(rig.log.deviceId()), "Office PC");
+}
+
+// Renders the card and the footer's mark to PNG files, for looking at; runs
+// only with HT_SCREENS_DIR set.
+TEST(Screens, SyncCardAndMark)
+{
+    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "HT_SCREENS_DIR is not set";
+    QDir().mkpath(dir);
+    SyncRig rig;
+    auto* footer = new BoardFooterWidget(rig.provider.get());
+    footer->setContent({QStringLiteral("2/3 rows planned \u00b7 16 h"),
+                        QStringLiteral("0/3 closed out"),
+                        {},
+                        {},
+                        QStringLiteral("Drag a task onto a worker's third")});
+    footer->setGeometry(0, 784, 1320, 36);
+    footer->show();
+    const auto save = [&](const char* name) {
+        QApplication::processEvents();
+        ASSERT_TRUE(rig.provider->grab().save(
+            QDir(dir).filePath(QStringLiteral("sync-%1.png").arg(QString::fromLatin1(name)))));
+    };
+    save("off");
+    rig.chooseByKeyboard();
+    OtherDevice other(rig.temp.path());
+    other.device.store.emit({{"worker.added", "w9", Json{{"name", "Pia"}}}});
+    other.sync.syncNow(other.device.store);
+    QTRY_VERIFY(rig.store.state().workers.contains("w9"));
+    save("synced");
+    fs::remove_all(rig.temp.path());
+    rig.sync->lookNow();
+    QTRY_VERIFY(rig.sync->status().kind == SyncStatus::Kind::Problem);
+    save("missing");
+}
+
+} // namespace
+} // namespace ht
