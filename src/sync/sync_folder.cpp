@@ -3,7 +3,7 @@
 #include "log/clock.h"
 #include "log/event_log.h"
 #include "log/json.h"
-#include "log/key_value_store.h"
+#include "log/log_store.h"
 #include "state/store.h"
 
 #include <algorithm>

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ht {
@@ -394,14 +395,26 @@ TEST_F(TwoDevices, ANewNameReachesTheOtherDeviceThroughAHeaderLine)
 
 TEST_F(TwoDevices, AReadOnlyFolderIsReported)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder";
+    // Root writes into any folder, so the look runs as nobody, in a child.
     const fs::path shared = temp.path() / "shared";
-    fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_exec);
     a.device.store.emit(worker("wrk-1", "Ana"));
-    a.sync.syncNow(a.device.store);
+    const auto readable = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(temp.path(), readable | fs::perms::owner_write);
+    fs::permissions(shared, readable);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        a.sync.syncNow(a.device.store);
+        ::_exit(a.sync.problem() == FolderProblem::ReadOnly ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
     fs::permissions(shared, fs::perms::owner_all);
-    EXPECT_EQ(a.sync.problem(), FolderProblem::ReadOnly);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not reported read-only; 2: could not become nobody";
 }
 
 // Two or three devices, each with its own copy of the folder that a sync tool

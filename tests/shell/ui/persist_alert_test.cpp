@@ -1,7 +1,7 @@
 #include "demo/demo_seed.h"
 #include "log/clock.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/memory_store.h"
 #include "shell/ui/app_root.h"
 #include "support/accessible_events.h"
 

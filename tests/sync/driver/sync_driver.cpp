@@ -10,7 +10,7 @@
 
 #include "log/clock.h"
 #include "log/event_log.h"
-#include "log/key_value_store.h"
+#include "log/sqlite_store.h"
 #include "state/state_snapshot.h"
 #include "state/store.h"
 #include "sync/sync_folder.h"
