@@ -24,11 +24,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 
 void markAsAlert(QWidget* widget)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactory(factory);
     widget->setProperty(alertProperty, true);
 }
 

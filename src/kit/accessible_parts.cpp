@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 
 #include <QWindow>
+#include <set>
 
 namespace ht {
 
@@ -60,13 +61,16 @@ QAccessibleInterface* labelFactory(const QString& className, QObject* object)
 
 } // namespace
 
+void installAccessibleFactory(QAccessible::InterfaceFactory factory)
+{
+    static std::set<QAccessible::InterfaceFactory> installed;
+    if (installed.insert(factory).second)
+        QAccessible::installFactory(factory);
+}
+
 void installLabelAccessible()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(labelFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactory(labelFactory);
 }
 
 namespace {

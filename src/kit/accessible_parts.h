@@ -78,4 +78,8 @@ void setAccessibleEventSink(AccessibleEventSink sink);
 // enough, more calls do nothing.
 void installLabelAccessible();
 
+// Installs the factory the first time it is asked for; later calls do nothing,
+// so a widget may ask each time one is built.
+void installAccessibleFactory(QAccessible::InterfaceFactory factory);
+
 } // namespace ht

@@ -285,11 +285,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 
 void installPaintedTableAccessible()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactory(factory);
 }
 
 } // namespace ht

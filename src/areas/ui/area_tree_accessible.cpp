@@ -196,11 +196,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 
 void installAreaTreeAccessible()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactory(factory);
 }
 
 void areaTreeCurrentChanged(AreaTreeBrowser* tree)

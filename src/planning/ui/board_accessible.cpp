@@ -476,11 +476,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 
 void installBoardAccessible()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactory(factory);
 }
 
 void markAsBoard(QWidget* board)

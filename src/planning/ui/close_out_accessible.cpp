@@ -162,11 +162,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 
 void installCloseOutAccessible()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactory(factory);
 }
 
 void choiceButtonChanged(ChoiceButton* button)
