@@ -20,13 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test::readFile;
 
 // Scripted answers: a folder to choose, and one answer per question in turn.
 class SyncDialogs final : public WorkersDialogs
