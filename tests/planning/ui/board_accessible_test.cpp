@@ -193,15 +193,13 @@ TEST_F(BoardAccessibleTest, TheTableInterfaceAddressesRowsAndThirds)
         {0, 0, "Start → tea 07:00–09:30", "Pruning 4.75 h"},
         {0, 2, "Lunch → end 12:45–16:00", "nothing planned"},
         {1, 0, "Start → tea 07:00–09:30", "Weeding 2.5 h"},
-        {3, 1, "", "nothing planned"},
+        {3, 0, "Start → tea 07:00–09:30", "nothing planned"},
     };
     for (const Case& c : cases) {
         QAccessibleInterface* at = table->cellAt(c.row, c.column);
         ASSERT_NE(at, nullptr) << c.row << "," << c.column;
         EXPECT_EQ(at, cell(c.row, c.column)) << "the table and the row name the same cell";
-        if (*c.name) {
-            EXPECT_EQ(name(at), QString::fromUtf8(c.name));
-        }
+        EXPECT_EQ(name(at), QString::fromUtf8(c.name));
         EXPECT_EQ(description(at), QString::fromUtf8(c.description)) << c.row << "," << c.column;
         QAccessibleTableCellInterface* tc = at->tableCellInterface();
         ASSERT_NE(tc, nullptr);
