@@ -22,6 +22,7 @@ public:
         QString name;
         QString parentName; // the name of the interface's parent
         QAccessibleInterface* iface;
+        QAccessible::State changed; // what a state change event says changed
     };
 
     AccessibleEvents()
@@ -61,8 +62,11 @@ private:
         if (!sink() || !iface || !iface->isValid())
             return;
         QAccessibleInterface* parent = iface->parent();
+        QAccessible::State changed;
+        if (event->type() == QAccessible::StateChanged)
+            changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
         sink()->push_back({event->type(), iface->role(), iface->text(QAccessible::Name),
-                           parent ? parent->text(QAccessible::Name) : QString(), iface});
+                           parent ? parent->text(QAccessible::Name) : QString(), iface, changed});
     }
 
     std::vector<Seen> m_seen;

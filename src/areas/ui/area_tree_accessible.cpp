@@ -6,7 +6,10 @@
 #include "state/ui/store_provider.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QMouseEvent>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,7 +47,7 @@ TreeAccessible* treeInterface(QWidget* tree);
 
 // One shown area or task, found by its node, so it keeps its interface
 // while the rows above it open and close.
-class TreeItemAccessible final : public PaintedPartAccessible
+class TreeItemAccessible final : public PaintedPartAccessible, public QAccessibleActionInterface
 {
 public:
     TreeItemAccessible(AreaTreeBrowser* tree, std::string nodeId)
@@ -98,9 +101,58 @@ public:
         }
         return s;
     }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    // An area opens and closes (toggle); any row is chosen as a click on it
+    // chooses it (press).
+    QStringList actionNames() const override
+    {
+        const int i = index();
+        if (i < 0)
+            return {};
+        if (tree()->rows()[std::size_t(i)].kind == TreeRowKind::Area)
+            return {toggleAction(), pressAction()};
+        return {pressAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        const int i = index();
+        if (i < 0)
+            return;
+        const AreaTreeBrowser::RowGeometry g = tree()->rowGeometry(i);
+        if (name == toggleAction() && tree()->rows()[std::size_t(i)].kind == TreeRowKind::Area)
+            click(g.chevron.center());
+        else if (name == pressAction())
+            click(g.name.center());
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        if (name == pressAction())
+            return {QStringLiteral("Return")};
+        if (name == toggleAction())
+            return {QStringLiteral("Right"), QStringLiteral("Left")};
+        return {};
+    }
 
 private:
     AreaTreeBrowser* tree() const { return static_cast<AreaTreeBrowser*>(m_owner.data()); }
+    // The same click a pointer gives, so the tree's own rules apply.
+    void click(const QPointF& at) const
+    {
+        QWidget* w = m_owner;
+        if (!w || at.isNull())
+            return;
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    }
     int index() const { return m_owner ? tree()->rowOf(m_nodeId) : -1; }
 
     std::string m_nodeId;
@@ -151,6 +203,11 @@ public:
         return m_items.get(id, [&] { return new TreeItemAccessible(tree(), id); });
     }
 
+    // Whether each area was open when last told, so that only a change is
+    // reported; empty until the rows are first seen.
+    std::map<std::string, bool> open;
+    bool seen = false;
+
 private:
     AreaTreeBrowser* tree() const { return static_cast<AreaTreeBrowser*>(widget()); }
     mutable PartCache<std::string> m_items;
@@ -197,6 +254,32 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 void installAreaTreeAccessible()
 {
     installAccessibleFactory(factory);
+}
+
+void areaTreeRowsChanged(AreaTreeBrowser* tree)
+{
+    TreeAccessible* iface = treeInterface(tree);
+    if (!iface)
+        return;
+    const bool first = !iface->seen;
+    iface->seen = true;
+    const std::vector<TreeRow>& rows = tree->rows();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const TreeRow& row = rows[std::size_t(i)];
+        if (row.kind != TreeRowKind::Area)
+            continue;
+        const auto [at, added] = iface->open.try_emplace(row.nodeId, row.open);
+        if (!added && at->second == row.open)
+            continue;
+        at->second = row.open;
+        if (first || added)
+            continue;
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(iface->item(i), changed);
+        notifyAccessible(event);
+    }
 }
 
 void areaTreeCurrentChanged(AreaTreeBrowser* tree)

@@ -10,6 +10,9 @@ class AreaTreeBrowser;
 
 // Registers the interfaces; once is enough, more calls do nothing.
 void installAreaTreeAccessible();
+// The shown rows were worked out again: an area that opened or closed is
+// reported as expanded or collapsed.
+void areaTreeRowsChanged(AreaTreeBrowser* tree);
 // The keyboard's row moved: reported as focused while the tree has the focus.
 void areaTreeCurrentChanged(AreaTreeBrowser* tree);
 

@@ -198,9 +198,11 @@ void AreaTreeBrowser::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Left:
         // Closes an open area; elsewhere goes to the parent's row.
         if (row.kind == TreeRowKind::Area && row.open && !m_filter.active) {
-            m_collapsed.insert(row.nodeId);
+            // A copy: `row` lives in the rows worked out again below.
+            const std::string id = row.nodeId;
+            m_collapsed.insert(id);
             recomputeRows();
-            setCurrent(rowOf(row.nodeId));
+            setCurrent(rowOf(id));
         } else {
             for (int i = index - 1; i >= 0; --i)
                 if (m_rows[std::size_t(i)].depth < row.depth) {
@@ -295,6 +297,7 @@ void AreaTreeBrowser::recomputeRows()
     m_hoverRow = -1;
     m_pressRow = -1;
     relayout();
+    areaTreeRowsChanged(this);
 }
 
 void AreaTreeBrowser::relayout()

@@ -176,7 +176,7 @@ private:
 
 // One third of a row: its time span, what is planned there; its blocks
 // (those starting in it) and its "+ h" button as children.
-class CellAccessible final : public PaintedPartAccessible
+class CellAccessible final : public PaintedPartAccessible, public QAccessibleTableCellInterface
 {
 public:
     CellAccessible(BoardRowWidget* row, int third) : PaintedPartAccessible(row), m_third(third) {}
@@ -225,6 +225,22 @@ public:
         s.focused = cell && cell->row == w->row().index && cell->col == m_third;
         return s;
     }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
+                                                       : nullptr;
+    }
+
+    // QAccessibleTableCellInterface: a third is one row and one column wide,
+    // even when a block drawn across it started in the third before.
+    bool isSelected() const override { return state().selected; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return m_third; }
+    int rowIndex() const override { return m_owner ? rowWidget()->row().index : -1; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override;
 
 private:
     BoardRowWidget* rowWidget() const { return static_cast<BoardRowWidget*>(m_owner.data()); }
@@ -351,6 +367,11 @@ int CellAccessible::childCount() const
     return int(blocks().size()) + (hasPlus() ? 1 : 0);
 }
 
+QAccessibleInterface* CellAccessible::table() const
+{
+    return m_owner ? rowInterface(m_owner)->parent() : nullptr;
+}
+
 QAccessibleInterface* CellAccessible::child(int index) const
 {
     if (!m_owner || index < 0)
@@ -365,10 +386,84 @@ QAccessibleInterface* CellAccessible::child(int index) const
 
 // The board: the list of rows, read as a table; the keyboard's cell is its
 // focused descendant.
-class BoardAccessible final : public QAccessibleWidget
+class BoardAccessible final : public QAccessibleWidget, public QAccessibleTableInterface
 {
 public:
     explicit BoardAccessible(QWidget* board) : QAccessibleWidget(board, QAccessible::Table) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // QAccessibleTableInterface: the workers' rows by the thirds; the rows
+    // stay the board's children, so a reader may walk either way.
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override
+    {
+        const PlanningView* view = viewOf(widget());
+        if (!view || row < 0 || column < 0 || row >= view->rowCount() || column >= thirdCount)
+            return nullptr;
+        return rowInterface(view->rowWidget(row))->cell(column);
+    }
+    int rowCount() const override
+    {
+        const PlanningView* view = viewOf(widget());
+        return view ? view->rowCount() : 0;
+    }
+    int columnCount() const override { return rowCount() > 0 ? thirdCount : 0; }
+    QString columnDescription(int column) const override
+    {
+        // The thirds' names are the same on every row; the first row tells them.
+        const PlanningView* view = viewOf(widget());
+        if (!view || view->rowCount() == 0 || column < 0 || column >= thirdCount)
+            return {};
+        const auto& thirds = view->rowWidget(0)->row().thirds;
+        return std::size_t(column) < thirds.size() ? qstr(thirds[std::size_t(column)].label) : QString();
+    }
+    QString rowDescription(int row) const override
+    {
+        const PlanningView* view = viewOf(widget());
+        if (!view || row < 0 || row >= view->rowCount())
+            return {};
+        return rowName(view->rowWidget(row)->row());
+    }
+    int selectedCellCount() const override { return int(selectedCells().size()); }
+    QList<QAccessibleInterface*> selectedCells() const override
+    {
+        QList<QAccessibleInterface*> out;
+        for (int r = 0; r < rowCount(); ++r)
+            for (int c = 0; c < thirdCount; ++c)
+                if (QAccessibleInterface* cell = cellAt(r, c); cell && cell->state().selected)
+                    out << cell;
+        return out;
+    }
+    int selectedRowCount() const override { return int(selectedRows().size()); }
+    QList<int> selectedRows() const override
+    {
+        QList<int> out;
+        for (int r = 0; r < rowCount(); ++r)
+            if (isRowSelected(r))
+                out << r;
+        return out;
+    }
+    bool isRowSelected(int row) const override
+    {
+        const PlanningView* view = viewOf(widget());
+        return view && row >= 0 && row < view->rowCount() && view->rowWidget(row)->decor().rowSelected;
+    }
+    int selectedColumnCount() const override { return 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    // The selection follows the keyboard and the pointer only.
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
     QAccessibleInterface* focusChild() const override
     {

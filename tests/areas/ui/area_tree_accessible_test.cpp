@@ -130,5 +130,82 @@ TEST_F(TreeAccessibleTest, TheKeyboardsRowIsReportedFocused)
     EXPECT_EQ(tree()->focusChild(), focus.back().iface);
 }
 
+// Opening and closing, by key, by chevron and by the item's own action,
+// is told as the area's state change; a reader can open and close it.
+TEST_F(TreeAccessibleTest, OpeningAndClosingAnAreaIsToldAndOffered)
+{
+    browser->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QAccessibleInterface* packhouse = item("Packhouse");
+    ASSERT_NE(packhouse, nullptr);
+    const auto toldFor = [&](const AccessibleEvents& events) {
+        int n = 0;
+        for (const AccessibleEvents::Seen& s : events.of(QAccessible::StateChanged)) {
+            EXPECT_EQ(s.iface, packhouse) << s.name.toStdString();
+            EXPECT_TRUE(s.changed.expanded);
+            EXPECT_TRUE(s.changed.collapsed);
+            ++n;
+        }
+        return n;
+    };
+
+    // Keys: Left on the open area closes it, Right opens it again.
+    while (currentName() != "Packhouse")
+        QTest::keyClick(browser, Qt::Key_Down);
+    {
+        AccessibleEvents events;
+        QTest::keyClick(browser, Qt::Key_Left);
+        EXPECT_EQ(toldFor(events), 1);
+        EXPECT_TRUE(packhouse->state().collapsed);
+        ASSERT_EQ(currentName(), "Packhouse");
+    }
+    {
+        AccessibleEvents events;
+        QTest::keyClick(browser, Qt::Key_Right);
+        EXPECT_EQ(toldFor(events), 1);
+        EXPECT_TRUE(packhouse->state().expanded);
+    }
+    {
+        // A move that opens or closes nothing tells nothing.
+        AccessibleEvents events;
+        QTest::keyClick(browser, Qt::Key_Down);
+        EXPECT_EQ(toldFor(events), 0);
+        QTest::keyClick(browser, Qt::Key_Up);
+    }
+
+    // The action: areas toggle and press, tasks only press.
+    QAccessibleActionInterface* actions = packhouse->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::toggleAction(),
+                                                   QAccessibleActionInterface::pressAction()}));
+    ASSERT_EQ(packhouse->childCount(), 3);
+    QAccessibleInterface* task = packhouse->child(0);
+    ASSERT_NE(task->actionInterface(), nullptr);
+    EXPECT_EQ(task->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    {
+        AccessibleEvents events;
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_EQ(toldFor(events), 1);
+        EXPECT_TRUE(packhouse->state().collapsed);
+        EXPECT_EQ(packhouse->childCount(), 0);
+    }
+    {
+        AccessibleEvents events;
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_EQ(toldFor(events), 1);
+        EXPECT_TRUE(packhouse->state().expanded);
+        EXPECT_EQ(packhouse->childCount(), 3);
+    }
+
+    // Press chooses the row as a click on it does.
+    std::string chosen;
+    browser->setOnSelect([&](const std::string& id, const std::string&) { chosen = id; });
+    task = packhouse->child(0);
+    const std::string taskName = task->text(QAccessible::Name).toStdString();
+    task->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(farm.state().nodes.find(chosen)->name, taskName);
+}
+
 } // namespace
 } // namespace ht

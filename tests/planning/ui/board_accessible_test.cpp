@@ -172,6 +172,64 @@ TEST_F(BoardAccessibleTest, TheCursorCellIsReportedFocusedAsTheKeysMoveIt)
     EXPECT_TRUE(cell(0, 0)->child(0)->state().selected);
 }
 
+// A reader's table commands (next row, cell at, selected cells) go
+// through the table interface: the same cells the rows hold.
+TEST_F(BoardAccessibleTest, TheTableInterfaceAddressesRowsAndThirds)
+{
+    QAccessibleTableInterface* table = board()->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), b.view->rowCount());
+    EXPECT_EQ(table->columnCount(), 3);
+    EXPECT_EQ(table->columnDescription(0), QStringLiteral("Start → tea"));
+    EXPECT_EQ(table->rowDescription(1), QStringLiteral("Ben Kaya, 8 h day, 2.5 h"));
+
+    struct Case
+    {
+        int row, column;
+        const char* name;
+        const char* description;
+    };
+    const Case cases[] = {
+        {0, 0, "Start → tea 07:00–09:30", "Pruning 4.75 h"},
+        {0, 2, "Lunch → end 12:45–16:00", "nothing planned"},
+        {1, 0, "Start → tea 07:00–09:30", "Weeding 2.5 h"},
+        {3, 0, "Start → tea 07:00–09:30", "nothing planned"},
+    };
+    for (const Case& c : cases) {
+        QAccessibleInterface* at = table->cellAt(c.row, c.column);
+        ASSERT_NE(at, nullptr) << c.row << "," << c.column;
+        EXPECT_EQ(at, cell(c.row, c.column)) << "the table and the row name the same cell";
+        EXPECT_EQ(name(at), QString::fromUtf8(c.name));
+        EXPECT_EQ(description(at), QString::fromUtf8(c.description)) << c.row << "," << c.column;
+        QAccessibleTableCellInterface* tc = at->tableCellInterface();
+        ASSERT_NE(tc, nullptr);
+        EXPECT_EQ(tc->rowIndex(), c.row);
+        EXPECT_EQ(tc->columnIndex(), c.column);
+        EXPECT_EQ(tc->rowExtent(), 1);
+        EXPECT_EQ(tc->columnExtent(), 1);
+        EXPECT_EQ(tc->table(), board());
+    }
+    EXPECT_EQ(table->cellAt(b.view->rowCount(), 0), nullptr);
+    EXPECT_EQ(table->cellAt(0, 3), nullptr);
+    EXPECT_EQ(table->cellAt(-1, 0), nullptr);
+
+    // The cursor cell is the focused one; a shifted arrow's cells are the selected ones.
+    press(Qt::Key_Down);
+    press(Qt::Key_Right);
+    EXPECT_TRUE(table->cellAt(1, 1)->state().focused);
+    EXPECT_EQ(board()->focusChild(), table->cellAt(1, 1));
+    // The cursor's cell alone is the selection until a shifted arrow widens it.
+    EXPECT_EQ(table->selectedCells(), QList<QAccessibleInterface*>{table->cellAt(1, 1)});
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(table->selectedCellCount(), 2);
+    const QList<QAccessibleInterface*> selected = table->selectedCells();
+    ASSERT_EQ(selected.size(), 2);
+    EXPECT_EQ(selected[0], table->cellAt(1, 1));
+    EXPECT_EQ(selected[1], table->cellAt(1, 2));
+    EXPECT_TRUE(table->cellAt(1, 2)->tableCellInterface()->isSelected());
+    EXPECT_FALSE(table->cellAt(1, 0)->tableCellInterface()->isSelected());
+}
+
 TEST_F(BoardAccessibleTest, AnUndoToastIsAnnouncedAsANotification)
 {
     QAccessibleInterface* footer = iface(b.view->footer());
