@@ -1,5 +1,6 @@
 """Reads the running harrowtally's Planning board over AT-SPI, as a screen
-reader would, and follows its keyboard cursor. Run by scripts/a11y-check."""
+reader would, follows its keyboard cursor, and follows the keyboard into a
+row's close-out. Run by scripts/a11y-check."""
 
 import subprocess
 import sys
@@ -133,7 +134,51 @@ def main():
     if not after:
         fail("no focus event followed the key press (before it: %r)" % focused)
     print("focus after Down: %s / %s" % after[-1])
+    follow_close_out(app)
     print("a11y-read-board: ok")
+
+
+def follow_close_out(app):
+    """Opens a row's close-out with its button's action, as a screen reader's
+    activate does, then walks into the editor with Tab: each focus event must
+    name the control it lands on."""
+    button = find(app, lambda n: role(n) == pyatspi.ROLE_PUSH_BUTTON and n.name.startswith("Close out"))
+    if button is None:
+        fail("no 'Close out' button on the board")
+    print("button: %s" % button.name)
+    focused = []
+
+    def on_focus(event):
+        try:
+            if event.detail1 == 1:
+                focused.append((role(event.source), event.source.getRoleName(), event.source.name))
+        except Exception:
+            pass
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    loop = GLib.MainLoop()
+
+    def activate():
+        button.queryAction().doAction(0)
+        return False
+
+    def tab():
+        subprocess.run(["xdotool", "key", "Tab"], check=False, timeout=10)
+        return False
+
+    for at in (1500, 1900, 2300, 2700):
+        GLib.timeout_add(at, tab)
+    GLib.timeout_add(300, activate)
+    GLib.timeout_add(3500, loop.quit)
+    loop.run()
+    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    for _, kind, name in focused:
+        print("close-out focus: %s %r" % (kind, name))
+    kinds = [name for r, _, name in focused if r == pyatspi.ROLE_RADIO_BUTTON]
+    if not kinds:
+        fail("Tab did not reach the close-out's kinds of day: %r" % focused)
+    if any(not name for _, _, name in focused):
+        fail("a control of the close-out has no name: %r" % focused)
 
 
 main()
