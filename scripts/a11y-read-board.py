@@ -63,6 +63,12 @@ def main():
     if not rows:
         fail("the board has no rows")
     print("board: %d rows" % len(rows))
+    # Row by row, as a screen reader reads the day: each row names its worker.
+    for row in rows:
+        print("  row: %s" % row.name)
+        thirds = [row[c] for c in range(row.childCount) if role(row[c]) == pyatspi.ROLE_TABLE_CELL]
+        if not row.name or len(thirds) != 3:
+            fail("a row does not read as a named worker over three thirds: %r" % row.name)
 
     # A worker's row and one of its blocks: the first row that has one.
     block = None
