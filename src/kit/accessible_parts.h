@@ -11,6 +11,20 @@
 
 namespace ht {
 
+// A table that assistive technology reads but does not drive: only the
+// keyboard and the pointer select, so the selecting calls refuse, and a
+// painted table has no caption or summary of its own.
+class ReadOnlyTableInterface : public QAccessibleTableInterface
+{
+public:
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+};
+
 // A painted part of a widget (a table cell, a board block, a tree row) as
 // assistive technology sees it: it has no object of its own and lives as
 // long as its widget's interface keeps it.

@@ -161,7 +161,7 @@ private:
 
 // The table: its cells row by row; columns described by their titles and
 // rows by what they say when read out.
-class TableAccessible final : public QAccessibleWidget, public QAccessibleTableInterface
+class TableAccessible final : public QAccessibleWidget, public ReadOnlyTableInterface
 {
 public:
     explicit TableAccessible(PaintedTable* table) : QAccessibleWidget(table, QAccessible::Table) {}
@@ -204,8 +204,6 @@ public:
     }
 
     // QAccessibleTableInterface
-    QAccessibleInterface* caption() const override { return nullptr; }
-    QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override
     {
         if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
@@ -236,10 +234,6 @@ public:
     QList<int> selectedRows() const override { return {}; }
     bool isColumnSelected(int) const override { return false; }
     bool isRowSelected(int) const override { return false; }
-    bool selectRow(int) override { return false; }
-    bool selectColumn(int) override { return false; }
-    bool unselectRow(int) override { return false; }
-    bool unselectColumn(int) override { return false; }
     void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
 private:

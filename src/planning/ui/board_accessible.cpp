@@ -386,7 +386,7 @@ QAccessibleInterface* CellAccessible::child(int index) const
 
 // The board: the list of rows, read as a table; the keyboard's cell is its
 // focused descendant.
-class BoardAccessible final : public QAccessibleWidget, public QAccessibleTableInterface
+class BoardAccessible final : public QAccessibleWidget, public ReadOnlyTableInterface
 {
 public:
     explicit BoardAccessible(QWidget* board) : QAccessibleWidget(board, QAccessible::Table) {}
@@ -400,8 +400,6 @@ public:
 
     // QAccessibleTableInterface: the workers' rows by the thirds; the rows
     // stay the board's children, so a reader may walk either way.
-    QAccessibleInterface* caption() const override { return nullptr; }
-    QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override
     {
         const PlanningView* view = viewOf(widget());
@@ -458,11 +456,6 @@ public:
     int selectedColumnCount() const override { return 0; }
     QList<int> selectedColumns() const override { return {}; }
     bool isColumnSelected(int) const override { return false; }
-    // The selection follows the keyboard and the pointer only.
-    bool selectRow(int) override { return false; }
-    bool selectColumn(int) override { return false; }
-    bool unselectRow(int) override { return false; }
-    bool unselectColumn(int) override { return false; }
     void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
     QAccessibleInterface* focusChild() const override
