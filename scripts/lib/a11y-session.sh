@@ -1,0 +1,30 @@
+# Sourced: a desktop session of its own for driving the built program as a
+# person with a screen reader does: a virtual display, a session bus, and the
+# accessibility bus with its registry on it.
+#
+#   a11y_session <work dir>
+#
+# Exports DISPLAY and DBUS_SESSION_BUS_ADDRESS, keeps the logs under the work
+# directory and appends every pid to the caller's `pids` array, which the
+# caller stops (last first).
+a11y_session() {
+  local work=$1 display=70
+  # A display of its own: the first free number from 70.
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$display"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+
+  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid"
+  pids+=("$(cat "$work/bus.pid")")
+  DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus.address")
+  export DBUS_SESSION_BUS_ADDRESS
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+      >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+}
