@@ -17,6 +17,8 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -43,6 +45,11 @@ RosterSideRow::RosterSideRow(QWidget* lead, const QString& name, const QString& 
     style::setStyleName(this, "treerow");
     setMinimumHeight(27);
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab and opened with Space or Enter, as a click opens it:
+    // "Settings & data" is only here.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(name);
+    setAccessibleDescription(figure);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(7, 5, 7, 5);
     layout->setSpacing(6);
@@ -74,6 +81,18 @@ void RosterSideRow::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void RosterSideRow::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        event->accept();
+        Q_EMIT clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // ---- View ----------------------------------------------------------------------------
@@ -249,6 +268,13 @@ void WorkersView::rebuildSidebar()
         side->addToList(list);
     }
     m_sideList = list;
+    // A list built anew would join the end of the Tab chain, behind the
+    // pane: its rows follow the filter box instead.
+    QWidget* previous = m_filter->edit();
+    for (RosterSideRow* row : m_sideRows) {
+        QWidget::setTabOrder(previous, row);
+        previous = row;
+    }
 }
 
 std::vector<RosterSideRow*> WorkersView::sideRows() const

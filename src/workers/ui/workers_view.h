@@ -28,7 +28,8 @@ class WorkersDialogs;
 struct FarmState;
 
 // A row of the roster sidebar: an icon or avatar, a name and a figure at
-// the right; highlighted while selected; a click selects it.
+// the right; highlighted while selected; a click, or Space or Enter while
+// it has the keyboard, selects it.
 class RosterSideRow final : public QWidget
 {
     Q_OBJECT
@@ -45,6 +46,7 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_name;

@@ -174,6 +174,37 @@ TEST(WorkersView, FilterHidesAllWorkersKeepsSettingsAndShowsMatchingDeactivated)
     EXPECT_EQ(rig.view->currentPane(), static_cast<QWidget*>(rig.view->settingsPane()));
 }
 
+TEST(WorkersView, TabReachesEverySidebarRowAndSpaceOrEnterOpensIt)
+{
+    WorkersRig rig(smallRoster());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.provider.get()));
+    rig.view->filterBox()->edit()->setFocus(Qt::TabFocusReason);
+    // Tab from the filter box, as a person without a pointer goes.
+    const auto tabTo = [](const QWidget* target) {
+        QApplication::processEvents();
+        for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget() == target;
+    };
+    RosterSideRow* settings = rig.view->sideRow(QStringLiteral("Settings & data"));
+    ASSERT_TRUE(tabTo(settings));
+    EXPECT_EQ(settings->accessibleName(), QStringLiteral("Settings & data"));
+    QTest::keyClick(settings, Qt::Key_Space);
+    EXPECT_EQ(title(rig), QStringLiteral("Settings & data"));
+    EXPECT_EQ(rig.view->currentPane(), static_cast<QWidget*>(rig.view->settingsPane()));
+
+    // The sidebar is built anew on a change of selection; its rows still
+    // follow the filter box, not the pane's many controls.
+    rig.view->filterBox()->edit()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), rig.view->sideRow(QStringLiteral("All workers")));
+    RosterSideRow* ann = rig.view->sideRow(QStringLiteral("Ann Dube"));
+    ASSERT_TRUE(tabTo(ann));
+    QTest::keyClick(ann, Qt::Key_Return);
+    EXPECT_EQ(rig.view->selection(), WorkersSelection::worker("w1"));
+}
+
 TEST(WorkersView, ClickingARowOpensTheWorkerButItsFieldDoesNot)
 {
     WorkersRig rig(smallRoster());
