@@ -6,6 +6,7 @@
 #include "planning/ui/board_paint.h"
 #include "planning/ui/board_row_widget.h"
 #include "planning/ui/planning_view.h"
+#include "sync/ui/sync_mark.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -527,15 +528,27 @@ public:
             return c.hint;
         return QAccessibleWidget::text(t);
     }
-    int childCount() const override { return footer()->content().toast.isEmpty() ? 0 : 1; }
+    // The toast while it shows, then the sync mark while it shows: the
+    // mark is a widget of its own, which the painted line would hide.
+    int childCount() const override { return hasToast() + hasMark(); }
     QAccessibleInterface* child(int index) const override
     {
-        return index == 0 && childCount() ? toast() : nullptr;
+        if (hasToast() && index == 0)
+            return toast();
+        if (hasMark() && index == hasToast())
+            return QAccessible::queryAccessibleInterface(footer()->syncMark());
+        return nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        return childCount() && child == toast() ? 0 : -1;
+        if (hasToast() && child == toast())
+            return 0;
+        if (hasMark() && child && child->object() == footer()->syncMark())
+            return hasToast();
+        return -1;
     }
+    bool hasToast() const { return !footer()->content().toast.isEmpty(); }
+    bool hasMark() const { return footer()->syncMark() && footer()->syncMark()->isVisibleTo(footer()); }
     QAccessibleInterface* toast() const
     {
         return m_toast.get(0, [this] { return new ToastAccessible(footer()); });

@@ -510,11 +510,14 @@ void SettingsPane::refreshSync()
         return;
     const SyncStatus status = m_sync->status();
     m_syncStatus->setText(status.text);
+    // Its name says what the line is; a screen reader reads what it says here.
+    m_syncStatus->setAccessibleDescription(status.text);
     m_syncStatus->setVariant(status.kind == SyncStatus::Kind::Problem  ? QStringLiteral("red")
                              : status.kind == SyncStatus::Kind::Synced ? QStringLiteral("green")
                                                                        : QString());
     const bool active = m_sync->active();
     m_syncFolder->setText(active ? QString::fromStdString(m_sync->folder()->settings().folder) : QString());
+    m_syncFolder->setAccessibleDescription(m_syncFolder->text());
     // The name field keeps what is being typed into it.
     if (!m_deviceName->hasFocus()) {
         const std::string name = m_sync->folder() ? m_sync->folder()->settings().deviceName : std::string();

@@ -1,3 +1,4 @@
+#include "planning/ui/board_accessible.h"
 #include "planning/ui/board_footer.h"
 #include "state/device.h"
 #include "support/temp_folder.h"
@@ -6,6 +7,7 @@
 #include "workers/ui/settings_pane.h"
 #include "workers/ui/workers_ui_fixture.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
@@ -147,6 +149,7 @@ TEST(SyncCard, AFolderChosenByKeyboardGetsTheWholeFarmAndTheCardSaysWhereItStand
 TEST(SyncCard, AMissingFolderIsSaidInRedOnTheCardAndOnTheFootersMark)
 {
     SyncRig rig;
+    installBoardAccessible(); // the footer reads as the program's does
     auto* footer = new BoardFooterWidget(rig.provider.get());
     footer->resize(900, 36);
     footer->setContent({QStringLiteral("2/3 rows planned \u00b7 16 h"),
@@ -160,6 +163,10 @@ TEST(SyncCard, AMissingFolderIsSaidInRedOnTheCardAndOnTheFootersMark)
     rig.chooseByKeyboard();
     QTRY_VERIFY(rig.sync->idle() && !footer->syncMark()->isHidden());
     EXPECT_EQ(footer->syncMark()->status().mark, QStringLiteral("Synced"));
+    // The card's line reads as what it says, not only as its name.
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(rig.pane()->syncStatusLabel())->text(QAccessible::Description),
+        rig.pane()->syncStatusLabel()->text());
     EXPECT_EQ(footer->syncMark()->accessibleName(), QStringLiteral("Sync"));
     const BoardFooterWidget::Layout layout = footer->layoutFor(footer->width());
     EXPECT_LE(layout.hint.right(), layout.sync.left());
@@ -172,6 +179,14 @@ TEST(SyncCard, AMissingFolderIsSaidInRedOnTheCardAndOnTheFootersMark)
     EXPECT_EQ(rig.pane()->syncStatusLabel()->variant(), QStringLiteral("red"));
     EXPECT_EQ(footer->syncMark()->status().mark, QStringLiteral("Sync folder missing"));
     EXPECT_EQ(footer->syncMark()->accessibleDescription(), missing);
+    // A screen reader reaches the mark through the footer's status line.
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(footer);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->childCount(), 1);
+    EXPECT_EQ(line->child(0)->text(QAccessible::Name), QStringLiteral("Sync"));
+    EXPECT_EQ(line->child(0)->text(QAccessible::Description), missing);
+    EXPECT_EQ(line->indexOfChild(line->child(0)), 0);
+    EXPECT_EQ(line->child(0)->parent()->object(), footer);
 
     // Back again: the own file is written whole once more.
     fs::create_directories(rig.temp.path());
