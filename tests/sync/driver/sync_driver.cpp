@@ -2,11 +2,14 @@
 // script that runs two of them over a folder kept by a real sync tool.
 //
 //   sync_driver <data dir> <folder> <device name> <changes> <other events> <timeout s>
+//   sync_driver --read <data dir>
 //
 // Makes its changes (with an undo and a redo among them), syncing after
 // each, then syncs until it holds <other events> events of other devices or
 // the time is up. Prints the log's size, its digest and the fold's, which
-// are the same on every device that holds the same events.
+// are the same on every device that holds the same events. With --read,
+// only prints them for the store of a data directory (the program's, after
+// it quit) and changes nothing.
 
 #include "log/clock.h"
 #include "log/event_log.h"
@@ -20,11 +23,38 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
+
+namespace {
+
+void printFarm(const ht::EventLog& log, const ht::Store& store)
+{
+    std::printf("events=%zu log=%016llx farm=%016llx\n", log.all().size(),
+                static_cast<unsigned long long>(log.textDigest()),
+                static_cast<unsigned long long>(ht::bytesSum(ht::encodeFarmState(store.state()))));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     using namespace ht;
+    if (argc == 3 && std::string_view(argv[1]) == "--read") {
+        const std::filesystem::path store = std::filesystem::path(argv[2]) / "harrowtally.sqlite3";
+        if (!std::filesystem::is_regular_file(store)) {
+            std::fprintf(stderr, "sync_driver: no store at %s\n", store.c_str());
+            return 1;
+        }
+        SqliteStore storage(store.string());
+        SystemClock clock;
+        SystemRandom random;
+        EventLog log(storage, clock, random);
+        UndoHistory history(log);
+        Store state(log, history);
+        printFarm(log, state);
+        return 0;
+    }
     if (argc != 7) {
         std::fprintf(stderr,
                      "usage: sync_driver <data dir> <folder> <name> <changes> <other events> <timeout s>\n");
@@ -74,8 +104,6 @@ int main(int argc, char** argv)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    std::printf("events=%zu log=%016llx farm=%016llx\n", log.all().size(),
-                static_cast<unsigned long long>(log.textDigest()),
-                static_cast<unsigned long long>(bytesSum(encodeFarmState(store.state()))));
+    printFarm(log, store);
     return 0;
 }
