@@ -144,14 +144,6 @@ bool endsWith(std::string_view text, std::string_view end)
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-std::uint64_t logDigest(const std::vector<Event>& events)
-{
-    std::uint64_t digest = 0;
-    for (const Event& event : events)
-        digest += identityDigest(event.deviceId(), event.seq());
-    return digest;
-}
-
 std::string headerLine(const std::string& deviceId, const std::string& deviceName, const Json& heads,
                        std::int64_t nowMillis)
 {
@@ -199,16 +191,6 @@ std::uint64_t bytesSum(std::string_view bytes)
         sum *= 1099511628211ull;
     }
     return sum;
-}
-
-std::uint64_t identityDigest(std::string_view deviceId, double seq)
-{
-    // Mixed so that a sum over a set tells sets apart, whatever their order.
-    std::uint64_t h = bytesSum(identityKey(deviceId, seq));
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return h;
 }
 
 std::string ownFileName(std::string_view deviceId)
@@ -521,8 +503,7 @@ bool SyncFolder::setFolder(const std::string& folder, const std::string& deviceN
     m_settings = SyncSettings{};
     m_settings.folder = folder;
     m_settings.deviceName = name;
-    m_written.clear();
-    m_writtenKnown = true;
+    forgetOwnFile();
     m_nameChanged = false;
     m_problem = FolderProblem::None;
     m_reason.clear();
@@ -545,8 +526,8 @@ bool SyncFolder::leave()
     const std::string name = m_settings.deviceName;
     m_settings = SyncSettings{};
     m_settings.deviceName = name;
-    m_written.clear();
-    m_writtenKnown = false;
+    m_pending.clear();
+    m_seenKnown = false;
     m_problem = FolderProblem::None;
     m_reason.clear();
     save();
@@ -566,8 +547,9 @@ void SyncFolder::forgetOwnFile()
     m_settings.own = FilePosition{};
     m_settings.ownCount = 0;
     m_settings.ownDigest = 0;
-    m_written.clear();
-    m_writtenKnown = true;
+    m_pending.clear();
+    m_seenCount = 0;
+    m_seenKnown = true;
 }
 
 std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
@@ -575,18 +557,27 @@ std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
     if (!active())
         return std::nullopt;
     const std::vector<Event>& events = log.all();
-    if (!m_writtenKnown) {
-        // The kept count and sum say whether the own file holds the log as it
-        // is now; anything else (a reset, another data directory) is
+    // The log's digest is kept up to date as it grows (the saved state asks
+    // for it after every change), so this is no pass over the log.
+    if (!m_seenKnown) {
+        // The kept count and digest say whether the own file holds the log
+        // as it is now; anything else (a reset, another data directory) is
         // written again whole rather than read back to find out.
         if (m_settings.own.offset > 0 && m_settings.ownCount == events.size() &&
-            m_settings.ownDigest == logDigest(events)) {
-            for (const Event& event : events)
-                m_written.insert(event.deviceId(), event.seq());
-            m_writtenKnown = true;
+            m_settings.ownDigest == log.textDigest()) {
+            m_pending.clear();
+            m_seenCount = events.size();
+            m_seenEpoch = log.orderEpoch();
+            m_seenKnown = true;
         } else {
             forgetOwnFile();
         }
+    } else if (m_seenCount > 0 && (log.orderEpoch() != m_seenEpoch || m_seenCount > events.size())) {
+        // The log took events in among the others other than from the folder
+        // (a restore) or lost some (a reset): written again whole rather than
+        // worked out event by event.
+        forgetOwnFile();
+        save();
     }
 
     OwnWrite write;
@@ -604,19 +595,24 @@ std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
         rename["device_name"] = m_settings.deviceName;
         write.lines = writeJson(rename) + "\n";
     }
-    write.count = write.fresh ? 0 : m_settings.ownCount;
-    write.digest = write.fresh ? 0 : m_settings.ownDigest;
-    for (const Event& event : events) {
-        if (m_written.contains(event.deviceId(), event.seq()))
-            continue;
+    // What the file lacks: the events merged from the folder since the last
+    // write, and every event behind the part of the log already looked at.
+    for (const Event& event : m_pending) {
         write.lines += event.text();
         write.lines.push_back('\n');
-        write.ids.emplace_back(std::string(event.deviceId()), event.seq());
-        ++write.count;
-        write.digest += identityDigest(event.deviceId(), event.seq());
     }
-    if (!write.fresh && write.lines.empty())
+    for (std::size_t i = m_seenCount; i < events.size(); ++i) {
+        write.lines += events[i].text();
+        write.lines.push_back('\n');
+    }
+    const std::size_t added = m_pending.size() + (events.size() - m_seenCount);
+    if (!write.fresh && added == 0 && write.lines.empty())
         return std::nullopt;
+    write.count = (write.fresh ? 0 : m_settings.ownCount) + added;
+    write.pendingTaken = m_pending.size();
+    write.seenCount = events.size();
+    write.seenEpoch = log.orderEpoch();
+    write.digest = log.textDigest();
     return write;
 }
 
@@ -624,8 +620,10 @@ void SyncFolder::finishWrite(const OwnWrite& write, const OwnWriteResult& result
 {
     switch (result.outcome) {
     case OwnWriteResult::Outcome::Written:
-        for (const auto& [deviceId, seq] : write.ids)
-            m_written.insert(deviceId, seq);
+        m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(write.pendingTaken));
+        m_seenCount = write.seenCount;
+        m_seenEpoch = write.seenEpoch;
+        m_seenKnown = true;
         m_settings.own = result.position;
         m_settings.ownCount = write.count;
         m_settings.ownDigest = write.digest;
@@ -675,6 +673,17 @@ SyncMerge SyncFolder::finishLook(Store& store, FolderLook look)
         fresh.push_back(std::move(event));
     }
     if (!fresh.empty()) {
+        // The merge sorts the events in among the others: what the own file
+        // lacks is noted first, the log's new tail and the merged events, so
+        // that the next write need not look through the log.
+        if (m_seenKnown && m_seenCount > 0) {
+            const std::vector<Event>& events = log.all();
+            if (log.orderEpoch() == m_seenEpoch && m_seenCount <= events.size()) {
+                m_pending.insert(m_pending.end(), events.begin() + std::ptrdiff_t(m_seenCount), events.end());
+                m_pending.insert(m_pending.end(), fresh.begin(), fresh.end());
+                m_seenCount = events.size() + fresh.size();
+            }
+        }
         const auto newest = std::max_element(fresh.begin(), fresh.end(), [](const Event& a, const Event& b) {
             return compareEvents(a, b) < 0;
         });
@@ -687,7 +696,12 @@ SyncMerge SyncFolder::finishLook(Store& store, FolderLook look)
         // The history first: its entries on these entities would undo or
         // redo over the other device's changes.
         store.history().forgetTouching(fresh);
+        const std::size_t before = log.all().size();
         merge.added = log.ingest(std::move(fresh));
+        // Only when the log took exactly these in does the tail noted above
+        // stand for it.
+        if (m_seenKnown && m_seenCount == before + merge.added)
+            m_seenEpoch = log.orderEpoch();
         m_settings.lastFrom = merge.lastFrom;
         m_settings.lastAt = merge.lastAt;
     }

@@ -55,9 +55,9 @@ struct SyncSettings
     std::string deviceName;
     std::map<std::string, FilePosition> files; // other files by name
     FilePosition own;
-    // The events written to the own file: how many and a sum of their
-    // identities, so that a start can tell without reading the file that it
-    // holds exactly the log (and else writes it again).
+    // The events written to the own file: how many, and the log's digest
+    // when it held exactly them, so that a start can tell without reading
+    // the file that it holds exactly the log (and else writes it again).
     std::uint64_t ownCount = 0;
     std::uint64_t ownDigest = 0;
     // The newest change a merge brought: the name of the device that made
@@ -76,8 +76,6 @@ std::string ownFileName(std::string_view deviceId);
 
 // The sum of the bytes that tells a file apart (FNV-1a).
 std::uint64_t bytesSum(std::string_view bytes);
-// The order-free sum of identities kept for the own file.
-std::uint64_t identityDigest(std::string_view deviceId, double seq);
 
 enum class FolderProblem {
     None,
@@ -131,10 +129,14 @@ struct OwnWrite
     FilePosition position; // as it stood after the last write
     bool fresh = false;
     std::string header;
-    std::string lines; // each ending with a line feed
-    std::size_t count = 0;
-    std::uint64_t digest = 0;                        // identityDigest summed over the lines' events
-    std::vector<std::pair<std::string, double>> ids; // the events of the lines
+    std::string lines;        // each ending with a line feed
+    std::size_t count = 0;    // the events the file holds after the write
+    std::uint64_t digest = 0; // the log's textDigest() when the write was prepared
+    // What the write takes: this many of the events merged since the last
+    // write, and the log up to this many events in that order.
+    std::size_t pendingTaken = 0;
+    std::size_t seenCount = 0;
+    std::uint64_t seenEpoch = 0;
 };
 
 struct OwnWriteResult
@@ -217,10 +219,15 @@ private:
     const Clock& m_clock;
     SyncSettings m_settings;
     std::string m_saveError;
-    // The log's events in the own file; built on the first write after the
-    // start, when the kept count and digest show it to be the whole log.
-    IdentitySet m_written;
-    bool m_writtenKnown = false;
+    // The own file holds the first m_seenCount events of the log, as the
+    // log ordered them at m_seenEpoch, but for m_pending (events merged from
+    // the folder since the last write). Known from the first write after the
+    // start on, when the kept count and digest show the file to be the log;
+    // a log re-ordered otherwise than by a merge is written again whole.
+    std::vector<Event> m_pending;
+    std::size_t m_seenCount = 0;
+    std::uint64_t m_seenEpoch = 0;
+    bool m_seenKnown = false;
     bool m_nameChanged = false;
     FolderProblem m_problem = FolderProblem::None;
     std::string m_reason;

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -350,6 +351,58 @@ TEST_F(TwoDevices, AStartReadsOnFromTheKeptPositionsAndDoesNotRewriteTheOwnFile)
     again.syncNow(a.device.store);
     EXPECT_EQ(fs::last_write_time(own), written);
     EXPECT_EQ(readFile(own), ownBytes);
+}
+
+// A merge sorts the other device's older events in among this device's own:
+// the own file takes them behind what it holds, together with the changes
+// made meanwhile, and is not written again; a restore, which sorts events in
+// outside the folder, has the own file written again whole. Each event is in
+// the file once either way.
+TEST_F(TwoDevices, AMergeIsAppendedToTheOwnFileAndARestoreWritesItAgainWhole)
+{
+    const fs::path own = temp.path() / "shared" / "dev-aaaaaa.jsonl";
+    const auto heldOnce = [&] {
+        const ParsedLines parsed = EventLog::parseJsonl(readFile(own));
+        std::set<std::pair<std::string, double>> ids;
+        for (const Event& event : parsed.events)
+            ids.emplace(std::string(event.deviceId()), event.seq());
+        return parsed.skipped == 0 && ids.size() == parsed.events.size() &&
+               ids.size() == a.device.log.all().size();
+    };
+    a.device.clock.advance(60'000); // a's clock runs ahead: b's events sort in before its own
+    a.device.store.emit(worker("wrk-1", "Ana"));
+    a.sync.syncNow(a.device.store);
+    b.device.store.emit(worker("wrk-2", "Bo"));
+    b.device.store.emit(worker("wrk-3", "Cy"));
+    b.sync.syncNow(b.device.store);
+
+    const std::uint64_t epoch = a.device.log.orderEpoch();
+    a.device.store.emit(worker("wrk-4", "Di")); // made after the last write, before the merge
+    const std::string before = readFile(own);
+    a.sync.syncNow(a.device.store);
+    ASSERT_NE(a.device.log.orderEpoch(), epoch) << "the merge did not sort events in";
+    EXPECT_TRUE(readFile(own).starts_with(before));
+    EXPECT_TRUE(heldOnce());
+
+    // A restore of a file from a device of another folder, whose clock is
+    // behind: its event sorts in among the others.
+    SyncDevice c{"dev-cccccc", temp.path() / "elsewhere"};
+    c.device.store.emit(worker("wrk-5", "Eli"));
+    const std::uint64_t restoredEpoch = a.device.log.orderEpoch();
+    ASSERT_EQ(a.device.log.importJsonl(c.device.log.exportJsonl()).added, 1u);
+    ASSERT_NE(a.device.log.orderEpoch(), restoredEpoch);
+    a.device.store.emit(worker("wrk-6", "Fay"));
+    const std::string restored = readFile(own);
+    a.sync.syncNow(a.device.store);
+    EXPECT_FALSE(readFile(own).starts_with(restored));
+    EXPECT_TRUE(heldOnce());
+
+    // And the next start finds the file whole: nothing is written again.
+    SyncFolder again(a.device.memory, a.device.clock);
+    EXPECT_FALSE(again.prepareWrite(a.device.log).has_value());
+    b.sync.syncNow(b.device.store);
+    EXPECT_EQ(identitiesOf(a.device.log), identitiesOf(b.device.log));
+    EXPECT_TRUE(a.device.store.state() == b.device.store.state());
 }
 
 TEST_F(TwoDevices, AFolderThatGoesAndComesBackIsReadOnFromWhereItStood)
