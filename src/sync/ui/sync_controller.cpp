@@ -65,11 +65,62 @@ void SyncController::begin(KeyValueStore& settings)
 SyncController::~SyncController()
 {
     m_unsubscribe();
-    join();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(quitWaitMs);
+    if (!waitForJob(deadline)) {
+        abandonJob();
+        return;
+    }
+    // A job that ended without its end reaching the window: its write is
+    // kept, its look left for the next start.
+    if (m_job && m_job->generation == m_generation && m_job->write && active())
+        m_folder->finishWrite(*m_job->write, m_job->written);
+    m_job.reset();
     // What the last changes added is written before the window goes, so
     // that the next start finds the own file whole and need not rewrite it.
-    if (active())
-        m_folder->writeNow(m_store.log());
+    // A file left short (the wait ran out) is written again whole then.
+    if (!active())
+        return;
+    const std::optional<OwnWrite> write = m_folder->prepareWrite(m_store.log());
+    if (!write)
+        return;
+    auto job = std::make_shared<Job>();
+    job->write = *write;
+    {
+        const std::lock_guard lock(m_lifeline->mutex);
+        m_lifeline->running = true;
+    }
+    m_thread = std::thread([job, lifeline = m_lifeline] {
+        job->written = writeOwnFile(*job->write);
+        const std::lock_guard lock(lifeline->mutex);
+        lifeline->running = false;
+        lifeline->ended.notify_all();
+    });
+    if (!waitForJob(deadline)) {
+        abandonJob();
+        return;
+    }
+    m_folder->finishWrite(*job->write, job->written);
+}
+
+bool SyncController::waitForJob(std::chrono::steady_clock::time_point deadline)
+{
+    {
+        std::unique_lock lock(m_lifeline->mutex);
+        if (!m_lifeline->ended.wait_until(lock, deadline, [this] { return !m_lifeline->running; }))
+            return false;
+    }
+    join();
+    return true;
+}
+
+void SyncController::abandonJob()
+{
+    {
+        const std::lock_guard lock(m_lifeline->mutex);
+        m_lifeline->alive = false;
+    }
+    if (m_thread.joinable())
+        m_thread.detach();
 }
 
 void SyncController::join()
@@ -168,20 +219,33 @@ void SyncController::start()
     job->generation = m_generation;
     m_running = true;
     m_again = false;
-    m_thread = std::thread([this, job] {
+    m_job = job;
+    {
+        const std::lock_guard lock(m_lifeline->mutex);
+        m_lifeline->running = true;
+    }
+    // The thread touches only the job and, while the window is there, posts
+    // the job's end to it: a quit may leave it behind on a folder that hangs.
+    m_thread = std::thread([this, job, lifeline = m_lifeline] {
         if (job->write)
             job->written = writeOwnFile(*job->write);
         // The own file is checked where this job left it.
         const bool written = !job->write || job->written.outcome == OwnWriteResult::Outcome::Written;
         const FilePosition own = job->write ? job->written.position : job->own;
         job->look = lookAtFolder(job->folder, job->ownName, job->positions, written ? &own : nullptr);
-        QMetaObject::invokeMethod(
-            this, [this, job] { finish(job); }, Qt::QueuedConnection);
+        const std::lock_guard lock(lifeline->mutex);
+        if (lifeline->alive)
+            QMetaObject::invokeMethod(
+                this, [this, job] { finish(job); }, Qt::QueuedConnection);
+        lifeline->running = false;
+        lifeline->ended.notify_all();
     });
 }
 
 void SyncController::finish(std::shared_ptr<Job> job)
 {
+    if (m_job == job)
+        m_job.reset();
     if (job->generation != m_generation)
         return; // the folder was chosen anew or left meanwhile
     m_running = false;

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -45,7 +48,9 @@ public:
     // The store and the clock must outlive the controller. Nothing happens
     // before begin().
     SyncController(Store& store, const Clock& clock, QObject* parent = nullptr);
-    // Waits for a job in flight, then writes what the own file still lacks.
+    // Waits for a job in flight, then has what the own file still lacks
+    // written on the sync thread; waits for both at most quitWaitMs, so that
+    // a folder that hangs (a network share gone) never holds the quit.
     ~SyncController() override;
 
     // Reads the device's sync settings from its store (which must outlive
@@ -72,6 +77,7 @@ public:
     static constexpr int changeDebounceMs = 250;
     static constexpr int fileDebounceMs = 100;
     static constexpr int periodMs = 3000;
+    static constexpr int quitWaitMs = 2000;
 
 Q_SIGNALS:
     // After every job and every change of the settings.
@@ -79,6 +85,19 @@ Q_SIGNALS:
 
 private:
     struct Job;
+    // What the window and the job's thread share: the thread tells the
+    // window only while it is there, and says when it is done.
+    struct Lifeline
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool alive = true;
+        bool running = false;
+    };
+    // Waits for the job's thread until the deadline; false when it runs on.
+    bool waitForJob(std::chrono::steady_clock::time_point deadline);
+    // The thread of a job that runs on past the quit is left to end alone.
+    void abandonJob();
     void schedule(int delayMs);
     void start();
     void finish(std::shared_ptr<Job> job);
@@ -92,6 +111,8 @@ private:
     QTimer m_soon;
     QTimer m_period;
     std::thread m_thread;
+    std::shared_ptr<Lifeline> m_lifeline = std::make_shared<Lifeline>();
+    std::shared_ptr<Job> m_job; // the job whose end has not reached the window
     bool m_running = false;
     // Raised when the folder is chosen or left: a job started before
     // lands nowhere.

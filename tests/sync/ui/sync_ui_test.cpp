@@ -10,12 +10,17 @@
 #include <QAccessible>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ht {
 namespace {
@@ -253,6 +258,49 @@ TEST(SyncCard, TheDevicesNameIsTypedAndReachesTheOtherDevice)
 
 // Renders the card and the footer's mark to PNG files, for looking at; runs
 // only with HT_SCREENS_DIR set.
+// The quit writes what the own file lacks on the sync thread and waits for
+// it: a change made just before it is in the file, and the next start
+// finds the file whole.
+TEST(SyncQuit, AChangeMadeJustBeforeTheQuitReachesTheOwnFile)
+{
+    SyncRig rig;
+    rig.chooseByKeyboard();
+    QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
+    rig.store.emit({{"worker.added", "w7", Json{{"name", "Tumi"}}}});
+    rig.provider.reset(); // the window goes before the change's debounce is over
+    EXPECT_NE(readFile(rig.ownFile()).find("\"w7\""), std::string::npos);
+    SyncFolder next(rig.storage, rig.clock);
+    EXPECT_FALSE(next.prepareWrite(rig.log).has_value());
+}
+
+// A folder that hangs (here: the hidden file a fresh write goes through is a
+// pipe nobody reads) holds the quit no longer than its bound.
+TEST(SyncQuit, AFolderThatHangsHoldsTheQuitNoLongerThanItsBound)
+{
+    SyncRig rig;
+    const fs::path pipe = rig.temp.path() / ("." + ownFileName(rig.log.deviceId()) + ".tmp");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    rig.chooseByKeyboard();
+    QTest::qWait(300); // the first write has started and waits for a reader
+    ASSERT_FALSE(rig.sync->idle());
+    ASSERT_FALSE(fs::exists(rig.ownFile()));
+
+    QElapsedTimer quit;
+    quit.start();
+    rig.provider.reset();
+    EXPECT_LT(quit.elapsed(), SyncController::quitWaitMs + 1000);
+
+    // The write left behind ends once the pipe is read; it tells no one.
+    const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    char buffer[4096];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+    ::close(fd);
+    QTRY_VERIFY(fs::exists(rig.ownFile()));
+    QTest::qWait(100);
+}
+
 TEST(Screens, SyncCardAndMark)
 {
     const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
