@@ -3,6 +3,7 @@
 #include "areas/ui/worker_avatar.h"
 #include "calendar/calendar.h"
 #include "calendar/working_day.h"
+#include "kit/accessible_parts.h"
 #include "kit/components.h"
 #include "kit/icons.h"
 #include "kit/section_frame.h"
@@ -15,6 +16,7 @@
 #include "workers/ui/worker_detail_pane.h"
 #include "workers/worker_history.h"
 
+#include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -38,6 +40,47 @@ constexpr qreal deactivatedRowOpacity = 0.55;
 
 // ---- Sidebar row -------------------------------------------------------------------
 
+namespace {
+
+// A row reads as a button that a screen reader can press, and as selected
+// while it is.
+class SideRowAccessible final : public QAccessibleWidget
+{
+public:
+    explicit SideRowAccessible(RosterSideRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = row()->isSelected();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            row()->activate();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    RosterSideRow* row() const { return static_cast<RosterSideRow*>(widget()); }
+};
+
+QAccessibleInterface* sideRowFactory(const QString& className, QObject* object)
+{
+    return className == QLatin1String("ht::RosterSideRow")
+               ? new SideRowAccessible(static_cast<RosterSideRow*>(object))
+               : nullptr;
+}
+
+} // namespace
+
 RosterSideRow::RosterSideRow(QWidget* lead, const QString& name, const QString& nameVariant,
                              const QString& figure, QWidget* parent)
     : QWidget(parent), m_name(name), m_figure(figure)
@@ -48,6 +91,7 @@ RosterSideRow::RosterSideRow(QWidget* lead, const QString& name, const QString& 
     // Reached with Tab and opened with Space or Enter, as a click opens it:
     // "Settings & data" is only here.
     setFocusPolicy(Qt::TabFocus);
+    installAccessibleFactory(sideRowFactory);
     setAccessibleName(name);
     setAccessibleDescription(figure);
     auto* layout = new QHBoxLayout(this);
@@ -83,13 +127,18 @@ void RosterSideRow::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
+void RosterSideRow::activate()
+{
+    Q_EMIT clicked();
+}
+
 void RosterSideRow::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     if (event->modifiers() == Qt::NoModifier &&
         (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
         event->accept();
-        Q_EMIT clicked();
+        activate();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -40,6 +40,8 @@ public:
     bool isSelected() const;
     QString name() const { return m_name; }
     QString figure() const { return m_figure; }
+    // What a click does: selects it.
+    void activate();
 
 Q_SIGNALS:
     void clicked();

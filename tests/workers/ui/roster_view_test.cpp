@@ -6,6 +6,7 @@
 #include "workers/ui/worker_detail_pane.h"
 #include "workers/ui/workers_ui_fixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -188,7 +189,11 @@ TEST(WorkersView, TabReachesEverySidebarRowAndSpaceOrEnterOpensIt)
     };
     RosterSideRow* settings = rig.view->sideRow(QStringLiteral("Settings & data"));
     ASSERT_TRUE(tabTo(settings));
-    EXPECT_EQ(settings->accessibleName(), QStringLiteral("Settings & data"));
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(settings);
+    EXPECT_EQ(told->text(QAccessible::Name), QStringLiteral("Settings & data"));
+    EXPECT_EQ(told->role(), QAccessible::Button);
+    EXPECT_TRUE(told->state().focused);
+    EXPECT_FALSE(told->state().selected);
     QTest::keyClick(settings, Qt::Key_Space);
     EXPECT_EQ(title(rig), QStringLiteral("Settings & data"));
     EXPECT_EQ(rig.view->currentPane(), static_cast<QWidget*>(rig.view->settingsPane()));
@@ -203,6 +208,16 @@ TEST(WorkersView, TabReachesEverySidebarRowAndSpaceOrEnterOpensIt)
     ASSERT_TRUE(tabTo(ann));
     QTest::keyClick(ann, Qt::Key_Return);
     EXPECT_EQ(rig.view->selection(), WorkersSelection::worker("w1"));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(rig.view->sideRow(QStringLiteral("Ann Dube")))
+                    ->state()
+                    .selected);
+
+    // A screen reader's press does what a click does.
+    QAccessibleInterface* row =
+        QAccessible::queryAccessibleInterface(rig.view->sideRow(QStringLiteral("Ben Kaya")));
+    ASSERT_NE(row->actionInterface(), nullptr);
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(rig.view->selection(), WorkersSelection::worker("w2"));
 }
 
 TEST(WorkersView, ClickingARowOpensTheWorkerButItsFieldDoesNot)
