@@ -337,7 +337,8 @@ def main():
     packshed.wait_focus(lambda f: f[0] == "text", "the picker never took the keyboard")
     packshed.type("Packing")
     packshed.key("Return")
-    after = wait_rows([packshed], lambda rows: row_of(rows, added)[1], "the packshed's plan changed nothing", 10)[0]
+    after = wait_rows([packshed], lambda rows: (row_of(rows, added) or ("", ()))[1],
+                      "the packshed's plan changed nothing", 10)[0]
     packshed_change = row_of(after, added)
     print("Packshed: %s" % (packshed_change,))
 
