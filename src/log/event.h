@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ht {
 
@@ -69,6 +70,8 @@ public:
 private:
     friend std::optional<Event> eventFromScannedText(std::string_view text,
                                                      std::span<const JsonMemberSpan> members, bool escapes);
+    friend std::optional<Event> eventFromAppendLayout(std::string_view text,
+                                                      std::vector<JsonMemberView>* payloadMembers);
 
     struct Span
     {
@@ -110,8 +113,17 @@ std::optional<Event> eventFromStoredText(std::string_view text, int maxDepth = 2
 // The same for a stored event's text that the store vouches is exactly as
 // it was written (and so was checked then): its members are only located,
 // which takes a fraction of the full check; text in which they cannot be
-// located gets the full check after all.
-std::optional<Event> eventFromWrittenText(std::string_view text, int maxDepth = 256);
+// located gets the full check after all. `payloadMembers`, when given, is
+// filled as plainMembers fills it, with views into the event's text, when
+// the members were found on the way (else left empty).
+std::optional<Event> eventFromWrittenText(std::string_view text, int maxDepth = 256,
+                                          std::vector<JsonMemberView>* payloadMembers = nullptr);
+// The same for a vouched text laid out exactly as append writes an event
+// (those members in that order, compact, no backslash): its fields are found
+// from where its quotes stand. nullopt for any other text, which is no
+// refusal: eventFromWrittenText then takes the general way.
+std::optional<Event> eventFromAppendLayout(std::string_view text,
+                                           std::vector<JsonMemberView>* payloadMembers = nullptr);
 // The same for a line of an exchange file: the text kept is the line as
 // writeJson writes what it holds. `header`, when given, tells whether the
 // line is an object with a truthy "_meta": the file's header, no event.
