@@ -207,18 +207,16 @@ void planAllocation(FarmState& state, std::string_view id, const Payload& payloa
         }
     }
 
-    const Allocation* existing = state.allocations.find(id);
-    Allocation next = existing != nullptr ? *existing : Allocation{};
-    next.id = id;
-    if (date)
-        next.date = std::move(*date);
-    if (workerId)
-        next.workerId = std::move(*workerId);
-    if (nodeId)
-        next.nodeId = std::move(*nodeId);
-    if (thirds)
-        next.thirds = thirdsFrom(*thirds);
-    state.allocations.set(std::string(id), std::move(next));
+    state.allocations.update(id, [&](Allocation& next) {
+        if (date)
+            next.date = std::move(*date);
+        if (workerId)
+            next.workerId = std::move(*workerId);
+        if (nodeId)
+            next.nodeId = std::move(*nodeId);
+        if (thirds)
+            next.thirds = thirdsFrom(*thirds);
+    });
 }
 
 void moveWorker(FarmState& state, std::string_view id, const Payload& payload)
@@ -355,8 +353,7 @@ void applyEventText(FarmState& state, std::string_view type, std::string_view en
         markAttendance(state, entityId, payload);
         return;
     case Kind::RowClosed:
-        if (!state.closedRows.contains(entityId))
-            state.closedRows.set(std::string(entityId), true);
+        state.closedRows.add(entityId, true);
         return;
     case Kind::RowReopened:
         state.closedRows.erase(entityId);
