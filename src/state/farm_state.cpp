@@ -264,15 +264,11 @@ FarmState emptyFarmState()
     return state;
 }
 
-void applyEventText(FarmState& state, std::string_view type, std::string_view entityId,
-                    std::string_view payloadText, std::string_view stamp)
-{
-    const Kind kind = kindOf(type);
-    if (kind == Kind::Unknown)
-        return;
-    // Anything but an object reads as an empty one.
-    const Payload payload(jsonKind(payloadText) == JsonKind::Object ? payloadText : std::string_view("{}"));
+namespace {
 
+void applyKind(FarmState& state, Kind kind, std::string_view entityId, const Payload& payload,
+               std::string_view stamp)
+{
     switch (kind) {
     case Kind::Unknown:
         return;
@@ -359,6 +355,30 @@ void applyEventText(FarmState& state, std::string_view type, std::string_view en
         state.closedRows.erase(entityId);
         return;
     }
+}
+
+} // namespace
+
+void applyEventText(FarmState& state, std::string_view type, std::string_view entityId,
+                    std::string_view payloadText, std::string_view stamp)
+{
+    const Kind kind = kindOf(type);
+    if (kind == Kind::Unknown)
+        return;
+    // Anything but an object reads as an empty one.
+    applyKind(state, kind, entityId,
+              Payload(jsonKind(payloadText) == JsonKind::Object ? payloadText : std::string_view("{}")),
+              stamp);
+}
+
+void applyEvent(FarmState& state, const Event& event, std::span<const JsonMemberView> payloadMembers)
+{
+    if (payloadMembers.empty()) {
+        applyEvent(state, event);
+        return;
+    }
+    if (const Kind kind = kindOf(event.type()); kind != Kind::Unknown)
+        applyKind(state, kind, event.entityId(), Payload(payloadMembers), event.hlc());
 }
 
 void applyEvent(FarmState& state, std::string_view type, std::string_view entityId, const Json& payload)
