@@ -30,15 +30,21 @@ std::int64_t parseBase36(std::string_view text)
     // Ten digits stay below 36^10, far below the limit: a stamp's parts,
     // read for every event at start, need no check per digit.
     const bool small = text.size() <= 10;
+    // A digit's value by its byte, -1 for every other byte: one load a digit.
+    static constexpr auto digits = [] {
+        std::array<std::int8_t, 256> table{};
+        table.fill(-1);
+        for (int i = 0; i < 10; ++i)
+            table['0' + i] = static_cast<std::int8_t>(i);
+        for (int i = 0; i < 26; ++i) {
+            table['a' + i] = static_cast<std::int8_t>(10 + i);
+            table['A' + i] = static_cast<std::int8_t>(10 + i);
+        }
+        return table;
+    }();
     std::int64_t value = 0;
     for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'z')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'Z')
-            digit = c - 'A' + 10;
+        const int digit = digits[static_cast<unsigned char>(c)];
         if (digit < 0)
             return -1;
         if (!small && value > (maxSafeInteger - digit) / 36)
