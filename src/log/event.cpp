@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -76,14 +77,83 @@ std::string Event::identityKey() const
     return ht::identityKey(deviceId(), m_seq);
 }
 
+char* TextArena::allocate(std::size_t size)
+{
+    // Blocks below the allocator's threshold for a mapping of their own, so
+    // that they come from the heap and its huge pages.
+    constexpr std::size_t blockSize = 64 * 1024;
+    if (size > m_left) {
+        const std::size_t bytes = std::max(blockSize, size);
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+        m_next = m_blocks.back().get();
+        m_left = bytes;
+    }
+    char* room = m_next;
+    m_next += size;
+    m_left -= size;
+    return room;
+}
+
+void TextArena::clear()
+{
+    m_blocks.clear();
+    m_next = nullptr;
+    m_left = 0;
+}
+
+void Event::keepText(std::string_view text, TextArena* arena)
+{
+    char* room = nullptr;
+    if (!text.empty()) {
+        room = arena != nullptr ? arena->allocate(text.size()) : new char[text.size()];
+        std::memcpy(room, text.data(), text.size());
+    }
+    if (m_ownsText)
+        delete[] m_text;
+    m_text = room;
+    m_textSize = static_cast<std::uint32_t>(text.size());
+    m_ownsText = arena == nullptr && room != nullptr;
+}
+
 Event::Event(const Event& other)
-    : m_text(other.m_textSize > 0 ? std::make_unique_for_overwrite<char[]>(other.m_textSize) : nullptr),
-      m_textSize(other.m_textSize), m_deviceId(other.m_deviceId), m_hlc(other.m_hlc), m_type(other.m_type),
-      m_entityId(other.m_entityId), m_payload(other.m_payload), m_seq(other.m_seq),
+    : m_deviceId(other.m_deviceId), m_hlc(other.m_hlc), m_type(other.m_type), m_entityId(other.m_entityId),
+      m_payload(other.m_payload), m_seq(other.m_seq),
       m_decoded(other.m_decoded ? std::make_unique<Decoded>(*other.m_decoded) : nullptr)
 {
-    if (m_textSize > 0)
-        std::memcpy(m_text.get(), other.m_text.get(), m_textSize);
+    keepText(other.text());
+}
+
+Event::Event(Event&& other) noexcept
+    : m_text(std::exchange(other.m_text, nullptr)), m_textSize(std::exchange(other.m_textSize, 0)),
+      m_ownsText(std::exchange(other.m_ownsText, false)), m_deviceId(other.m_deviceId), m_hlc(other.m_hlc),
+      m_type(other.m_type), m_entityId(other.m_entityId), m_payload(other.m_payload), m_seq(other.m_seq),
+      m_decoded(std::move(other.m_decoded))
+{
+}
+
+Event& Event::operator=(Event&& other) noexcept
+{
+    if (this != &other) {
+        if (m_ownsText)
+            delete[] m_text;
+        m_text = std::exchange(other.m_text, nullptr);
+        m_textSize = std::exchange(other.m_textSize, 0);
+        m_ownsText = std::exchange(other.m_ownsText, false);
+        m_deviceId = other.m_deviceId;
+        m_hlc = other.m_hlc;
+        m_type = other.m_type;
+        m_entityId = other.m_entityId;
+        m_payload = other.m_payload;
+        m_seq = other.m_seq;
+        m_decoded = std::move(other.m_decoded);
+    }
+    return *this;
+}
+
+Event::~Event()
+{
+    if (m_ownsText)
+        delete[] m_text;
 }
 
 Event& Event::operator=(const Event& other)
@@ -137,9 +207,7 @@ std::optional<Event> eventFromScannedText(std::string_view text, std::span<const
 
     Event event;
     event.m_seq = seq;
-    event.m_textSize = static_cast<std::uint32_t>(text.size());
-    event.m_text = std::make_unique_for_overwrite<char[]>(text.size());
-    std::memcpy(event.m_text.get(), text.data(), text.size());
+    event.keepText(text);
     const auto textField = [&](int index, int slot, Event::Span& span) {
         const std::string_view value = raw(index);
         if (value.empty() || value.front() != '"')
@@ -317,7 +385,8 @@ std::size_t compactValueEnd(std::string_view text, std::size_t pos, const QuoteM
 
 } // namespace
 
-std::optional<Event> eventFromAppendLayout(std::string_view text, std::vector<JsonMemberView>* payloadMembers)
+std::optional<Event> eventFromAppendLayout(std::string_view text, std::vector<JsonMemberView>* payloadMembers,
+                                           TextArena* arena)
 {
     // What append writes; a vouched text was valid JSON when it was stored,
     // so only where each member stands is left to find.
@@ -418,12 +487,10 @@ std::optional<Event> eventFromAppendLayout(std::string_view text, std::vector<Js
         return std::nullopt;
     event.m_payload.begin = static_cast<std::uint32_t>(payloadBegin);
     event.m_payload.size = static_cast<std::uint32_t>(pos + 1 - payloadBegin);
-    event.m_textSize = static_cast<std::uint32_t>(text.size());
-    event.m_text = std::make_unique_for_overwrite<char[]>(text.size());
-    std::memcpy(event.m_text.get(), text.data(), text.size());
+    event.keepText(text, arena);
     if (payloadMembers != nullptr && few) {
         // Views into the event's own copy of the text.
-        const char* own = event.m_text.get();
+        const char* own = event.m_text;
         for (std::size_t i = 0; i < count; ++i)
             payloadMembers->push_back({{own + located[i].name, located[i].nameSize},
                                        {own + located[i].value, located[i].valueSize}});
@@ -452,9 +519,9 @@ std::optional<Event> eventFromStoredText(std::string_view text, int maxDepth)
 }
 
 std::optional<Event> eventFromWrittenText(std::string_view text, int maxDepth,
-                                          std::vector<JsonMemberView>* payloadMembers)
+                                          std::vector<JsonMemberView>* payloadMembers, TextArena* arena)
 {
-    if (std::optional<Event> event = eventFromAppendLayout(text, payloadMembers))
+    if (std::optional<Event> event = eventFromAppendLayout(text, payloadMembers, arena))
         return event;
     auto members = envelopeMembers();
     if (!locateMembers(text, members))

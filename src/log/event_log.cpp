@@ -220,8 +220,10 @@ void EventLog::load(const std::function<void()>& then, const ReadVisitor& eachRe
         failure = std::current_exception();
         m_loadFailure = "the stored log cannot be read";
     }
-    if (failure)
+    if (failure) {
         m_events.clear();
+        m_texts.clear();
+    }
     loadingHere = nullptr;
     {
         const std::lock_guard lock(m_loadMutex);
@@ -306,8 +308,9 @@ void EventLog::readStore(const ReadVisitor& eachRead)
             // Every stored text was checked strictly when it was taken in;
             // only one the store cannot vouch for is checked so again.
             std::optional<Event> event =
-                asWritten ? eventFromWrittenText(text, lineMaxDepth, eachRead ? &payloadMembers : nullptr)
-                          : eventFromStoredText(text, lineMaxDepth);
+                asWritten
+                    ? eventFromWrittenText(text, lineMaxDepth, eachRead ? &payloadMembers : nullptr, &m_texts)
+                    : eventFromStoredText(text, lineMaxDepth);
             if (event) {
                 if (!asWritten) {
                     checked.push_back(rowId);
@@ -618,6 +621,7 @@ void EventLog::reset()
 {
     awaitLoad();
     m_events.clear();
+    m_texts.clear();
     m_identities.clear();
     m_unsaved.clear();
     m_rewriteAll = true;

@@ -231,6 +231,9 @@ private:
     // The seed mark's stored text still to write (empty: forget it).
     std::optional<std::string> m_seedEntry;
     HybridClock m_hlc;
+    // The texts of the events read from the store; only m_events refers to
+    // it, so it goes after them (and with them, when they are dropped).
+    TextArena m_texts;
     std::vector<Event> m_events;
     std::vector<std::pair<std::string, double>> m_heads;
     std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> m_headIndex;
