@@ -383,6 +383,20 @@ std::size_t compactValueEnd(std::string_view text, std::size_t pos, const QuoteM
     return none;
 }
 
+// The text member opened just before pos, up to its closing quote, into
+// span; pos then stands on that quote.
+template <class Span>
+[[gnu::always_inline]] inline bool closeText(const QuoteMasks& masks, std::size_t& pos, Span& span)
+{
+    const std::size_t close = masks.next(pos);
+    if (close == QuoteMasks::none)
+        return false;
+    span.begin = static_cast<std::uint32_t>(pos);
+    span.size = static_cast<std::uint32_t>(close - pos);
+    pos = close;
+    return true;
+}
+
 } // namespace
 
 std::optional<Event> eventFromAppendLayout(std::string_view text, std::vector<JsonMemberView>* payloadMembers,
@@ -397,17 +411,6 @@ std::optional<Event> eventFromAppendLayout(std::string_view text, std::vector<Js
     if (!holdsAt(text, 0, R"({"device_id":")") || !maskQuotes(text, masks))
         return std::nullopt;
     std::size_t pos = 14;
-    // The text member opened just before pos, up to its closing quote; then
-    // pos stands on that quote.
-    const auto textTo = [&](Event::Span& span) {
-        const std::size_t close = masks.next(pos);
-        if (close == none)
-            return false;
-        span.begin = static_cast<std::uint32_t>(pos);
-        span.size = static_cast<std::uint32_t>(close - pos);
-        pos = close;
-        return true;
-    };
     const auto opens = [&](const auto& open) {
         if (!holdsAt(text, pos, open))
             return false;
@@ -416,22 +419,33 @@ std::optional<Event> eventFromAppendLayout(std::string_view text, std::vector<Js
     };
 
     Event event;
-    if (!textTo(event.m_deviceId) || event.m_deviceId.size == 0 || !opens(R"(","seq":)"))
+    if (!closeText(masks, pos, event.m_deviceId) || event.m_deviceId.size == 0 || !opens(R"(","seq":)"))
         return std::nullopt;
-    const std::size_t seqEnd = scalarEnd(text, pos);
-    if (seqEnd == none || jsonKind(text.substr(pos, seqEnd - pos)) != JsonKind::Number)
-        return std::nullopt;
-    event.m_seq = jsonNumber(text.substr(pos, seqEnd - pos));
+    // A device numbers its events 1, 2, 3...: digits alone are read here.
+    std::uint64_t digits = 0;
+    std::size_t seqEnd = pos;
+    while (seqEnd < pos + 15 && seqEnd < text.size() && text[seqEnd] >= '0' && text[seqEnd] <= '9')
+        digits = digits * 10 + static_cast<std::uint64_t>(text[seqEnd++] - '0');
+    if (seqEnd > pos && seqEnd < text.size() && text[seqEnd] == ',' &&
+        (text[pos] != '0' || seqEnd == pos + 1)) {
+        event.m_seq = static_cast<double>(digits);
+    } else {
+        seqEnd = scalarEnd(text, pos);
+        const std::string_view seq(text.data() + pos, seqEnd == none ? 0 : seqEnd - pos);
+        if (seqEnd == none || jsonKind(seq) != JsonKind::Number)
+            return std::nullopt;
+        event.m_seq = jsonNumber(seq);
+    }
     pos = seqEnd;
     // Beyond 2^53 - 1 a device's next number would equal it (see eventFromScannedText).
     if (!std::isfinite(event.m_seq) || event.m_seq > static_cast<double>(maxSafeInteger))
         return std::nullopt;
-    if (!opens(R"(,"hlc":")") || !textTo(event.m_hlc) || !opens(R"(","type":")") || !textTo(event.m_type) ||
-        event.m_type.size == 0 || !opens(R"(","v":)"))
+    if (!opens(R"(,"hlc":")") || !closeText(masks, pos, event.m_hlc) || !opens(R"(","type":")") ||
+        !closeText(masks, pos, event.m_type) || event.m_type.size == 0 || !opens(R"(","v":)"))
         return std::nullopt;
     if (pos = scalarEnd(text, pos); pos == none)
         return std::nullopt;
-    if (!opens(R"(,"entity_id":")") || !textTo(event.m_entityId) || !opens(R"(","payload":{)"))
+    if (!opens(R"(,"entity_id":")") || !closeText(masks, pos, event.m_entityId) || !opens(R"(","payload":{)"))
         return std::nullopt;
 
     // The payload's members, each `"name":value`, up to the brace that
@@ -461,10 +475,12 @@ std::optional<Event> eventFromAppendLayout(std::string_view text, std::vector<Js
                 return std::nullopt;
             if (few) {
                 // A repeated name keeps its first place and takes the last value, as jsonMembers reads it.
-                const std::string_view name = text.substr(pos + 1, nameEnd - pos - 1);
+                const char* name = text.data() + pos + 1;
+                const std::size_t nameSize = nameEnd - pos - 1;
                 Located* same = nullptr;
                 for (std::size_t i = 0; i < count && same == nullptr; ++i)
-                    if (text.substr(located[i].name, located[i].nameSize) == name)
+                    if (located[i].nameSize == nameSize && nameSize > 0 && text[located[i].name] == name[0] &&
+                        std::memcmp(text.data() + located[i].name, name, nameSize) == 0)
                         same = &located[i];
                 if (same != nullptr) {
                     same->value = valueBegin;
@@ -472,7 +488,7 @@ std::optional<Event> eventFromAppendLayout(std::string_view text, std::vector<Js
                 } else if (count == fewMembers) {
                     few = false;
                 } else {
-                    located[count++] = {pos + 1, name.size(), valueBegin, valueEnd - valueBegin};
+                    located[count++] = {pos + 1, nameSize, valueBegin, valueEnd - valueBegin};
                 }
             }
             pos = valueEnd;
@@ -587,8 +603,8 @@ void HybridClock::observe(std::string_view stamp)
     // start reads one for every event of the log.
     if (stamp.size() > 14 && stamp[9] == '-' && stamp[14] == '-') {
         // Digits only between them: the dashes are the first two.
-        const std::int64_t millis = parseBase36(stamp.substr(0, 9));
-        const std::int64_t counter = parseBase36(stamp.substr(10, 4));
+        const std::int64_t millis = parseBase36({stamp.data(), 9});
+        const std::int64_t counter = parseBase36({stamp.data() + 10, 4});
         if (millis >= 0 && counter >= 0) {
             observeParts(millis, counter);
             return;
