@@ -6,6 +6,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ht {
 
@@ -26,15 +31,21 @@ std::int64_t parseBase36(std::string_view text)
     // Ten digits stay below 36^10, far below the limit: a stamp's parts,
     // read for every event at start, need no check per digit.
     const bool small = text.size() <= 10;
+    // A digit's value by its byte, -1 for every other byte: one load a digit.
+    static constexpr auto digits = [] {
+        std::array<std::int8_t, 256> table{};
+        table.fill(-1);
+        for (int i = 0; i < 10; ++i)
+            table['0' + i] = static_cast<std::int8_t>(i);
+        for (int i = 0; i < 26; ++i) {
+            table['a' + i] = static_cast<std::int8_t>(10 + i);
+            table['A' + i] = static_cast<std::int8_t>(10 + i);
+        }
+        return table;
+    }();
     std::int64_t value = 0;
     for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'z')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'Z')
-            digit = c - 'A' + 10;
+        const int digit = digits[static_cast<unsigned char>(c)];
         if (digit < 0)
             return -1;
         if (!small && value > (maxSafeInteger - digit) / 36)
@@ -66,14 +77,83 @@ std::string Event::identityKey() const
     return ht::identityKey(deviceId(), m_seq);
 }
 
+char* TextArena::allocate(std::size_t size)
+{
+    // Blocks below the allocator's threshold for a mapping of their own, so
+    // that they come from the heap and its huge pages.
+    constexpr std::size_t blockSize = 64 * 1024;
+    if (size > m_left) {
+        const std::size_t bytes = std::max(blockSize, size);
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+        m_next = m_blocks.back().get();
+        m_left = bytes;
+    }
+    char* room = m_next;
+    m_next += size;
+    m_left -= size;
+    return room;
+}
+
+void TextArena::clear()
+{
+    m_blocks.clear();
+    m_next = nullptr;
+    m_left = 0;
+}
+
+void Event::keepText(std::string_view text, TextArena* arena)
+{
+    char* room = nullptr;
+    if (!text.empty()) {
+        room = arena != nullptr ? arena->allocate(text.size()) : new char[text.size()];
+        std::memcpy(room, text.data(), text.size());
+    }
+    if (m_ownsText)
+        delete[] m_text;
+    m_text = room;
+    m_textSize = static_cast<std::uint32_t>(text.size());
+    m_ownsText = arena == nullptr && room != nullptr;
+}
+
 Event::Event(const Event& other)
-    : m_text(other.m_textSize > 0 ? std::make_unique_for_overwrite<char[]>(other.m_textSize) : nullptr),
-      m_textSize(other.m_textSize), m_deviceId(other.m_deviceId), m_hlc(other.m_hlc), m_type(other.m_type),
-      m_entityId(other.m_entityId), m_payload(other.m_payload), m_seq(other.m_seq),
+    : m_deviceId(other.m_deviceId), m_hlc(other.m_hlc), m_type(other.m_type), m_entityId(other.m_entityId),
+      m_payload(other.m_payload), m_seq(other.m_seq),
       m_decoded(other.m_decoded ? std::make_unique<Decoded>(*other.m_decoded) : nullptr)
 {
-    if (m_textSize > 0)
-        std::memcpy(m_text.get(), other.m_text.get(), m_textSize);
+    keepText(other.text());
+}
+
+Event::Event(Event&& other) noexcept
+    : m_text(std::exchange(other.m_text, nullptr)), m_textSize(std::exchange(other.m_textSize, 0)),
+      m_ownsText(std::exchange(other.m_ownsText, false)), m_deviceId(other.m_deviceId), m_hlc(other.m_hlc),
+      m_type(other.m_type), m_entityId(other.m_entityId), m_payload(other.m_payload), m_seq(other.m_seq),
+      m_decoded(std::move(other.m_decoded))
+{
+}
+
+Event& Event::operator=(Event&& other) noexcept
+{
+    if (this != &other) {
+        if (m_ownsText)
+            delete[] m_text;
+        m_text = std::exchange(other.m_text, nullptr);
+        m_textSize = std::exchange(other.m_textSize, 0);
+        m_ownsText = std::exchange(other.m_ownsText, false);
+        m_deviceId = other.m_deviceId;
+        m_hlc = other.m_hlc;
+        m_type = other.m_type;
+        m_entityId = other.m_entityId;
+        m_payload = other.m_payload;
+        m_seq = other.m_seq;
+        m_decoded = std::move(other.m_decoded);
+    }
+    return *this;
+}
+
+Event::~Event()
+{
+    if (m_ownsText)
+        delete[] m_text;
 }
 
 Event& Event::operator=(const Event& other)
@@ -127,9 +207,7 @@ std::optional<Event> eventFromScannedText(std::string_view text, std::span<const
 
     Event event;
     event.m_seq = seq;
-    event.m_textSize = static_cast<std::uint32_t>(text.size());
-    event.m_text = std::make_unique_for_overwrite<char[]>(text.size());
-    std::memcpy(event.m_text.get(), text.data(), text.size());
+    event.keepText(text);
     const auto textField = [&](int index, int slot, Event::Span& span) {
         const std::string_view value = raw(index);
         if (value.empty() || value.front() != '"')
@@ -155,6 +233,287 @@ std::optional<Event> eventFromScannedText(std::string_view text, std::span<const
     return event;
 }
 
+namespace {
+
+// Where the quotes of a text stand, a bit per byte, 64 bytes a word. Events
+// are a few hundred bytes; longer texts take the general way.
+struct QuoteMasks
+{
+    static constexpr std::size_t maxWords = 64;
+    std::uint64_t words[maxWords];
+    std::size_t count = 0;
+
+    static constexpr std::size_t none = std::string_view::npos;
+
+    // The first quote at or after pos, or none.
+    std::size_t next(std::size_t pos) const
+    {
+        std::size_t word = pos >> 6;
+        if (word >= count)
+            return none;
+        std::uint64_t bits = words[word] & (~std::uint64_t{0} << (pos & 63));
+        while (bits == 0) {
+            if (++word == count)
+                return none;
+            bits = words[word];
+        }
+        return (word << 6) + static_cast<std::size_t>(__builtin_ctzll(bits));
+    }
+};
+
+struct ByteMasks
+{
+    std::uint64_t quotes = 0;
+    std::uint64_t backslashes = 0;
+};
+
+ByteMasks byteMasks(const char* at)
+{
+    ByteMasks masks;
+#if defined(__SSE2__)
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+        const auto bits = [i](__m128i found) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(found))) << (16 * i);
+        };
+        masks.quotes |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
+        masks.backslashes |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        masks.quotes |= static_cast<std::uint64_t>(at[i] == '"') << i;
+        masks.backslashes |= static_cast<std::uint64_t>(at[i] == '\\') << i;
+    }
+#endif
+    return masks;
+}
+
+// Fills the masks; false when the text holds a backslash (a quote may then
+// be part of a text), is too long for them or shorter than one block.
+bool maskQuotes(std::string_view text, QuoteMasks& masks)
+{
+    const std::size_t size = text.size();
+    if (size > QuoteMasks::maxWords * 64 || size < 64)
+        return false;
+    std::uint64_t backslashes = 0;
+    std::size_t block = 0;
+    for (; block + 64 <= size; block += 64) {
+        const ByteMasks found = byteMasks(text.data() + block);
+        masks.words[masks.count++] = found.quotes;
+        backslashes |= found.backslashes;
+    }
+    if (block < size) {
+        // The last 64 bytes, shifted past those already seen.
+        const ByteMasks found = byteMasks(text.data() + size - 64);
+        const std::size_t seen = block + 64 - size;
+        masks.words[masks.count++] = found.quotes >> seen;
+        backslashes |= found.backslashes >> seen;
+    }
+    return backslashes == 0;
+}
+
+// Whether the text holds `open` (4 to 16 bytes) at pos: two overlapping
+// loads a side instead of a call.
+template <std::size_t N> bool holdsAt(std::string_view text, std::size_t pos, const char (&open)[N])
+{
+    constexpr std::size_t size = N - 1;
+    static_assert(size >= 4 && size <= 16);
+    if (pos + size > text.size())
+        return false;
+    const char* at = text.data() + pos;
+    if constexpr (size >= 8) {
+        std::uint64_t a[2], b[2];
+        std::memcpy(&a[0], at, 8);
+        std::memcpy(&a[1], at + size - 8, 8);
+        std::memcpy(&b[0], open, 8);
+        std::memcpy(&b[1], open + size - 8, 8);
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+    } else {
+        std::uint32_t a[2], b[2];
+        std::memcpy(&a[0], at, 4);
+        std::memcpy(&a[1], at + size - 4, 4);
+        std::memcpy(&b[0], open, 4);
+        std::memcpy(&b[1], open + size - 4, 4);
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+    }
+}
+
+// Where the number or literal at pos ends in compact text: at the ',' or
+// '}' after it; none when a byte of another value comes first.
+std::size_t scalarEnd(std::string_view text, std::size_t pos)
+{
+    const std::size_t begin = pos;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c == ',' || c == '}')
+            return pos > begin ? pos : QuoteMasks::none;
+        if (c == '"' || c == '{' || c == '[' || c == ']' || c == ':' || c == ' ')
+            return QuoteMasks::none;
+    }
+    return QuoteMasks::none;
+}
+
+// Where the value at pos ends in compact text without a backslash; none
+// when it cannot tell.
+std::size_t compactValueEnd(std::string_view text, std::size_t pos, const QuoteMasks& masks)
+{
+    constexpr std::size_t none = QuoteMasks::none;
+    if (pos >= text.size())
+        return none;
+    const char first = text[pos];
+    if (first == '"') {
+        const std::size_t close = masks.next(pos + 1);
+        return close == none ? none : close + 1;
+    }
+    if (first != '{' && first != '[')
+        return scalarEnd(text, pos);
+    int depth = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c == '"') {
+            if (pos = masks.next(pos + 1); pos == none)
+                return none;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return pos + 1;
+        }
+        ++pos;
+    }
+    return none;
+}
+
+// The text member opened just before pos, up to its closing quote, into
+// span; pos then stands on that quote.
+template <class Span>
+[[gnu::always_inline]] inline bool closeText(const QuoteMasks& masks, std::size_t& pos, Span& span)
+{
+    const std::size_t close = masks.next(pos);
+    if (close == QuoteMasks::none)
+        return false;
+    span.begin = static_cast<std::uint32_t>(pos);
+    span.size = static_cast<std::uint32_t>(close - pos);
+    pos = close;
+    return true;
+}
+
+} // namespace
+
+std::optional<Event> eventFromAppendLayout(std::string_view text, std::vector<JsonMemberView>* payloadMembers,
+                                           TextArena* arena)
+{
+    // What append writes; a vouched text was valid JSON when it was stored,
+    // so only where each member stands is left to find.
+    constexpr std::size_t none = QuoteMasks::none;
+    if (payloadMembers != nullptr)
+        payloadMembers->clear();
+    QuoteMasks masks;
+    if (!holdsAt(text, 0, R"({"device_id":")") || !maskQuotes(text, masks))
+        return std::nullopt;
+    std::size_t pos = 14;
+    const auto opens = [&](const auto& open) {
+        if (!holdsAt(text, pos, open))
+            return false;
+        pos += sizeof open - 1;
+        return true;
+    };
+
+    Event event;
+    if (!closeText(masks, pos, event.m_deviceId) || event.m_deviceId.size == 0 || !opens(R"(","seq":)"))
+        return std::nullopt;
+    // A device numbers its events 1, 2, 3...: digits alone are read here.
+    std::uint64_t digits = 0;
+    std::size_t seqEnd = pos;
+    while (seqEnd < pos + 15 && seqEnd < text.size() && text[seqEnd] >= '0' && text[seqEnd] <= '9')
+        digits = digits * 10 + static_cast<std::uint64_t>(text[seqEnd++] - '0');
+    if (seqEnd > pos && seqEnd < text.size() && text[seqEnd] == ',' &&
+        (text[pos] != '0' || seqEnd == pos + 1)) {
+        event.m_seq = static_cast<double>(digits);
+    } else {
+        seqEnd = scalarEnd(text, pos);
+        const std::string_view seq(text.data() + pos, seqEnd == none ? 0 : seqEnd - pos);
+        if (seqEnd == none || jsonKind(seq) != JsonKind::Number)
+            return std::nullopt;
+        event.m_seq = jsonNumber(seq);
+    }
+    pos = seqEnd;
+    // Beyond 2^53 - 1 a device's next number would equal it (see eventFromScannedText).
+    if (!std::isfinite(event.m_seq) || event.m_seq > static_cast<double>(maxSafeInteger))
+        return std::nullopt;
+    if (!opens(R"(,"hlc":")") || !closeText(masks, pos, event.m_hlc) || !opens(R"(","type":")") ||
+        !closeText(masks, pos, event.m_type) || event.m_type.size == 0 || !opens(R"(","v":)"))
+        return std::nullopt;
+    if (pos = scalarEnd(text, pos); pos == none)
+        return std::nullopt;
+    if (!opens(R"(,"entity_id":")") || !closeText(masks, pos, event.m_entityId) || !opens(R"(","payload":{)"))
+        return std::nullopt;
+
+    // The payload's members, each `"name":value`, up to the brace that
+    // closes it, which must be the last but one byte: nothing may follow
+    // the payload in the envelope.
+    const std::size_t payloadBegin = pos - 1;
+    struct Located
+    {
+        std::size_t name, nameSize, value, valueSize;
+    };
+    constexpr std::size_t fewMembers = 16;
+    Located located[fewMembers];
+    std::size_t count = 0;
+    bool few = true;
+    if (pos >= text.size())
+        return std::nullopt;
+    if (text[pos] != '}') {
+        while (true) {
+            if (pos >= text.size() || text[pos] != '"')
+                return std::nullopt;
+            const std::size_t nameEnd = masks.next(pos + 1);
+            if (nameEnd == none || nameEnd + 1 >= text.size() || text[nameEnd + 1] != ':')
+                return std::nullopt;
+            const std::size_t valueBegin = nameEnd + 2;
+            const std::size_t valueEnd = compactValueEnd(text, valueBegin, masks);
+            if (valueEnd == none || valueEnd >= text.size())
+                return std::nullopt;
+            if (few) {
+                // A repeated name keeps its first place and takes the last value, as jsonMembers reads it.
+                const char* name = text.data() + pos + 1;
+                const std::size_t nameSize = nameEnd - pos - 1;
+                Located* same = nullptr;
+                for (std::size_t i = 0; i < count && same == nullptr; ++i)
+                    if (located[i].nameSize == nameSize && nameSize > 0 && text[located[i].name] == name[0] &&
+                        std::memcmp(text.data() + located[i].name, name, nameSize) == 0)
+                        same = &located[i];
+                if (same != nullptr) {
+                    same->value = valueBegin;
+                    same->valueSize = valueEnd - valueBegin;
+                } else if (count == fewMembers) {
+                    few = false;
+                } else {
+                    located[count++] = {pos + 1, nameSize, valueBegin, valueEnd - valueBegin};
+                }
+            }
+            pos = valueEnd;
+            if (text[pos] == '}')
+                break;
+            if (text[pos] != ',')
+                return std::nullopt;
+            ++pos;
+        }
+    }
+    if (pos + 2 != text.size() || text.back() != '}')
+        return std::nullopt;
+    event.m_payload.begin = static_cast<std::uint32_t>(payloadBegin);
+    event.m_payload.size = static_cast<std::uint32_t>(pos + 1 - payloadBegin);
+    event.keepText(text, arena);
+    if (payloadMembers != nullptr && few) {
+        // Views into the event's own copy of the text.
+        const char* own = event.m_text;
+        for (std::size_t i = 0; i < count; ++i)
+            payloadMembers->push_back({{own + located[i].name, located[i].nameSize},
+                                       {own + located[i].value, located[i].valueSize}});
+    }
+    return event;
+}
+
 std::optional<Event> eventFromJson(const Json& object)
 {
     if (!object.is_object())
@@ -175,8 +534,11 @@ std::optional<Event> eventFromStoredText(std::string_view text, int maxDepth)
     return eventFromScannedText(text, members);
 }
 
-std::optional<Event> eventFromWrittenText(std::string_view text, int maxDepth)
+std::optional<Event> eventFromWrittenText(std::string_view text, int maxDepth,
+                                          std::vector<JsonMemberView>* payloadMembers, TextArena* arena)
 {
+    if (std::optional<Event> event = eventFromAppendLayout(text, payloadMembers, arena))
+        return event;
     auto members = envelopeMembers();
     if (!locateMembers(text, members))
         return eventFromStoredText(text, maxDepth);
@@ -241,8 +603,8 @@ void HybridClock::observe(std::string_view stamp)
     // start reads one for every event of the log.
     if (stamp.size() > 14 && stamp[9] == '-' && stamp[14] == '-') {
         // Digits only between them: the dashes are the first two.
-        const std::int64_t millis = parseBase36(stamp.substr(0, 9));
-        const std::int64_t counter = parseBase36(stamp.substr(10, 4));
+        const std::int64_t millis = parseBase36({stamp.data(), 9});
+        const std::int64_t counter = parseBase36({stamp.data() + 10, 4});
         if (millis >= 0 && counter >= 0) {
             observeParts(millis, counter);
             return;

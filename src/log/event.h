@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ht {
 
@@ -34,6 +35,27 @@ struct EventDraft
     bool operator==(const EventDraft&) const = default;
 };
 
+// Room for the texts of many events read together, cut from large blocks
+// instead of one allocation each. An event whose text was placed here
+// refers to it, so it must outlive every such event; copies of the event
+// hold their own text.
+class TextArena final
+{
+public:
+    TextArena() = default;
+    TextArena(const TextArena&) = delete;
+    TextArena& operator=(const TextArena&) = delete;
+
+    // Room for `size` bytes, where they stay until clear().
+    char* allocate(std::size_t size);
+    void clear();
+
+private:
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_next = nullptr;
+    std::size_t m_left = 0;
+};
+
 // One immutable record of the log: its compact JSON text, exactly as it was
 // made or read (every key, also unknown ones, in its original order, so the
 // event is written back unchanged), and where in that text its envelope
@@ -46,9 +68,9 @@ public:
     Event() = default;
     Event(const Event& other);
     Event& operator=(const Event& other);
-    Event(Event&&) noexcept = default;
-    Event& operator=(Event&&) noexcept = default;
-    ~Event() = default;
+    Event(Event&& other) noexcept;
+    Event& operator=(Event&& other) noexcept;
+    ~Event();
 
     std::string_view deviceId() const { return field(m_deviceId, 0); }
     // A JSON number; whole and >= 1 for events this system makes.
@@ -61,7 +83,7 @@ public:
     std::string_view payloadText() const;
     // The payload as a value, read from the text on each call.
     Json payload() const;
-    std::string_view text() const { return {m_text.get(), m_textSize}; }
+    std::string_view text() const { return {m_text, m_textSize}; }
 
     // device_id "/" seq, the event's identity on every device.
     std::string identityKey() const;
@@ -69,6 +91,9 @@ public:
 private:
     friend std::optional<Event> eventFromScannedText(std::string_view text,
                                                      std::span<const JsonMemberSpan> members, bool escapes);
+    friend std::optional<Event> eventFromAppendLayout(std::string_view text,
+                                                      std::vector<JsonMemberView>* payloadMembers,
+                                                      TextArena* arena);
 
     struct Span
     {
@@ -86,11 +111,15 @@ private:
     {
         if (m_decoded && (m_decoded->present & (1u << index)) != 0)
             return m_decoded->fields[index];
-        return {m_text.get() + span.begin, span.size};
+        return {m_text + span.begin, span.size};
     }
 
-    std::unique_ptr<char[]> m_text;
+    // Copies the text into storage of its own, or into the arena when given.
+    void keepText(std::string_view text, TextArena* arena = nullptr);
+
+    const char* m_text = nullptr;
     std::uint32_t m_textSize = 0;
+    bool m_ownsText = false; // else it lies in a TextArena
     Span m_deviceId;
     Span m_hlc;
     Span m_type;
@@ -110,8 +139,20 @@ std::optional<Event> eventFromStoredText(std::string_view text, int maxDepth = 2
 // The same for a stored event's text that the store vouches is exactly as
 // it was written (and so was checked then): its members are only located,
 // which takes a fraction of the full check; text in which they cannot be
-// located gets the full check after all.
-std::optional<Event> eventFromWrittenText(std::string_view text, int maxDepth = 256);
+// located gets the full check after all. `payloadMembers`, when given, is
+// filled as plainMembers fills it, with views into the event's text, when
+// the members were found on the way (else left empty).
+// With `arena`, the text of an event laid out as append writes it is kept there.
+std::optional<Event> eventFromWrittenText(std::string_view text, int maxDepth = 256,
+                                          std::vector<JsonMemberView>* payloadMembers = nullptr,
+                                          TextArena* arena = nullptr);
+// The same for a vouched text laid out exactly as append writes an event
+// (those members in that order, compact, no backslash): its fields are found
+// from where its quotes stand. nullopt for any other text, which is no
+// refusal: eventFromWrittenText then takes the general way.
+std::optional<Event> eventFromAppendLayout(std::string_view text,
+                                           std::vector<JsonMemberView>* payloadMembers = nullptr,
+                                           TextArena* arena = nullptr);
 // The same for a line of an exchange file: the text kept is the line as
 // writeJson writes what it holds. `header`, when given, tells whether the
 // line is an object with a truthy "_meta": the file's header, no event.

@@ -203,14 +203,14 @@ thread_local const EventLog* loadingHere = nullptr;
 
 } // namespace
 
-void EventLog::load(const std::function<void()>& then)
+void EventLog::load(const std::function<void()>& then, const ReadVisitor& eachRead)
 {
     if (loaded())
         throw std::logic_error("the log is loaded already");
     loadingHere = this;
     std::exception_ptr failure;
     try {
-        readStore();
+        readStore(eachRead);
         if (then)
             then();
     } catch (const std::exception& error) {
@@ -220,8 +220,10 @@ void EventLog::load(const std::function<void()>& then)
         failure = std::current_exception();
         m_loadFailure = "the stored log cannot be read";
     }
-    if (failure)
+    if (failure) {
         m_events.clear();
+        m_texts.clear();
+    }
     loadingHere = nullptr;
     {
         const std::lock_guard lock(m_loadMutex);
@@ -271,7 +273,7 @@ void EventLog::raiseHead(std::string_view deviceId, double seq)
     }
 }
 
-void EventLog::readStore()
+void EventLog::readStore(const ReadVisitor& eachRead)
 {
     // Both throw when the store cannot be read: starting empty over a log
     // that is there would let the next write build on a wrong picture.
@@ -298,18 +300,29 @@ void EventLog::readStore()
         }
     };
     // Each row is read into its event straight from the database's buffer.
+    std::vector<JsonMemberView> payloadMembers;
+    m_readCount = 0;
     const StoredEvents stored = m_store.readEvents(
         [&](std::int64_t rowId, std::string_view text, bool asWritten) {
             ++rowCount;
             // Every stored text was checked strictly when it was taken in;
             // only one the store cannot vouch for is checked so again.
-            std::optional<Event> event = asWritten ? eventFromWrittenText(text, lineMaxDepth)
-                                                   : eventFromStoredText(text, lineMaxDepth);
+            std::optional<Event> event =
+                asWritten
+                    ? eventFromWrittenText(text, lineMaxDepth, eachRead ? &payloadMembers : nullptr, &m_texts)
+                    : eventFromStoredText(text, lineMaxDepth);
             if (event) {
-                if (!asWritten)
+                if (!asWritten) {
                     checked.push_back(rowId);
-                if (admit(*event))
+                    payloadMembers.clear();
+                }
+                if (admit(*event)) {
+                    if (eachRead) {
+                        eachRead(*event, payloadMembers);
+                        ++m_readCount;
+                    }
                     m_events.push_back(std::move(*event));
+                }
             } else {
                 unreadable.push_back(rowId);
             }
@@ -348,10 +361,12 @@ void EventLog::readStore()
         m_damageRecorded = recorded;
         std::cerr << "harrowtally: the stored event log is damaged: " << damage << '\n';
     }
-    sortEvents(0);
+    m_readInOrder = sortEvents(0);
 
-    if (legacy && !legacy->empty())
+    if (legacy && !legacy->empty()) {
         loadLegacy(*legacy);
+        m_readInOrder = false;
+    }
     if (m_events.capacity() < m_events.size() + 1024)
         m_events.reserve(m_events.size() + m_events.size() / 8 + 1024);
 }
@@ -480,16 +495,21 @@ bool EventLog::saveFoldedState(std::string_view state)
     return m_store.saveState(state, static_cast<std::int64_t>(m_events.size()));
 }
 
-void EventLog::sortEvents(std::size_t firstNew)
+bool EventLog::sortEvents(std::size_t firstNew)
 {
+    bool kept = true;
     const auto middle = m_events.begin() + static_cast<std::ptrdiff_t>(firstNew);
-    if (!std::is_sorted(middle, m_events.end(), eventLess))
+    if (!std::is_sorted(middle, m_events.end(), eventLess)) {
         std::stable_sort(middle, m_events.end(), eventLess);
+        kept = false;
+    }
     // New events usually belong after the old ones; merge only when they do not.
     if (firstNew > 0 && middle != m_events.end() && eventLess(*middle, *(middle - 1))) {
         std::inplace_merge(m_events.begin(), middle, m_events.end(), eventLess);
         ++m_orderEpoch;
+        kept = false;
     }
+    return kept;
 }
 
 std::vector<Event> EventLog::append(const std::vector<EventDraft>& drafts)
@@ -601,6 +621,7 @@ void EventLog::reset()
 {
     awaitLoad();
     m_events.clear();
+    m_texts.clear();
     m_identities.clear();
     m_unsaved.clear();
     m_rewriteAll = true;

@@ -86,7 +86,19 @@ public:
     // but deviceId(), loaded(), subscribe() and notify() waits. Once only.
     // Rethrows what the read or `then` threw; the log then stays empty and
     // refuses to write, so nothing is written over a log it could not read.
-    void load(const std::function<void()>& then = {});
+    // `eachRead` is told of each stored event as the log takes it in, in
+    // the order read, with its payload's members when the reader found them
+    // on the way (else none), so that a fold can be made during the read.
+    using ReadVisitor =
+        std::function<void(const Event& event, std::span<const JsonMemberView> payloadMembers)>;
+    void load(const std::function<void()>& then = {}, const ReadVisitor& eachRead = {});
+    // Whether all() holds exactly the events load() told eachRead of, in
+    // that order: nothing was sorted in among them or added since.
+    bool holdsReadOrder() const
+    {
+        awaitLoad();
+        return m_readInOrder && m_events.size() == m_readCount;
+    }
     // True once load() has ended, well or not: nothing will wait.
     bool loaded() const { return m_loaded.load(std::memory_order_acquire); }
 
@@ -194,7 +206,7 @@ private:
             waitForLoad();
     }
     void waitForLoad() const;
-    void readStore();
+    void readStore(const ReadVisitor& eachRead = {});
     // Writes what the store lacks and, after it, `fresh`: events about to
     // join the log.
     bool persist(std::span<const Event> fresh);
@@ -208,7 +220,8 @@ private:
     void keepNew(std::vector<Event>& events);
     // Appends admitted events and sorts them in.
     void join(std::vector<Event>& events);
-    void sortEvents(std::size_t firstNew);
+    // False when it had to change the order of the events from firstNew on.
+    bool sortEvents(std::size_t firstNew);
     void raiseHead(std::string_view deviceId, double seq);
 
     LogStore& m_store;
@@ -218,6 +231,9 @@ private:
     // The seed mark's stored text still to write (empty: forget it).
     std::optional<std::string> m_seedEntry;
     HybridClock m_hlc;
+    // The texts of the events read from the store; only m_events refers to
+    // it, so it goes after them (and with them, when they are dropped).
+    TextArena m_texts;
     std::vector<Event> m_events;
     std::vector<std::pair<std::string, double>> m_heads;
     std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> m_headIndex;
@@ -230,6 +246,9 @@ private:
     bool m_dropLegacy = false;
     std::optional<std::pair<std::string, std::string>> m_legacyBackup;
     std::uint64_t m_orderEpoch = 0;
+    // The events the last read told of, and whether they stand in all() as read.
+    std::size_t m_readCount = 0;
+    bool m_readInOrder = false;
     // The digest of the first m_digestCount events, as they stood at
     // m_digestEpoch: a start reads it, a quit extends it by what came since.
     mutable std::uint64_t m_digest = 0;

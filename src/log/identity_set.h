@@ -58,6 +58,7 @@ public:
     {
         m_index.clear();
         m_devices.clear();
+        m_last = 0;
     }
 
 private:
@@ -65,20 +66,31 @@ private:
 
     struct Device
     {
+        std::string id;
         std::vector<bool> bits;
         std::unordered_set<double> sparse;
     };
 
     Device& deviceOf(std::string_view deviceId)
     {
-        if (const auto it = m_index.find(deviceId); it != m_index.end())
+        // A log is mostly long runs of one device's events: the device of
+        // the last insert is found without hashing its id.
+        if (m_last < m_devices.size() && m_devices[m_last].id == deviceId)
+            return m_devices[m_last];
+        if (const auto it = m_index.find(deviceId); it != m_index.end()) {
+            m_last = it->second;
             return m_devices[it->second];
+        }
+        m_last = m_devices.size();
         m_index.emplace(std::string(deviceId), m_devices.size());
-        return m_devices.emplace_back();
+        Device& device = m_devices.emplace_back();
+        device.id = deviceId;
+        return device;
     }
 
     std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> m_index;
     std::vector<Device> m_devices;
+    std::size_t m_last = 0;
 };
 
 } // namespace ht

@@ -1657,6 +1657,30 @@ void jsonMembers(std::string_view object, std::vector<JsonMember>& out)
     }
 }
 
+bool plainMembers(std::string_view object, std::vector<JsonMemberView>& out)
+{
+    out.clear();
+    constexpr std::size_t fewMembers = 16;
+    bool few = true;
+    const bool plain =
+        walkPlainObject(object, [&](std::string_view name, std::size_t begin, std::size_t end) {
+            if (!few)
+                return;
+            const std::string_view value = object.substr(begin, end - begin);
+            for (JsonMemberView& member : out) {
+                if (member.name == name) {
+                    member.value = value;
+                    return;
+                }
+            }
+            if (out.size() == fewMembers)
+                few = false;
+            else
+                out.push_back({name, value});
+        });
+    return plain && few;
+}
+
 void jsonElements(std::string_view array, std::vector<std::string_view>& out)
 {
     out.clear();

@@ -95,6 +95,17 @@ struct JsonMember
 // The members of an object's text, a repeated name keeping its first place
 // and its last value, as parseJson reads them.
 void jsonMembers(std::string_view object, std::vector<JsonMember>& out);
+// The same for an object's text without a backslash, whose names are then
+// the bytes between their quotes, so that none is copied: a fold reads the
+// payload of every event. False, with nothing in out to rely on, for text
+// with a backslash, with many members, or no object's text: jsonMembers
+// reads those.
+struct JsonMemberView
+{
+    std::string_view name;
+    std::string_view value;
+};
+bool plainMembers(std::string_view object, std::vector<JsonMemberView>& out);
 void jsonElements(std::string_view array, std::vector<std::string_view>& out);
 
 } // namespace ht

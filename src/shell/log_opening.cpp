@@ -153,16 +153,32 @@ void LogOpening::run(const std::string& path, const Clock& clock, Random& random
         // their fold, and the log need not be folded again. A log with a
         // saved state is no first start, and is not seeded: the seed would
         // tell the log's listeners, on this thread, of a log they are shown.
+        // Without a saved state the log is folded as it is read, each event
+        // while its text is at hand; the fold holds when the log ends up in
+        // the order it was read (as one device's log does).
         FoldedLog folded;
-        events.load([&] {
-            if (!handedOver)
-                seedIfEmpty(events, clock);
-            folded.eventCount = events.all().size();
-            folded.orderEpoch = events.orderEpoch();
-            folded.state = saved && events.textDigest() == savedDigest
-                               ? saved
-                               : std::make_shared<const FarmState>(foldEvents(events.all()));
-        });
+        std::optional<FarmState> readFold;
+        EventLog::ReadVisitor foldRead;
+        if (!saved) {
+            readFold = emptyFarmState();
+            foldRead = [&readFold](const Event& event, std::span<const JsonMemberView> payloadMembers) {
+                applyEvent(*readFold, event, payloadMembers);
+            };
+        }
+        events.load(
+            [&] {
+                if (!handedOver)
+                    seedIfEmpty(events, clock);
+                folded.eventCount = events.all().size();
+                folded.orderEpoch = events.orderEpoch();
+                if (saved && events.textDigest() == savedDigest)
+                    folded.state = saved;
+                else if (readFold && events.holdsReadOrder())
+                    folded.state = std::make_shared<const FarmState>(std::move(*readFold));
+                else
+                    folded.state = std::make_shared<const FarmState>(foldEvents(events.all()));
+            },
+            foldRead);
         if (handedOver) {
             m_fold.set_value(std::move(folded));
         } else {

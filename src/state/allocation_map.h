@@ -43,8 +43,29 @@ public:
     // Inserts at the end, or replaces in place when the id is present.
     Allocation& set(std::string id, Allocation value);
     bool erase(std::string_view id);
-    // For a change that keeps the date; a new date goes through set.
+    // For a change that keeps the date; a new date goes through set or update.
     Allocation* findToChange(std::string_view id) { return m_byId.find(id); }
+    // Changes the allocation of this id in place, or makes it at the end
+    // from Allocation{} with the id set; `change` may give it a new date.
+    // One lookup of the id, where find and set take three.
+    template <class Change> Allocation& update(std::string_view id, Change&& change)
+    {
+        bool added = false;
+        Allocation& held = m_byId.findOrAdd(id, added);
+        if (added) {
+            held.id = id;
+            change(held);
+            addToDay(held.date, held.id, true);
+            return held;
+        }
+        const std::string oldDate = held.date;
+        change(held);
+        if (oldDate != held.date) {
+            removeFromDay(oldDate, id);
+            addToDay(held.date, held.id, false);
+        }
+        return held;
+    }
 
     // The allocations of one day, or of the days from `from` to `to`
     // (DateKeys, both included), in the map's order.

@@ -74,24 +74,23 @@ Kind kindOf(std::string_view type)
 }
 
 // A payload object's members, read from the event's text. The fold reads
-// every event of a long log, so the members are views into the text and
-// the list is kept between events.
+// every event of a long log, so the members are views into the text (names
+// too, unless they hold escapes) and the lists are kept between events.
 class Payload final
 {
 public:
-    explicit Payload(std::string_view objectText) : m_members(buffer())
-    {
-        jsonMembers(objectText, m_members);
-    }
+    explicit Payload(std::string_view objectText) : m_members(read(objectText)) {}
+    // Members the log's reader found already.
+    explicit Payload(std::span<const JsonMemberView> members) : m_members(members) {}
     Payload(const Payload&) = delete;
     Payload& operator=(const Payload&) = delete;
 
-    const std::vector<JsonMember>& members() const { return m_members; }
+    std::span<const JsonMemberView> members() const { return m_members; }
 
     // Payloads are tiny, so a walk over the keys beats any index.
     std::optional<std::string_view> field(std::string_view key) const
     {
-        for (const JsonMember& member : m_members)
+        for (const JsonMemberView& member : m_members)
             if (member.name == key)
                 return member.value;
         return std::nullopt;
@@ -120,13 +119,20 @@ public:
     }
 
 private:
-    static std::vector<JsonMember>& buffer()
+    static std::span<const JsonMemberView> read(std::string_view objectText)
     {
-        thread_local std::vector<JsonMember> members;
-        return members;
+        thread_local std::vector<JsonMemberView> views;
+        if (plainMembers(objectText, views))
+            return views;
+        thread_local std::vector<JsonMember> decoded;
+        jsonMembers(objectText, decoded);
+        views.clear();
+        for (const JsonMember& member : decoded)
+            views.push_back({member.name, member.value});
+        return views;
     }
 
-    std::vector<JsonMember>& m_members;
+    std::span<const JsonMemberView> m_members;
 };
 
 // Whole-number entries only; anything else in the list is dropped.
@@ -160,7 +166,7 @@ void applyNormalDay(NormalDay& day, const Payload& payload)
         {"teaEnd", &NormalDay::teaEnd},     {"lunchStart", &NormalDay::lunchStart},
         {"lunchEnd", &NormalDay::lunchEnd}, {"end", &NormalDay::end},
     };
-    for (const JsonMember& entry : payload.members()) {
+    for (const JsonMemberView& entry : payload.members()) {
         if (jsonKind(entry.value) != JsonKind::Text)
             continue;
         for (const auto& slot : slots)
@@ -186,8 +192,8 @@ void planAllocation(FarmState& state, std::string_view id, const Payload& payloa
     std::optional<std::string> workerId;
     std::optional<std::string> nodeId;
     std::optional<std::string_view> thirds;
-    for (const JsonMember& entry : payload.members()) {
-        const std::string& key = entry.name;
+    for (const JsonMemberView& entry : payload.members()) {
+        const std::string_view key = entry.name;
         const JsonKind kind = jsonKind(entry.value);
         if (key == "thirds") {
             thirds = kind == JsonKind::Null ? std::nullopt : std::optional<std::string_view>(entry.value);
@@ -201,18 +207,16 @@ void planAllocation(FarmState& state, std::string_view id, const Payload& payloa
         }
     }
 
-    const Allocation* existing = state.allocations.find(id);
-    Allocation next = existing != nullptr ? *existing : Allocation{};
-    next.id = id;
-    if (date)
-        next.date = std::move(*date);
-    if (workerId)
-        next.workerId = std::move(*workerId);
-    if (nodeId)
-        next.nodeId = std::move(*nodeId);
-    if (thirds)
-        next.thirds = thirdsFrom(*thirds);
-    state.allocations.set(std::string(id), std::move(next));
+    state.allocations.update(id, [&](Allocation& next) {
+        if (date)
+            next.date = std::move(*date);
+        if (workerId)
+            next.workerId = std::move(*workerId);
+        if (nodeId)
+            next.nodeId = std::move(*nodeId);
+        if (thirds)
+            next.thirds = thirdsFrom(*thirds);
+    });
 }
 
 void moveWorker(FarmState& state, std::string_view id, const Payload& payload)
@@ -260,15 +264,11 @@ FarmState emptyFarmState()
     return state;
 }
 
-void applyEventText(FarmState& state, std::string_view type, std::string_view entityId,
-                    std::string_view payloadText, std::string_view stamp)
-{
-    const Kind kind = kindOf(type);
-    if (kind == Kind::Unknown)
-        return;
-    // Anything but an object reads as an empty one.
-    const Payload payload(jsonKind(payloadText) == JsonKind::Object ? payloadText : std::string_view("{}"));
+namespace {
 
+void applyKind(FarmState& state, Kind kind, std::string_view entityId, const Payload& payload,
+               std::string_view stamp)
+{
     switch (kind) {
     case Kind::Unknown:
         return;
@@ -349,13 +349,36 @@ void applyEventText(FarmState& state, std::string_view type, std::string_view en
         markAttendance(state, entityId, payload);
         return;
     case Kind::RowClosed:
-        if (!state.closedRows.contains(entityId))
-            state.closedRows.set(std::string(entityId), true);
+        state.closedRows.add(entityId, true);
         return;
     case Kind::RowReopened:
         state.closedRows.erase(entityId);
         return;
     }
+}
+
+} // namespace
+
+void applyEventText(FarmState& state, std::string_view type, std::string_view entityId,
+                    std::string_view payloadText, std::string_view stamp)
+{
+    const Kind kind = kindOf(type);
+    if (kind == Kind::Unknown)
+        return;
+    // Anything but an object reads as an empty one.
+    applyKind(state, kind, entityId,
+              Payload(jsonKind(payloadText) == JsonKind::Object ? payloadText : std::string_view("{}")),
+              stamp);
+}
+
+void applyEvent(FarmState& state, const Event& event, std::span<const JsonMemberView> payloadMembers)
+{
+    if (payloadMembers.empty()) {
+        applyEvent(state, event);
+        return;
+    }
+    if (const Kind kind = kindOf(event.type()); kind != Kind::Unknown)
+        applyKind(state, kind, event.entityId(), Payload(payloadMembers), event.hlc());
 }
 
 void applyEvent(FarmState& state, std::string_view type, std::string_view entityId, const Json& payload)

@@ -100,21 +100,31 @@ public:
             held = std::move(value);
             return *held;
         }
-        Shard& shard = writableShard(hash);
-        if ((shard.used + 1) * 2 > shard.slots.size())
-            shard.rehash(shard.slots.empty() ? 8 : shard.slots.size() * 2);
-        if ((m_count & (chunkSize - 1)) == 0) {
-            m_chunks.push_back(std::make_shared<Chunk>());
-            m_chunks.back()->reserve(chunkSize);
-        } else if (m_chunks.back().use_count() > 1) {
-            m_chunks.back() = cloneChunk(*m_chunks.back());
+        return insertNew(std::move(key), std::move(value), hash);
+    }
+
+    // Inserts at the end unless the key is present, which keeps its value;
+    // true when it was inserted.
+    bool add(std::string_view key, V value)
+    {
+        const std::uint32_t hash = hashOf(key);
+        if (position(key, hash) != npos)
+            return false;
+        insertNew(std::string(key), std::move(value), hash);
+        return true;
+    }
+
+    // The value under the key to change, inserted at the end as V{} when the
+    // map lacks it (then `added` is true): one lookup where find and set take two.
+    V& findOrAdd(std::string_view key, bool& added)
+    {
+        const std::uint32_t hash = hashOf(key);
+        if (const std::size_t at = position(key, hash); at != npos) {
+            added = false;
+            return *writableEntry(at).second;
         }
-        Chunk& chunk = *m_chunks.back();
-        chunk.emplace_back(std::move(key), std::move(value));
-        shard.insert(Slot{static_cast<std::uint32_t>(m_count + 1), hash});
-        ++m_count;
-        ++m_size;
-        return *chunk.back().second;
+        added = true;
+        return insertNew(std::string(key), V{}, hash);
     }
 
     bool erase(std::string_view key)
@@ -222,6 +232,25 @@ private:
                     insert(s);
         }
     };
+
+    V& insertNew(std::string key, V value, std::uint32_t hash)
+    {
+        Shard& shard = writableShard(hash);
+        if ((shard.used + 1) * 2 > shard.slots.size())
+            shard.rehash(shard.slots.empty() ? 8 : shard.slots.size() * 2);
+        if ((m_count & (chunkSize - 1)) == 0) {
+            m_chunks.push_back(std::make_shared<Chunk>());
+            m_chunks.back()->reserve(chunkSize);
+        } else if (m_chunks.back().use_count() > 1) {
+            m_chunks.back() = cloneChunk(*m_chunks.back());
+        }
+        Chunk& chunk = *m_chunks.back();
+        chunk.emplace_back(std::move(key), std::move(value));
+        shard.insert(Slot{static_cast<std::uint32_t>(m_count + 1), hash});
+        ++m_count;
+        ++m_size;
+        return *chunk.back().second;
+    }
 
     static std::uint32_t hashOf(std::string_view key)
     {

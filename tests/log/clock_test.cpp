@@ -238,5 +238,77 @@ TEST(EventRecord, EnvelopeTextsWithEscapesAndRepeatedNames)
     EXPECT_EQ(listPayload->payloadText(), "{}");
 }
 
+// Rows the store vouches for are read by where their quotes stand when they
+// are laid out as append writes them; every text must read as the strict
+// reader reads it, whichever way it is taken.
+TEST(EventRecord, AWrittenTextReadsAsTheStrictReaderReadsIt)
+{
+    const std::string envelope = R"({"device_id":"dev-k2m9qa","seq":7,"hlc":"0k4vyqdc0-000u-dev-k2m9qa",)"
+                                 R"("type":"alloc.planned","v":1,"entity_id":)";
+    const std::string longId(90, 'x');
+    struct Case
+    {
+        std::string text;
+        bool laidOut; // taken by its quotes alone
+    };
+    const Case cases[] = {
+        {envelope + R"("alc-1","payload":{"date":"2020-01-06","thirds":[0,1,2]}})", true},
+        {envelope + R"("alc-1","payload":{}})", true},
+        // Quotes and brackets past the first 64 bytes, and inside texts.
+        {envelope + R"(")" + longId + R"(","payload":{"a":"}]{[","b":[{"c":[]},"]"],"d":{"e":{}}}})", true},
+        {R"({"device_id":"d","seq":2.5,"hlc":"","type":"t","v":null,"entity_id":"","payload":{"k":true}})",
+         true},
+        {envelope + R"("alc-1","payload":{"a":1,"b":[2],"a":"3"}})", true},
+        // Anything else goes the general way.
+        {envelope + R"("alc-1","payload":{"a":1},"later":{"b":2}})", false},
+        {envelope + R"("alc-1","payload":{"a":"say \"hi\""}})", false},
+        {envelope + R"(null,"payload":{"a":1}})", false},
+        {envelope + R"("alc-1","payload":[1]})", false},
+        {R"({"device_id":"d","seq":1,"hlc":"h","type":"t","v":{"major":2},"entity_id":"e","payload":{}})",
+         false},
+        {R"({"seq":1,"device_id":"d","hlc":"h","type":"t","v":1,"entity_id":"e","payload":{}})", false},
+        {envelope + R"("alc-1","payload":{"note":")" + std::string(5000, 'n') + R"("}})", false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Event> strict = eventFromStoredText(c.text);
+        const std::optional<Event> written = eventFromWrittenText(c.text);
+        ASSERT_TRUE(strict.has_value()) << c.text;
+        ASSERT_TRUE(written.has_value()) << c.text;
+        EXPECT_EQ(eventFromAppendLayout(c.text).has_value(), c.laidOut) << c.text;
+        EXPECT_EQ(written->deviceId(), strict->deviceId()) << c.text;
+        EXPECT_EQ(written->seq(), strict->seq()) << c.text;
+        EXPECT_EQ(written->hlc(), strict->hlc()) << c.text;
+        EXPECT_EQ(written->type(), strict->type()) << c.text;
+        EXPECT_EQ(written->entityId(), strict->entityId()) << c.text;
+        EXPECT_EQ(written->payloadText(), strict->payloadText()) << c.text;
+        EXPECT_EQ(written->text(), c.text);
+
+        // The payload's members found on the way are those the fold would read.
+        const auto named = [](const std::vector<JsonMemberView>& members) {
+            std::vector<std::pair<std::string, std::string>> out;
+            for (const JsonMemberView& member : members)
+                out.emplace_back(member.name, member.value);
+            return out;
+        };
+        std::vector<JsonMemberView> handed;
+        const std::optional<Event> reading = eventFromWrittenText(c.text, 256, &handed);
+        ASSERT_TRUE(reading.has_value());
+        std::vector<JsonMemberView> plain;
+        if (c.laidOut && plainMembers(reading->payloadText(), plain))
+            EXPECT_EQ(named(handed), named(plain)) << c.text;
+        else
+            EXPECT_TRUE(handed.empty()) << c.text;
+    }
+
+    // Laid out as append writes them, and still no events.
+    for (
+        const char* text : {
+            R"({"device_id":"","seq":1,"hlc":"h","type":"t","v":1,"entity_id":"e","payload":{}})",
+            R"({"device_id":"d","seq":1,"hlc":"h","type":"","v":1,"entity_id":"e","payload":{}})",
+            R"({"device_id":"d","seq":9007199254740992,"hlc":"h","type":"t","v":1,"entity_id":"e","payload":{}})",
+        })
+        EXPECT_FALSE(eventFromWrittenText(text).has_value()) << text;
+}
+
 } // namespace
 } // namespace ht

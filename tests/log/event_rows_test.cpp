@@ -133,6 +133,39 @@ TEST_F(EventRowsTest, AStartKilledDuringTheMoveLosesNothing)
     EXPECT_GT(killedBeforeTheEnd, 0);
 }
 
+// The texts of events read from the store share blocks the log owns; a
+// copy taken from the log keeps its own, through a reset and after the log
+// has gone.
+TEST_F(EventRowsTest, ACopyOfAReadEventOutlivesItsLog)
+{
+    MemoryStore store;
+    store.set(deviceKey, "dev-037aei");
+    std::vector<std::string> texts;
+    {
+        EventLog log(store, wall, random);
+        for (int i = 0; i < 300; ++i)
+            log.append({EventDraft("worker.renamed", "w" + std::to_string(i),
+                                   Json{{"name", std::string(200, 'n')}})});
+        for (const Event& event : log.all())
+            texts.emplace_back(event.text());
+    }
+    std::vector<Event> kept;
+    {
+        auto log = std::make_unique<EventLog>(store, wall, random);
+        kept = log->all();
+        Event moved = kept.back();
+        kept.push_back(std::move(moved));
+        log->reset();
+        log->append({EventDraft("worker.renamed", "w0", Json{{"name", std::string(5000, 'x')}})});
+    }
+    texts.push_back(texts.back());
+    ASSERT_EQ(kept.size(), texts.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].text(), texts[i]);
+        EXPECT_EQ(kept[i].payload()["name"], std::string(200, 'n'));
+    }
+}
+
 TEST_F(EventRowsTest, AnUnreadableRowIsSetAsideAndTheRestIsKept)
 {
     MemoryStore store;

@@ -298,6 +298,18 @@ TEST(JsonMembers, ReadAnObjectsTextAsTheFullReaderDoes)
             ++i;
         }
     }
+    // The reader of plain text sees the same members, and leaves text with
+    // an escape to jsonMembers.
+    std::vector<JsonMemberView> views;
+    ASSERT_TRUE(plainMembers(plain, views));
+    jsonMembers(plain, members);
+    ASSERT_EQ(views.size(), members.size());
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        EXPECT_EQ(views[i].name, members[i].name);
+        EXPECT_EQ(views[i].value, members[i].value);
+    }
+    EXPECT_FALSE(plainMembers(text, views));
+    EXPECT_FALSE(plainMembers("[1]", views));
     jsonMembers(text, members);
     ASSERT_EQ(members.size(), 3u);
     EXPECT_EQ(members[0].name, "b");
@@ -388,6 +400,9 @@ TEST(JsonMembers, ARepeatedEarlyKeyInALargeObjectTakesTheLastValueInEveryReader)
     EXPECT_EQ(value["k3"], Json::array({3}));
     EXPECT_EQ(value["k19"], nullptr);
     EXPECT_EQ(value["k1"], 1);
+
+    std::vector<JsonMemberView> views;
+    EXPECT_FALSE(plainMembers(text, views)); // too many for its walk
 
     std::vector<JsonMember> members;
     jsonMembers(text, members);

@@ -81,6 +81,58 @@ TEST_F(LogOpeningTest, HandsOverTheStoredLogAndItsFold)
     EXPECT_EQ(store.state().workerOrder.size(), 3u);
 }
 
+// Without a saved state the log is folded as it is read; the fold is only
+// taken when the log stands in the order its rows were read. An event
+// taken in from another device, stamped before this device's last change
+// but stored after it, must land where its stamp puts it.
+TEST_F(LogOpeningTest, AColdStartFoldsTheLogInItsOwnOrder)
+{
+    struct Case
+    {
+        const char* name;
+        bool foreignRenameStampedEarlier;
+        const char* shownName;
+    };
+    const Case cases[] = {
+        {"one device", false, "Bo"},
+        {"a rename from another device sorted in", true, "Bo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(database());
+        {
+            SqliteStore storage(database());
+            EventLog log(storage, m_clock, m_random);
+            log.append({EventDraft("worker.added", "w1", Json{{"name", "Ana"}}),
+                        EventDraft("alloc.planned", "a1",
+                                   Json{{"date", "2025-08-04"}, {"workerId", "w1"}, {"thirds", {0, 1}}}),
+                        // Escapes take the reader's general way.
+                        EventDraft("worker.added", "w2", Json{{"name", "Ben \"B\""}})});
+            log.append({EventDraft("worker.renamed", "w1", Json{{"name", "Bo"}})});
+            if (c.foreignRenameStampedEarlier) {
+                // Stored last, it sorts before "Bo" (counter 2 against 3 at the same moment).
+                Json rename = {{"device_id", "dev-zzzzzz"},
+                               {"seq", 1},
+                               {"hlc", formatStamp(m_clock.nowMillis(), 2, "dev-zzzzzz")},
+                               {"type", "worker.renamed"},
+                               {"v", 1},
+                               {"entity_id", "w1"},
+                               {"payload", {{"name", "Cy"}}}};
+                ASSERT_EQ(log.ingest({*eventFromJson(rename)}), 1u);
+                ASSERT_EQ(log.all().back().payloadText(), R"({"name":"Bo"})");
+            }
+        }
+        LogOpening opening(database(), m_clock, m_random);
+        OpenedLog opened = opening.take();
+        ASSERT_NE(opened.state, nullptr);
+        EXPECT_EQ(*opened.state, foldEvents(opened.log->all()));
+        EXPECT_EQ(opened.state->workers.find("w1")->name, c.shownName);
+        EXPECT_EQ(opened.state->workers.find("w2")->name, "Ben \"B\"");
+        ASSERT_NE(opened.state->allocations.find("a1"), nullptr);
+        EXPECT_EQ(opened.state->allocations.find("a1")->thirds, (std::vector<int>{0, 1}));
+    }
+}
+
 // A first start seeds the empty store before folding, so the window's first
 // paint shows the demo farm.
 TEST_F(LogOpeningTest, SeedsAnEmptyStore)

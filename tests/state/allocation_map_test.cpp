@@ -46,7 +46,16 @@ TEST(AllocationMap, DaysAgreeWithAWalkThroughEveryChangeAndCopy)
             map.erase(id);
         } else {
             Allocation allocation{id, dayKey(1 + pick(12)), "w" + std::to_string(pick(3)), "n", {0}, {}, {}};
-            map.set(id, allocation);
+            // A plan in place (as the fold makes them) must leave the same picture as a replacement.
+            if (pick(2) == 0)
+                map.set(id, allocation);
+            else
+                map.update(id, [&](Allocation& held) {
+                    held.date = allocation.date;
+                    held.workerId = allocation.workerId;
+                    held.nodeId = allocation.nodeId;
+                    held.thirds = allocation.thirds;
+                });
         }
         if (step % 500 == 0) {
             AllocationMap rebuilt;
