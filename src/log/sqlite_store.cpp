@@ -365,6 +365,36 @@ bool SqliteStore::set(std::string_view key, std::string_view value)
     return true;
 }
 
+namespace {
+
+// Sets the connection's page cache to `pages` until it goes, then back.
+class CacheSizeDuringRead final
+{
+public:
+    CacheSizeDuringRead(sqlite3* db, int pages) : m_db(db)
+    {
+        const Statement read(db, "PRAGMA cache_size");
+        if (read.get() == nullptr || sqlite3_step(read.get()) != SQLITE_ROW)
+            return;
+        m_before = sqlite3_column_int64(read.get(), 0);
+        m_set = ht::execute(db, ("PRAGMA cache_size=" + std::to_string(pages)).c_str());
+    }
+    CacheSizeDuringRead(const CacheSizeDuringRead&) = delete;
+    CacheSizeDuringRead& operator=(const CacheSizeDuringRead&) = delete;
+    ~CacheSizeDuringRead()
+    {
+        if (m_set)
+            ht::execute(m_db, ("PRAGMA cache_size=" + std::to_string(m_before)).c_str());
+    }
+
+private:
+    sqlite3* m_db;
+    std::int64_t m_before = 0;
+    bool m_set = false;
+};
+
+} // namespace
+
 StoredEvents SqliteStore::readEvents(const RowVisitor& visit, const MetaVisitor& first)
 {
     const auto fail = [&] { throwReadError(m_db, sqlite3_errmsg(m_db)); };
@@ -390,6 +420,10 @@ StoredEvents SqliteStore::readEvents(const RowVisitor& visit, const MetaVisitor&
         fail();
     if (first)
         first(stored);
+    // The rows are read once, in the table's order: past the few pages of
+    // the cursor's path, a page kept in the cache is never asked for again,
+    // and every page cached is memory first touched for nothing.
+    const CacheSizeDuringRead smallCache(m_db, 16);
     const Statement select(m_db, m_hasSums ? "SELECT id, text, sum FROM events ORDER BY id"
                                            : "SELECT id, text, NULL FROM events ORDER BY id");
     if (select.get() == nullptr)
