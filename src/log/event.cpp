@@ -208,15 +208,13 @@ std::optional<Event> eventFromScannedText(std::string_view text, std::span<const
     Event event;
     event.m_seq = seq;
     event.keepText(text);
-    const auto textField = [&](int index, int slot, Event::Span& span) {
+    const auto textField = [&](int index, int slot, Event::ShortSpan& span) {
         const std::string_view value = raw(index);
         if (value.empty() || value.front() != '"')
             return;
-        if (!escapes || value.find('\\') == std::string_view::npos) {
-            span.begin = static_cast<std::uint32_t>(value.data() - text.data() + 1);
-            span.size = static_cast<std::uint32_t>(value.size() - 2);
+        if ((!escapes || value.find('\\') == std::string_view::npos) &&
+            span.set(static_cast<std::size_t>(value.data() - text.data() + 1), value.size() - 2))
             return;
-        }
         if (!event.m_decoded)
             event.m_decoded = std::make_unique<Event::Decoded>();
         event.m_decoded->fields[slot] = jsonText(value);
@@ -389,10 +387,8 @@ template <class Span>
 [[gnu::always_inline]] inline bool closeText(const QuoteMasks& masks, std::size_t& pos, Span& span)
 {
     const std::size_t close = masks.next(pos);
-    if (close == QuoteMasks::none)
+    if (close == QuoteMasks::none || !span.set(pos, close - pos))
         return false;
-    span.begin = static_cast<std::uint32_t>(pos);
-    span.size = static_cast<std::uint32_t>(close - pos);
     pos = close;
     return true;
 }

@@ -100,14 +100,31 @@ private:
         std::uint32_t begin = 0;
         std::uint32_t size = 0;
     };
-    // Envelope texts written with escapes, read once.
+    // An envelope text: short, and near the start of an event's text. One
+    // that starts past 64 KiB or is longer is kept in Decoded instead, so
+    // that a log of a million events holds 16 bytes less per event.
+    struct ShortSpan
+    {
+        std::uint16_t begin = 0;
+        std::uint16_t size = 0;
+        // False when the text at `begin` of `size` bytes does not fit.
+        bool set(std::size_t at, std::size_t bytes)
+        {
+            if (at > UINT16_MAX || bytes > UINT16_MAX)
+                return false;
+            begin = static_cast<std::uint16_t>(at);
+            size = static_cast<std::uint16_t>(bytes);
+            return true;
+        }
+    };
+    // Envelope texts written with escapes, or beyond a ShortSpan, read once.
     struct Decoded
     {
         std::string fields[4];
         std::uint8_t present = 0; // bit i: fields[i] stands for the text span
     };
 
-    std::string_view field(Span span, int index) const
+    std::string_view field(ShortSpan span, int index) const
     {
         if (m_decoded && (m_decoded->present & (1u << index)) != 0)
             return m_decoded->fields[index];
@@ -120,10 +137,10 @@ private:
     const char* m_text = nullptr;
     std::uint32_t m_textSize = 0;
     bool m_ownsText = false; // else it lies in a TextArena
-    Span m_deviceId;
-    Span m_hlc;
-    Span m_type;
-    Span m_entityId;
+    ShortSpan m_deviceId;
+    ShortSpan m_hlc;
+    ShortSpan m_type;
+    ShortSpan m_entityId;
     Span m_payload;
     double m_seq = 0;
     std::unique_ptr<Decoded> m_decoded;

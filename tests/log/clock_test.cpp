@@ -238,6 +238,45 @@ TEST(EventRecord, EnvelopeTextsWithEscapesAndRepeatedNames)
     EXPECT_EQ(listPayload->payloadText(), "{}");
 }
 
+// Envelope texts are held by where they stand when they lie in the first
+// 64 KiB of a text and are shorter than that; any other is held apart, and
+// every way of reading an event reads it whole.
+TEST(EventRecord, EnvelopeTextsFarIntoALongTextReadWhole)
+{
+    const std::string longId(70000, 'e');
+    const std::string longNote = std::string(R"({"note":")") + std::string(70000, 'n') + R"("})";
+    struct Case
+    {
+        std::string text;
+        std::string_view deviceId, hlc, type, entityId;
+    };
+    const Case cases[] = {
+        {R"({"device_id":"d","seq":1,"hlc":"h","type":"t","v":1,"entity_id":")" + longId +
+             R"(","payload":{}})",
+         "d", "h", "t", longId},
+        // Members after a long payload, in an order another program may write.
+        {R"({"payload":)" + longNote + R"(,"device_id":"d","seq":1,"hlc":"h","type":"t","entity_id":"e"})",
+         "d", "h", "t", "e"},
+        {R"({"device_id":"d","payload":)" + longNote + R"(,"seq":1,"hlc":"h","type":"t\/u","entity_id":"e"})",
+         "d", "h", "t/u", "e"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Event> stored = eventFromStoredText(c.text);
+        const std::optional<Event> written = eventFromWrittenText(c.text);
+        const std::optional<Event> line = eventFromLine(c.text);
+        ASSERT_TRUE(stored && written && line) << c.text.substr(0, 80);
+        const Event copy = *stored;
+        for (const Event* event : {&*stored, &*written, &*line, &copy}) {
+            EXPECT_EQ(event->deviceId(), c.deviceId);
+            EXPECT_EQ(event->hlc(), c.hlc);
+            EXPECT_EQ(event->type(), c.type);
+            EXPECT_EQ(event->entityId(), c.entityId);
+        }
+        EXPECT_EQ(stored->text(), c.text);
+        EXPECT_EQ(written->payloadText(), stored->payloadText());
+    }
+}
+
 // Rows the store vouches for are read by where their quotes stand when they
 // are laid out as append writes them; every text must read as the strict
 // reader reads it, whichever way it is taken.
