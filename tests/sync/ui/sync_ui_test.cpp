@@ -423,6 +423,19 @@ TEST(Screens, SyncCardAndMark)
     rig.sync->lookNow();
     QTRY_VERIFY(rig.sync->status().kind == SyncStatus::Kind::Problem);
     save("missing");
+
+    // The question a fresh device meets when it joins a farm.
+    SyncRig fresh(std::vector<EventDraft>{});
+    OtherDevice office(fresh.temp.path());
+    office.sync.syncNow(office.device.store);
+    office.device.store.emit({{"worker.added", "w9", Json{{"name", "Pia"}}}});
+    office.sync.syncNow(office.device.store);
+    testing::QuestionAnswers answers({[&](QuestionDialog& d) {
+        EXPECT_TRUE(d.grab().save(QDir(dir).filePath(QStringLiteral("sync-join-question.png"))));
+        testing::QuestionAnswers::press(d, Qt::Key_Escape);
+    }});
+    fresh.chooseByKeyboard();
+    EXPECT_EQ(answers.messages().size(), 1);
 }
 
 } // namespace
