@@ -539,15 +539,11 @@ void SettingsPane::chooseSyncFolder()
     if (folder.isEmpty())
         return;
     if (std::optional<FolderLook> farm = farmToJoin(m_store.log(), folder.toStdString())) {
-        Question question(qstr(joinQuestion), qstr(joinVerb));
-        question.title = qstr(joinQuestionTitle);
-        question.alternative = qstr(mergeDemoVerb);
-        switch (dialogs().ask(this, question)) {
+        switch (dialogs().ask(this, joinQuestionFor())) {
         case Answer::Back:
             return;
         case Answer::Verb:
-            takeFolderFarm(m_store, std::move(*farm));
-            report({qstr(joinedMessage), false});
+            report(joinFolderFarm(m_store, std::move(*farm)));
             break;
         case Answer::Alternative:
             break;
