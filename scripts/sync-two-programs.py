@@ -225,8 +225,9 @@ def open_settings(program):
     program.key("space")
 
 
-def join_folder(program, device_name):
-    """Names the device and picks its folder in the file dialog, by keys."""
+def join_folder(program, device_name, question=None):
+    """Names the device and picks its folder in the file dialog, by keys;
+    a question the choice brings up (its title given) is answered with Enter."""
     program.tab_to("Name of this device")
     program.key("ctrl+a")
     program.type(device_name)
@@ -242,6 +243,16 @@ def join_folder(program, device_name):
             break
         program.key("Return")
         pump(0.7)
+    if question is not None:
+        deadline = time.monotonic() + 15
+        while program.dialog(question) is None:
+            if time.monotonic() > deadline:
+                fail("%s: the question %r never came up" % (program.label, question))
+            pump(0.3)
+        program.wait_focus(lambda f: f[1] == "Join with the folder's farm",
+                           "the question's default answer never took the keyboard")
+        program.key("Return")
+        print("%s: answered %r with Enter" % (program.label, question))
     deadline = time.monotonic() + 15
     while time.monotonic() < deadline:
         status = program.text_of("Sync status") or ""
@@ -252,6 +263,20 @@ def join_folder(program, device_name):
     if DEBUG:
         dump(program.dialog("Sync folder"))
     fail("%s: the card never said it syncs (%r)" % (program.label, program.text_of("Sync status")))
+
+
+def wait_for_events(folder, seconds):
+    """Waits until a file in the folder holds an event line: another device's
+    farm has arrived through the sync tool."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        for name in os.listdir(folder):
+            if name.endswith(".jsonl") and not name.startswith("."):
+                with open(os.path.join(folder, name), "rb") as f:
+                    if any(b'"device_id"' in line and b'"_meta"' not in line for line in f):
+                        return name
+        pump(0.3)
+    fail("nothing reached %s" % folder)
 
 
 def back_to_board(program):
@@ -298,15 +323,12 @@ def main():
     join_folder(office, "Office PC")
     back_to_board(office)
 
-    # The packshed's laptop joins that farm: its own demo goes first, or the
-    # folder would end with two farms in one.
-    packshed.tab_to("Start my own farm…", "push button")
-    packshed.key("space")
-    packshed.tab_to("Start empty farm", "push button")
-    packshed.key("space")
-    pump(0.5)
+    # The packshed's laptop, fresh with its own demo, joins that farm once
+    # the office's file is in its folder: it is asked whether to drop its
+    # demo, and Enter joins the folder's farm alone.
+    print("Packshed: the office's file %s arrived" % wait_for_events(packshed.folder, seconds))
     open_settings(packshed)
-    join_folder(packshed, "Packshed")
+    join_folder(packshed, "Packshed", question="Join the farm in this folder?")
 
     # The office's farm reaches the packshed through the two folders.
     back_to_board(packshed)

@@ -594,6 +594,11 @@ QuestionDialog::QuestionDialog(const Question& question, QWidget* parent)
         buttons->addWidget(m_cancel);
         connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     }
+    if (!question.alternative.isEmpty()) {
+        m_alternative = new Button(question.alternative, {}, this);
+        buttons->addWidget(m_alternative);
+        connect(m_alternative, &QPushButton::clicked, this, [this] { done(AlternativeTaken); });
+    }
     buttons->addWidget(m_verb);
     column->addLayout(buttons);
     connect(m_verb, &QPushButton::clicked, this, &QDialog::accept);
@@ -618,6 +623,15 @@ bool confirm(QWidget* parent, const Question& question)
 {
     QuestionDialog dialog(question, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+Answer ask(QWidget* parent, const Question& question)
+{
+    QuestionDialog dialog(question, parent);
+    const int result = dialog.exec();
+    return result == QDialog::Accepted                  ? Answer::Verb
+           : result == QuestionDialog::AlternativeTaken ? Answer::Alternative
+                                                        : Answer::Back;
 }
 
 std::optional<QString> askText(QWidget* parent, Question question)

@@ -273,6 +273,8 @@ struct Question
     QString message;
     QString verb;
     QString cancel = QStringLiteral("Cancel");
+    // A second way ahead, between the way back and the verb; none when empty.
+    QString alternative;
     // The verb is red, and Enter and the first focus stay on the way back,
     // so that a stray Enter changes nothing.
     bool destructive = false;
@@ -293,6 +295,10 @@ public:
     Button* verbButton() const { return m_verb; }
     // Null for a notice.
     Button* cancelButton() const { return m_cancel; }
+    // Null unless the question has an alternative.
+    Button* alternativeButton() const { return m_alternative; }
+    // What exec() returns when the alternative is taken.
+    static constexpr int AlternativeTaken = 2;
     // Null unless a prompt.
     QLineEdit* input() const { return m_input; }
 
@@ -300,11 +306,16 @@ private:
     Label* m_message;
     QLineEdit* m_input = nullptr;
     Button* m_cancel = nullptr;
+    Button* m_alternative = nullptr;
     Button* m_verb;
 };
 
 // Runs the question modally; true when the verb was taken.
 bool confirm(QWidget* parent, const Question& question);
+// Which way a question with an alternative was answered.
+enum class Answer { Back, Verb, Alternative };
+// Runs the question modally; the way the person took.
+Answer ask(QWidget* parent, const Question& question);
 // Runs the prompt modally (question.text is the preset, empty if unset);
 // the text entered, or none when cancelled.
 std::optional<QString> askText(QWidget* parent, Question question);

@@ -1,6 +1,10 @@
 #include "workers/settings_data.h"
 
 #include "calendar/working_day.h"
+#include "demo/demo_seed.h"
+#include "log/event_log.h"
+#include "state/store.h"
+#include "sync/sync_folder.h"
 
 namespace ht {
 
@@ -75,6 +79,27 @@ std::string restoreMessage(std::size_t added, std::size_t skipped)
 std::string noEventsMessage(std::string_view fileName)
 {
     return "No events in " + std::string(fileName) + ": nothing was merged.";
+}
+
+std::optional<FolderLook> farmToJoin(const EventLog& log, const std::filesystem::path& folder)
+{
+    if (!isUntouchedDemo(log))
+        return std::nullopt;
+    FolderLook look = lookAtFolder(folder, ownFileName(log.deviceId()), {});
+    if (look.events.empty())
+        return std::nullopt;
+    return look;
+}
+
+ImportResult takeFolderFarm(Store& store, FolderLook look)
+{
+    // The same two writes as an empty farm, with the folder's events in
+    // place of the default normal day: that day, newer than the folder's,
+    // would otherwise override the farm's own hours on every device.
+    store.log().reset();
+    const ImportResult result = store.log().importParsed({std::move(look.events), look.skipped});
+    store.history().clear();
+    return result;
 }
 
 } // namespace ht

@@ -2,14 +2,20 @@
 
 #include "log/event.h"
 #include "state/farm_state.h"
+#include "sync/sync_folder.h"
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace ht {
+
+class EventLog;
+class Store;
+struct ImportResult;
 
 // One of the six times of the normal day as the settings pane edits it.
 struct NormalDayField
@@ -56,5 +62,25 @@ inline constexpr std::string_view emptyFarmMessage = "Started an empty farm.";
 inline constexpr std::string_view emptyFarmQuestion =
     "Wipe this device and start an empty farm? Every worker, area, task, plan and booked hour on it "
     "goes; export the log first to keep them.";
+
+// Choosing a sync folder merges this device's farm into the folder's, on
+// every device of it. A device that holds nothing but the untouched demo
+// seed (a fresh installation) and chooses a folder whose other files hold
+// events is asked first: its demo farm would land on the real farm. Then
+// this is what those files hold, read from their start; otherwise none, and
+// the folder is read only when the log is the untouched demo.
+std::optional<FolderLook> farmToJoin(const EventLog& log, const std::filesystem::path& folder);
+// Drops this device's farm for the events the look read from the folder, as
+// an empty farm is started: the log is emptied, then takes them in one
+// step, and the undo history goes. A kill between the two leaves an empty
+// log, which the next start seeds as a first start does.
+ImportResult takeFolderFarm(Store& store, FolderLook look);
+inline constexpr std::string_view joinQuestionTitle = "Join the farm in this folder?";
+inline constexpr std::string_view joinQuestion =
+    "The folder holds the farm of your other devices, and this device has only the demo farm. "
+    "Merged in, its workers, areas and plans would appear on every device.";
+inline constexpr std::string_view joinVerb = "Join with the folder's farm";
+inline constexpr std::string_view mergeDemoVerb = "Merge the demo farm in";
+inline constexpr std::string_view joinedMessage = "Joined the folder's farm; the demo farm is gone.";
 
 } // namespace ht

@@ -1,6 +1,16 @@
 #include "workers/settings_data.h"
 
+#include "demo/demo_seed.h"
+#include "state/device.h"
+#include "support/temp_folder.h"
+#include "sync/sync_folder.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace ht {
 namespace {
@@ -42,6 +52,131 @@ TEST(DataMessages, CountWithPluralsPerNumber)
     EXPECT_EQ(restoreMessage(2, 3), "Restored: 2 new events merged, 3 lines ignored" + tail);
     EXPECT_EQ(restoreMessage(1, 0), "Restored: 1 new event merged" + tail);
     EXPECT_EQ(exportedMessage(42), "Exported 42 events.");
+}
+
+// A fresh device choosing a folder: the office's farm is written there by
+// the office's own sync; this device starts with the demo seed.
+struct JoiningDevices
+{
+    test::TempFolder temp{"ht-join"};
+    test::Device office{"dev-office", 1'780'000'000'000};
+    test::Device fresh{"dev-fresh0", 1'780'000'500'000};
+
+    JoiningDevices()
+    {
+        SyncFolder officeSync(office.memory, office.clock);
+        officeSync.setFolder(temp.path().string(), "Office PC");
+        office.store.emit({{"worker.added", "w-ann", Json{{"name", "Ann Real"}}}});
+        office.store.emit({{"settings.normal_day", "settings", Json{{"start", "06:30"}}}});
+        officeSync.syncNow(office.store);
+        seedDemoFarm(fresh.log, fresh.clock);
+    }
+    void write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(temp.path() / name, std::ios::binary) << text;
+    }
+};
+
+// The question comes only for a device that holds nothing but the demo as
+// seeded, choosing a folder whose other files hold events.
+TEST(FarmToJoin, OnlyAnUntouchedDemoMeetingAnotherDevicesEventsIsAsked)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(JoiningDevices&)> setUp;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"a fresh seed, the office's farm in the folder", [](JoiningDevices&) {}, true},
+        {"the seed and one change",
+         [](JoiningDevices& d) {
+             d.fresh.store.emit({{"worker.added", "w-x", Json{{"name", "X"}}}});
+         },
+         false},
+        {"the seed, a change and its undo",
+         [](JoiningDevices& d) {
+             const auto planned = std::find_if(d.fresh.log.all().begin(), d.fresh.log.all().end(),
+                                               [](const Event& e) { return e.type() == "alloc.planned"; });
+             ASSERT_NE(planned, d.fresh.log.all().end());
+             const std::string block(planned->entityId());
+             d.fresh.store.emit({EventDraft("alloc.removed", block)});
+             ASSERT_EQ(d.fresh.store.undo(), "clear");
+             ASSERT_TRUE(d.fresh.store.state().allocations.find(block));
+         },
+         false},
+        {"an empty log", [](JoiningDevices& d) { d.fresh.log.reset(); }, false},
+        {"an empty farm of one's own", [](JoiningDevices& d) { startEmptyFarm(d.fresh.log); }, false},
+        {"the seed and a restored file's events",
+         [](JoiningDevices& d) { d.fresh.log.importJsonl(d.office.log.exportJsonl()); }, false},
+        {"an empty folder",
+         [](JoiningDevices& d) { std::filesystem::remove_all(d.temp.path() / "dev-office.jsonl"); }, false},
+        {"only this device's own file",
+         [](JoiningDevices& d) {
+             std::filesystem::remove_all(d.temp.path() / "dev-office.jsonl");
+             d.write(ownFileName("dev-fresh0"), d.fresh.log.exportJsonl());
+         },
+         false},
+        {"another file of garbage",
+         [](JoiningDevices& d) {
+             std::filesystem::remove_all(d.temp.path() / "dev-office.jsonl");
+             d.write("dev-junk00.jsonl", "not json\n{\"seq\":\n\xff\xfe\n");
+         },
+         false},
+        {"another device's header and no event yet",
+         [](JoiningDevices& d) {
+             std::filesystem::remove_all(d.temp.path() / "dev-office.jsonl");
+             d.write("dev-newone.jsonl",
+                     "{\"_meta\":true,\"format\":\"harrowtally.eventlog\",\"version\":1}\n");
+         },
+         false},
+        {"the office's farm behind a symbolic link only",
+         [](JoiningDevices& d) {
+             std::filesystem::rename(d.temp.path() / "dev-office.jsonl", d.temp.path() / "office.txt");
+             std::filesystem::create_symlink(d.temp.path() / "office.txt",
+                                             d.temp.path() / "dev-office.jsonl");
+         },
+         false},
+        {"a folder that is not there", [](JoiningDevices& d) { std::filesystem::remove_all(d.temp.path()); },
+         false},
+    };
+    for (const Case& c : cases) {
+        JoiningDevices d;
+        c.setUp(d);
+        const std::optional<FolderLook> farm = farmToJoin(d.fresh.log, d.temp.path());
+        EXPECT_EQ(farm.has_value(), c.asked) << c.what;
+        if (farm) {
+            EXPECT_EQ(farm->events.size(), d.office.log.all().size()) << c.what;
+        }
+    }
+}
+
+// Joining leaves the office's farm alone on this device, the office's own
+// normal day included, also after a restart; a kill between emptying the
+// log and taking the folder's events in leaves the fresh device it was.
+TEST(FarmToJoin, TakingTheFolderFarmDropsTheDemoForGood)
+{
+    JoiningDevices d;
+    std::optional<FolderLook> farm = farmToJoin(d.fresh.log, d.temp.path());
+    ASSERT_TRUE(farm);
+    const ImportResult taken = takeFolderFarm(d.fresh.store, std::move(*farm));
+    EXPECT_EQ(taken.added, d.office.log.all().size());
+    EXPECT_EQ(d.fresh.log.all().size(), d.office.log.all().size());
+    EXPECT_EQ(d.fresh.store.state().workerOrder, std::vector<std::string>{"w-ann"});
+    EXPECT_EQ(d.fresh.store.state().normalDay.start, "06:30");
+    EXPECT_FALSE(d.fresh.store.undoLabel());
+
+    EventLog restarted(d.fresh.memory, d.fresh.clock, d.fresh.random);
+    seedIfEmpty(restarted, d.fresh.clock);
+    EXPECT_EQ(restarted.all().size(), d.office.log.all().size());
+    EXPECT_FALSE(farmToJoin(restarted, d.temp.path()));
+
+    JoiningDevices killed;
+    killed.fresh.log.reset(); // the first of the two writes, then the kill
+    EventLog afterKill(killed.fresh.memory, killed.fresh.clock, killed.fresh.random);
+    seedIfEmpty(afterKill, killed.fresh.clock);
+    EXPECT_TRUE(isUntouchedDemo(afterKill));
+    EXPECT_TRUE(farmToJoin(afterKill, killed.temp.path()));
 }
 
 } // namespace

@@ -222,6 +222,22 @@ Question emptyFarmConfirmation()
     return question;
 }
 
+DataMessage joinFolderFarm(Store& store, FolderLook look)
+{
+    takeFolderFarm(store, std::move(look));
+    const QString note = persistNote(store.log());
+    return {QString::fromUtf8(joinedMessage.data(), qsizetype(joinedMessage.size())) + note, !note.isEmpty()};
+}
+
+Question joinQuestionFor()
+{
+    const auto text = [](std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); };
+    Question question(text(joinQuestion), text(joinVerb));
+    question.title = text(joinQuestionTitle);
+    question.alternative = text(mergeDemoVerb);
+    return question;
+}
+
 DataMessage startEmptyFarm(Store& store)
 {
     ht::startEmptyFarm(store.log());

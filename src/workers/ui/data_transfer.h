@@ -16,6 +16,7 @@ class Clock;
 class EventLog;
 class Store;
 struct FarmState;
+struct FolderLook;
 
 // The result of a data action as the settings pane shows it: a green note,
 // or a red one for a failure.
@@ -72,5 +73,10 @@ Question resetConfirmation();
 DataMessage startEmptyFarm(Store& store);
 // What is asked before it, naming what goes: a destructive "Start empty farm".
 Question emptyFarmConfirmation();
+// Drops the farm for the one the look read from a sync folder (takeFolderFarm).
+DataMessage joinFolderFarm(Store& store, FolderLook look);
+// What a fresh device is asked before its demo farm meets the folder's:
+// join (the verb, and Enter), merge the demo in (the alternative), or cancel.
+Question joinQuestionFor();
 
 } // namespace ht

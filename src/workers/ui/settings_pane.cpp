@@ -7,6 +7,7 @@
 #include "log/event_log.h"
 #include "state/store.h"
 #include "sync/ui/sync_controller.h"
+#include "workers/settings_data.h"
 #include "workers/timesheet.h"
 #include "workers/ui/workers_dialogs.h"
 #include "workers/worker_history.h"
@@ -537,6 +538,17 @@ void SettingsPane::chooseSyncFolder()
     const QString folder = dialogs().folderName(this);
     if (folder.isEmpty())
         return;
+    if (std::optional<FolderLook> farm = farmToJoin(m_store.log(), folder.toStdString())) {
+        switch (dialogs().ask(this, joinQuestionFor())) {
+        case Answer::Back:
+            return;
+        case Answer::Verb:
+            report(joinFolderFarm(m_store, std::move(*farm)));
+            break;
+        case Answer::Alternative:
+            break;
+        }
+    }
     m_sync->choose(folder, m_deviceName->text());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/components.h"
+
 #include <QString>
 
 #include <optional>
@@ -7,8 +9,6 @@
 class QWidget;
 
 namespace ht {
-
-struct Question;
 
 // The modal questions of the Workers section: the platform's file dialogs,
 // the confirmation and the text prompt. Tests put their own answers in
@@ -30,6 +30,9 @@ public:
     }
     // True when the user takes the question's verb.
     virtual bool confirm(QWidget* parent, const Question& question) = 0;
+    // The way taken through a question with an alternative; the program's
+    // own dialog unless a test answers in its place.
+    virtual Answer ask(QWidget* parent, const Question& question) { return ht::ask(parent, question); }
     // The answer to a prompt preset with question.text, or none when the user cancels.
     virtual std::optional<QString> prompt(QWidget* parent, const Question& question) = 0;
 };

@@ -1,6 +1,7 @@
 #include "planning/ui/board_accessible.h"
 #include "planning/ui/board_footer.h"
 #include "state/device.h"
+#include "support/question_answers.h"
 #include "support/temp_folder.h"
 #include "sync/ui/sync_controller.h"
 #include "sync/ui/sync_mark.h"
@@ -70,7 +71,9 @@ struct SyncRig : test::WorkersRig
     SyncDialogs answers;
     SyncController* sync = nullptr;
 
-    SyncRig() : WorkersRig({{"worker.added", "w1", Json{{"name", "Ann"}}}})
+    // No farm: the demo farm, as a fresh installation has it.
+    explicit SyncRig(const std::vector<EventDraft>& farm = {{"worker.added", "w1", Json{{"name", "Ann"}}}})
+        : WorkersRig(farm)
     {
         sync = new SyncController(store, clock, provider.get());
         sync->begin(storage);
@@ -256,6 +259,94 @@ TEST(SyncCard, TheDevicesNameIsTypedAndReachesTheOtherDevice)
     EXPECT_EQ(other.sync.devices().at(rig.log.deviceId()), "Office PC");
 }
 
+// A fresh installation (the demo farm, untouched) chooses a folder that holds
+// the office's farm: it is asked first, by the program's own question
+// answered at the keyboard. Enter joins the office's farm alone, the
+// alternative merges the demo in on both devices, Escape changes nothing.
+TEST(SyncJoin, AFreshDeviceIsAskedWhetherItsDemoFarmJoinsTheFolder)
+{
+    using Dialog = QuestionDialog;
+    struct Case
+    {
+        const char* what;
+        testing::QuestionAnswers::Answer answer;
+        bool joins;
+        std::size_t workersHere; // the demo's twelve, the office's one
+    };
+    const Case cases[] = {
+        {"Enter", [](Dialog& d) { testing::QuestionAnswers::press(d, Qt::Key_Return); }, true, 1},
+        {"the alternative",
+         [](Dialog& d) {
+             QTest::keyClick(d.focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+             ASSERT_EQ(d.focusWidget(), d.alternativeButton());
+             testing::QuestionAnswers::press(d, Qt::Key_Space);
+         },
+         true, 13},
+        {"Escape", [](Dialog& d) { testing::QuestionAnswers::press(d, Qt::Key_Escape); }, false, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncRig rig(std::vector<EventDraft>{}); // the demo farm
+        ASSERT_EQ(rig.store.state().workerOrder.size(), 12u);
+        OtherDevice office(rig.temp.path());
+        office.device.store.emit({{"worker.added", "w-ann", Json{{"name", "Ann Real"}}}});
+        office.sync.syncNow(office.device.store);
+
+        QStringList texts;
+        testing::QuestionAnswers answers({[&](Dialog& d) {
+            texts << d.windowTitle() << d.verbButton()->text()
+                  << (d.alternativeButton() ? d.alternativeButton()->text() : QString())
+                  << d.cancelButton()->text();
+            EXPECT_EQ(d.focusWidget(), d.verbButton());
+            c.answer(d);
+        }});
+        rig.chooseByKeyboard();
+        ASSERT_EQ(answers.messages().size(), 1);
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("Join the farm in this folder?"),
+                                      QStringLiteral("Join with the folder's farm"),
+                                      QStringLiteral("Merge the demo farm in"), QStringLiteral("Cancel")}));
+        EXPECT_EQ(rig.sync->active(), c.joins);
+        if (c.joins) {
+            QTRY_VERIFY(rig.sync->idle() && rig.store.state().workers.contains("w-ann"));
+        }
+        EXPECT_EQ(rig.store.state().workerOrder.size(), c.workersHere);
+        if (c.workersHere == 1) {
+            EXPECT_EQ(rig.store.state().workerOrder, std::vector<std::string>{"w-ann"});
+        }
+        if (!c.joins) {
+            EXPECT_FALSE(fs::exists(rig.ownFile()));
+        }
+
+        // What the office sees once this device has written its file.
+        if (c.joins) {
+            QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
+            office.sync.syncNow(office.device.store);
+            EXPECT_EQ(office.device.store.state().workerOrder.size(), c.workersHere);
+        }
+    }
+}
+
+// Once the farm is the person's own, or the folder holds no other device's
+// event, choosing it asks nothing, as before.
+TEST(SyncJoin, NothingIsAskedOfAChangedFarmOrForAFolderWithoutOthers)
+{
+    for (const bool changed : {false, true}) {
+        SyncRig rig(std::vector<EventDraft>{}); // the demo farm
+        if (changed) {
+            OtherDevice office(rig.temp.path());
+            office.device.store.emit({{"worker.added", "w-ann", Json{{"name", "Ann Real"}}}});
+            office.sync.syncNow(office.device.store);
+            rig.store.emit({{"worker.added", "w-own", Json{{"name", "Own One"}}}});
+        }
+        testing::QuestionAnswers answers({});
+        rig.chooseByKeyboard();
+        EXPECT_TRUE(answers.messages().isEmpty()) << changed;
+        EXPECT_TRUE(rig.sync->active());
+        QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
+        EXPECT_EQ(rig.store.state().workerOrder.size(), changed ? 14u : 12u);
+    }
+}
+
 // Renders the card and the footer's mark to PNG files, for looking at; runs
 // only with HT_SCREENS_DIR set.
 // The quit writes what the own file lacks on the sync thread and waits for
@@ -332,6 +423,19 @@ TEST(Screens, SyncCardAndMark)
     rig.sync->lookNow();
     QTRY_VERIFY(rig.sync->status().kind == SyncStatus::Kind::Problem);
     save("missing");
+
+    // The question a fresh device meets when it joins a farm.
+    SyncRig fresh(std::vector<EventDraft>{});
+    OtherDevice office(fresh.temp.path());
+    office.sync.syncNow(office.device.store);
+    office.device.store.emit({{"worker.added", "w9", Json{{"name", "Pia"}}}});
+    office.sync.syncNow(office.device.store);
+    testing::QuestionAnswers answers({[&](QuestionDialog& d) {
+        EXPECT_TRUE(d.grab().save(QDir(dir).filePath(QStringLiteral("sync-join-question.png"))));
+        testing::QuestionAnswers::press(d, Qt::Key_Escape);
+    }});
+    fresh.chooseByKeyboard();
+    EXPECT_EQ(answers.messages().size(), 1);
 }
 
 } // namespace
