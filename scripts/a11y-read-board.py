@@ -2,12 +2,16 @@
 reader would, follows its keyboard cursor, and follows the keyboard into a
 row's close-out. Run by scripts/a11y-check."""
 
+import os
 import subprocess
 import sys
 import time
 
 import pyatspi
 from gi.repository import GLib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from atspi_walk import find, role  # noqa: E402
 
 APP = "harrowtally"
 
@@ -26,26 +30,6 @@ def find_app(seconds):
                 return app
         time.sleep(0.2)
     fail("the program never appeared on the accessibility bus")
-
-
-def find(root, predicate, limit=5000):
-    """The first object under root (breadth first) that the predicate takes."""
-    queue = [root]
-    seen = 0
-    while queue and seen < limit:
-        node = queue.pop(0)
-        seen += 1
-        try:
-            if predicate(node):
-                return node
-            queue.extend(node[i] for i in range(node.childCount))
-        except Exception:  # an object that went away while walking
-            continue
-    return None
-
-
-def role(node):
-    return node.getRole()
 
 
 def main():

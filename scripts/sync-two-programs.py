@@ -1,8 +1,8 @@
 """Drives two running harrowtally programs as two people at two devices do,
 with the keyboard only, and reads both through the accessibility bus: each
 device is named and joins its sync folder in Settings & data (the second
-first empties its demo farm, as a device that joins an existing farm does),
-each plans something on the board, and both must then show both changes.
+once the first's file is there, dropping its own demo farm by answering the
+question with Enter), each plans something on the board, and both must then show both changes.
 Run by scripts/sync-two-programs.
 
     sync-two-programs.py <pid 1> <folder 1> <pid 2> <folder 2> <timeout s>
@@ -15,6 +15,9 @@ import time
 
 import pyatspi
 from gi.repository import GLib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from atspi_walk import find, role  # noqa: E402
 
 APP = "harrowtally"
 DEBUG = bool(os.environ.get("HT_SYNC_DEBUG"))
@@ -33,26 +36,6 @@ def pump(seconds):
     while time.monotonic() < until:
         if not context.iteration(False):
             time.sleep(0.02)
-
-
-def find(root, predicate, limit=8000):
-    """The first object under root (breadth first) that the predicate takes."""
-    queue = [root]
-    seen = 0
-    while queue and seen < limit:
-        node = queue.pop(0)
-        seen += 1
-        try:
-            if predicate(node):
-                return node
-            queue.extend(node[i] for i in range(node.childCount))
-        except Exception:  # an object that went away while walking
-            continue
-    return None
-
-
-def role(node):
-    return node.getRole()
 
 
 def xdotool(*args):

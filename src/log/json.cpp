@@ -1593,10 +1593,14 @@ bool jsonTruthy(std::string_view raw)
     return false;
 }
 
-void jsonMembers(std::string_view object, std::vector<JsonMember>& out)
+namespace {
+
+// The members of an object without escapes and with at most 16 members, a
+// repeated name keeping its first place and taking the last value; false
+// (out partly filled) for any other object.
+template <typename Member> bool fewPlainMembers(std::string_view object, std::vector<Member>& out)
 {
     out.clear();
-    // Most objects read are payloads: a few members without escapes.
     constexpr std::size_t fewMembers = 16;
     bool few = true;
     const bool plain =
@@ -1604,7 +1608,7 @@ void jsonMembers(std::string_view object, std::vector<JsonMember>& out)
             if (!few)
                 return;
             const std::string_view value = object.substr(begin, end - begin);
-            for (JsonMember& member : out) {
+            for (Member& member : out) {
                 if (member.name == name) {
                     member.value = value;
                     return;
@@ -1613,9 +1617,17 @@ void jsonMembers(std::string_view object, std::vector<JsonMember>& out)
             if (out.size() == fewMembers)
                 few = false;
             else
-                out.push_back({std::string(name), value});
+                out.push_back({decltype(Member::name)(name), value});
         });
-    if (plain && few)
+    return plain && few;
+}
+
+} // namespace
+
+void jsonMembers(std::string_view object, std::vector<JsonMember>& out)
+{
+    // Most objects read are payloads: a few members without escapes.
+    if (fewPlainMembers(object, out))
         return;
     out.clear();
     std::size_t pos = skipSpaceAt(object, 0);
@@ -1659,26 +1671,7 @@ void jsonMembers(std::string_view object, std::vector<JsonMember>& out)
 
 bool plainMembers(std::string_view object, std::vector<JsonMemberView>& out)
 {
-    out.clear();
-    constexpr std::size_t fewMembers = 16;
-    bool few = true;
-    const bool plain =
-        walkPlainObject(object, [&](std::string_view name, std::size_t begin, std::size_t end) {
-            if (!few)
-                return;
-            const std::string_view value = object.substr(begin, end - begin);
-            for (JsonMemberView& member : out) {
-                if (member.name == name) {
-                    member.value = value;
-                    return;
-                }
-            }
-            if (out.size() == fewMembers)
-                few = false;
-            else
-                out.push_back({name, value});
-        });
-    return plain && few;
+    return fewPlainMembers(object, out);
 }
 
 void jsonElements(std::string_view array, std::vector<std::string_view>& out)
