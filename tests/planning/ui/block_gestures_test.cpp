@@ -9,6 +9,7 @@
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"
 #include "support/demo_window_fixture.h"
+#include "support/screens.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -484,7 +485,7 @@ TEST(PlanningViewPicker, CreatingATaskIsItsOwnBatchWithoutAnUndoStep)
 // when HT_SCREENS_DIR names the folder to write to.
 TEST(Screens, BoardGestures)
 {
-    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    const QString dir = testing::screensDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "HT_SCREENS_DIR is not set";
     testing::DemoWindow demo;
@@ -492,11 +493,7 @@ TEST(Screens, BoardGestures)
     auto* view = qobject_cast<PlanningView*>(root->section());
     ASSERT_NE(view, nullptr);
     view->showDay(addDays(todayKey(farm.clock), 1), true);
-    const auto save = [&](const char* name) {
-        QApplication::processEvents();
-        ASSERT_TRUE(
-            window.grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png"))));
-    };
+    const auto save = [&](const char* name) { testing::saveScreen(window, dir, QString::fromLatin1(name)); };
     // The picker on the first empty third of the board.
     BoardRowWidget* row = nullptr;
     int cell = -1;

@@ -9,6 +9,7 @@
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"
 #include "support/demo_window_fixture.h"
+#include "support/screens.h"
 
 #include <QDir>
 #include <QScrollArea>
@@ -18,13 +19,6 @@
 
 namespace ht {
 namespace {
-
-void save(QWidget& window, const QString& dir, const QString& name)
-{
-    QApplication::processEvents();
-    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
-    ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
-}
 
 std::string workerNamed(const FarmState& state, std::string_view name)
 {
@@ -48,10 +42,9 @@ DateKey pastDayWith(const FarmState& state, const Clock& clock, DayStatus status
 
 TEST(Screens, BoardDays)
 {
-    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    const QString dir = testing::screensDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "HT_SCREENS_DIR is not set";
-    QDir().mkpath(dir);
     testing::DemoWindow demo;
     auto& [farm, window, root] = demo;
     auto* view = qobject_cast<PlanningView*>(root->section());
@@ -87,18 +80,18 @@ TEST(Screens, BoardDays)
                      plan("alc-s5", workerNamed(farm.state(), "Nandi Hlongwane"), "Irrigation check", {2})});
 
     view->showDay(closed, true);
-    save(window, dir, QStringLiteral("board-closed"));
+    testing::saveScreen(window, dir, QStringLiteral("board-closed"));
     view->showDay(awaiting, true);
     // The side panel scrolled to its end, where the carried-forward list stands.
     QScrollBar* sideScroll = view->frame()->sidebar()->scrollArea()->verticalScrollBar();
     QApplication::processEvents();
     sideScroll->setValue(sideScroll->maximum());
-    save(window, dir, QStringLiteral("board-awaiting"));
+    testing::saveScreen(window, dir, QStringLiteral("board-awaiting"));
     sideScroll->setValue(0);
     view->showDay(today, true);
-    save(window, dir, QStringLiteral("board-today"));
+    testing::saveScreen(window, dir, QStringLiteral("board-today"));
     view->showDay(ahead, true);
-    save(window, dir, QStringLiteral("board-ahead"));
+    testing::saveScreen(window, dir, QStringLiteral("board-ahead"));
 
     // Today with cells dragged across three rows, copied: the bar offers everything.
     view->showDay(today, true);
@@ -113,13 +106,13 @@ TEST(Screens, BoardDays)
     QTest::mouseMove(first, to);
     QTest::mouseRelease(first, Qt::LeftButton, {}, to);
     view->copySelection();
-    save(window, dir, QStringLiteral("board-selection"));
+    testing::saveScreen(window, dir, QStringLiteral("board-selection"));
 
     // The smallest window, with the clipboard line and a toast in the footer.
     window.resize(window.minimumSize());
     view->undo(false);
     view->redo(false);
-    save(window, dir, QStringLiteral("board-small"));
+    testing::saveScreen(window, dir, QStringLiteral("board-small"));
 
     window.clearContent();
 }

@@ -9,6 +9,7 @@
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"
 #include "support/demo_window_fixture.h"
+#include "support/screens.h"
 
 #include <QDir>
 #include <QTest>
@@ -19,10 +20,9 @@ namespace {
 
 TEST(Screens, CloseOutEditor)
 {
-    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    const QString dir = testing::screensDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "HT_SCREENS_DIR is not set";
-    QDir().mkpath(dir);
     testing::DemoWindow demo;
     auto& [farm, window, root] = demo;
     auto* view = qobject_cast<PlanningView*>(root->section());
@@ -32,10 +32,7 @@ TEST(Screens, CloseOutEditor)
     QTest::mouseClick(view->rowWidget(1)->button(), Qt::LeftButton);
     QApplication::processEvents();
     ASSERT_TRUE(view->closeOutEditor());
-    const auto save = [&](const QString& name) {
-        QApplication::processEvents();
-        ASSERT_TRUE(window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    };
+    const auto save = [&](const QString& name) { testing::saveScreen(window, dir, name); };
     save(QStringLiteral("close-out"));
     CloseOutEditor* editor = view->closeOutEditor();
     QTest::mouseClick(editor->kindButton(1), Qt::LeftButton);

@@ -10,6 +10,7 @@
 #include "state/store.h"
 #include "state/ui/store_provider.h"
 #include "support/demo_farm_fixture.h"
+#include "support/screens.h"
 
 #include <QDir>
 #include <QFile>
@@ -234,10 +235,9 @@ TEST(DayPlanPrinter, PagesInA4AndLetterWithEveryWorkerOnce)
 // the PDF and, through pdftoppm, its first page as a PNG.
 TEST(Screens, DayPlanSheet)
 {
-    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    const QString dir = testing::screensDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "HT_SCREENS_DIR is not set";
-    QDir().mkpath(dir);
     testing::DemoFarm farm;
     const QString file = QDir(dir).filePath(QStringLiteral("day-plan.pdf"));
     const DayPlan plan = buildDayPlan(farm.state(), todayKey(farm.clock));

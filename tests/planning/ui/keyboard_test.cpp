@@ -10,6 +10,7 @@
 #include "planning/ui/side_panel.h"
 #include "planning/ui/week_strip.h"
 #include "support/demo_farm_fixture.h"
+#include "support/screens.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -364,25 +365,24 @@ class ScreensKeyboard : public KeyboardBoard
 
 TEST_F(ScreensKeyboard, CursorEditorAndGoToDate)
 {
-    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    const QString dir = testing::screensDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "HT_SCREENS_DIR is not set";
     testing::installStyle();
     const auto save = [&dir](QWidget* widget, const char* name) {
-        QApplication::processEvents();
-        ASSERT_TRUE(widget->grab().save(QDir(dir).filePath(QString::fromLatin1(name))));
+        testing::saveScreen(*widget, dir, QString::fromLatin1(name));
     };
     press(Qt::Key_Down);
     press(Qt::Key_Right);
-    save(b.provider.get(), "keys-cursor.png");
+    save(b.provider.get(), "keys-cursor");
     ASSERT_TRUE(tabTo(b.row(0)->button()));
     press(Qt::Key_Space);
     ASSERT_TRUE(tabTo(b.view->closeOutEditor()->kindButton(1)));
-    save(b.provider.get(), "keys-editor.png");
+    save(b.provider.get(), "keys-editor");
     press(Qt::Key_Escape);
     press(Qt::Key_G, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitForWindowActive(b.view->goToDateDialog()));
-    save(b.view->goToDateDialog(), "keys-go-to-date.png");
+    save(b.view->goToDateDialog(), "keys-go-to-date");
     press(Qt::Key_Escape);
 }
 

@@ -1,6 +1,7 @@
 #include "areas/ui/areas_view.h"
 #include "report/ui/report_view.h"
 #include "support/demo_farm_fixture.h"
+#include "support/screens.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -15,16 +16,14 @@ namespace {
 // HT_SCREENS_DIR set (scripts/screens renders the sections' first states).
 TEST(Screens, AreasAndReportStates)
 {
-    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    const QString dir = testing::screensDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "HT_SCREENS_DIR is not set";
-    QDir().mkpath(dir);
     testing::installStyle();
     testing::DemoFarm farm;
     const auto save = [&](QWidget& widget, const char* name) {
         QTest::qWait(50); // the posted layouts of the page shown
-        ASSERT_TRUE(
-            widget.grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png"))));
+        testing::saveScreen(widget, dir, QString::fromLatin1(name));
     };
 
     // A view of the farm in a window of its own, shown.

@@ -10,6 +10,7 @@
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"
 #include "support/demo_window_fixture.h"
+#include "support/screens.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -20,13 +21,6 @@
 
 namespace ht {
 namespace {
-
-void save(QWidget& window, const QString& dir, const QString& name)
-{
-    QApplication::processEvents();
-    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
-    ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
-}
 
 void typeFilter(AppRoot* root, const QString& text)
 {
@@ -40,22 +34,21 @@ void typeFilter(AppRoot* root, const QString& text)
 
 TEST(Screens, RenderEverySection)
 {
-    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    const QString dir = testing::screensDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "HT_SCREENS_DIR is not set";
-    QDir().mkpath(dir);
     testing::DemoWindow demo;
     auto& [farm, window, root] = demo;
     ASSERT_EQ(window.size(), QSize(1440, 900));
 
-    save(window, dir, QStringLiteral("planning"));
+    testing::saveScreen(window, dir, QStringLiteral("planning"));
     // The keyboard focus ring on the week's first button, then on the filter field.
     for (int i = 0; i < 2; ++i)
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
-    save(window, dir, QStringLiteral("planning-focus"));
+    testing::saveScreen(window, dir, QStringLiteral("planning-focus"));
     for (const char* section : {"areas", "report", "workers"}) {
         root->navigate(QString::fromLatin1(section));
-        save(window, dir, QString::fromLatin1(section));
+        testing::saveScreen(window, dir, QString::fromLatin1(section));
     }
 
     root->navigate(QStringLiteral("areas"));
@@ -69,15 +62,15 @@ TEST(Screens, RenderEverySection)
     });
     farm.store.emit({{"task.state", farm.idOf("Prune tomatoes"), Json{{"state", "done"}}}});
     tree->setSelectedId(farm.idOf("Irrigation check"));
-    save(window, dir, QStringLiteral("tree-selected"));
+    testing::saveScreen(window, dir, QStringLiteral("tree-selected"));
     typeFilter(root, QStringLiteral("irrigation"));
-    save(window, dir, QStringLiteral("tree-filter-irrigation"));
+    testing::saveScreen(window, dir, QStringLiteral("tree-filter-irrigation"));
     typeFilter(root, QStringLiteral("xyz"));
-    save(window, dir, QStringLiteral("tree-filter-nothing"));
+    testing::saveScreen(window, dir, QStringLiteral("tree-filter-nothing"));
 
     root->navigate(QStringLiteral("planning"));
     typeFilter(root, QStringLiteral("pr"));
-    save(window, dir, QStringLiteral("planning-filter"));
+    testing::saveScreen(window, dir, QStringLiteral("planning-filter"));
 
     // The shared controls side by side, for comparing with their styles.
     root->navigate(QStringLiteral("workers"));
@@ -149,17 +142,16 @@ TEST(Screens, RenderEverySection)
                    table->textCell(QStringLiteral("—"), 2), table->textCell(QStringLiteral("—"), 3)});
     column->addWidget(table);
     column->addStretch(1);
-    save(window, dir, QStringLiteral("controls"));
+    testing::saveScreen(window, dir, QStringLiteral("controls"));
 
     window.clearContent();
 }
 
 TEST(Screens, RenderQuestions)
 {
-    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    const QString dir = testing::screensDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "HT_SCREENS_DIR is not set";
-    QDir().mkpath(dir);
     testing::installStyle();
     Question reset{
         QStringLiteral("Wipe this device and start an empty farm? Every worker, area, task, plan and "
@@ -182,7 +174,7 @@ TEST(Screens, RenderQuestions)
         QuestionDialog dialog(question);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        save(dialog, dir, QString::fromLatin1(name));
+        testing::saveScreen(dialog, dir, QString::fromLatin1(name));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "planning/ui/board_footer.h"
 #include "state/device.h"
 #include "support/question_answers.h"
+#include "support/screens.h"
 #include "support/temp_folder.h"
 #include "sync/ui/sync_controller.h"
 #include "sync/ui/sync_mark.h"
@@ -394,10 +395,9 @@ TEST(SyncQuit, AFolderThatHangsHoldsTheQuitNoLongerThanItsBound)
 
 TEST(Screens, SyncCardAndMark)
 {
-    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    const QString dir = testing::screensDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "HT_SCREENS_DIR is not set";
-    QDir().mkpath(dir);
     SyncRig rig;
     auto* footer = new BoardFooterWidget(rig.provider.get());
     footer->setContent({QStringLiteral("2/3 rows planned \u00b7 16 h"),
@@ -408,9 +408,7 @@ TEST(Screens, SyncCardAndMark)
     footer->setGeometry(0, 784, 1320, 36);
     footer->show();
     const auto save = [&](const char* name) {
-        QApplication::processEvents();
-        ASSERT_TRUE(rig.provider->grab().save(
-            QDir(dir).filePath(QStringLiteral("sync-%1.png").arg(QString::fromLatin1(name)))));
+        testing::saveScreen(*rig.provider, dir, QStringLiteral("sync-%1").arg(QString::fromLatin1(name)));
     };
     save("off");
     rig.chooseByKeyboard();

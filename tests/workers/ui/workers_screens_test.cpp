@@ -1,3 +1,4 @@
+#include "support/screens.h"
 #include "workers/ui/settings_pane.h"
 #include "workers/ui/workers_ui_fixture.h"
 
@@ -10,16 +11,12 @@ namespace {
 // looking at; runs only with HT_SCREENS_DIR set.
 TEST(Screens, WorkersPanes)
 {
-    const QString dir = qEnvironmentVariable("HT_SCREENS_DIR");
+    const QString dir = testing::screensDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "HT_SCREENS_DIR is not set";
-    QDir().mkpath(dir);
     test::WorkersRig rig({}, {1366, 900});
     const auto save = [&](const char* name) {
-        QApplication::processEvents();
-        const QString path =
-            QDir(dir).filePath(QStringLiteral("workers-%1.png").arg(QString::fromLatin1(name)));
-        ASSERT_TRUE(rig.provider->grab().save(path));
+        testing::saveScreen(*rig.provider, dir, QStringLiteral("workers-%1").arg(QString::fromLatin1(name)));
     };
     save("roster");
     const std::string first = rig.store.state().workerOrder.front();
