@@ -1,5 +1,6 @@
 #include "log/sqlite_store.h"
 
+#include "log/read_ahead_vfs.h"
 #include "log/sqlite_support.h"
 #include "log/wal_checkpointer.h"
 
@@ -154,7 +155,7 @@ void SqliteStore::open()
     };
     mendJournalModes(m_path);
     if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | connectionFlags,
-                        nullptr) != SQLITE_OK)
+                        readAheadVfsName()) != SQLITE_OK)
         fail(m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory");
     // Another connection holding the lock briefly should delay a write, not fail it.
     sqlite3_busy_timeout(m_db, 5000);
@@ -235,7 +236,7 @@ void SqliteStore::reopenIfReadOnly()
         watchWal();
     } catch (const std::runtime_error&) {
         // Keep a connection to read from; the write that follows reports why.
-        sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READONLY | connectionFlags, nullptr);
+        sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READONLY | connectionFlags, readAheadVfsName());
     }
 }
 
@@ -424,6 +425,7 @@ StoredEvents SqliteStore::readEvents(const RowVisitor& visit, const MetaVisitor&
     // the cursor's path, a page kept in the cache is never asked for again,
     // and every page cached is memory first touched for nothing.
     const CacheSizeDuringRead smallCache(m_db, 16);
+    const ReadAhead readAhead(m_db);
     const Statement select(m_db, m_hasSums ? "SELECT id, text, sum FROM events ORDER BY id"
                                            : "SELECT id, text, NULL FROM events ORDER BY id");
     if (select.get() == nullptr)
