@@ -57,11 +57,14 @@ void fillStore(LogStore& store, const StoredLog& stored)
 {
     store.set(deviceKey, stored.deviceId);
     std::vector<std::string> keys;
+    std::vector<std::string> texts;
     keys.reserve(stored.events.size());
+    texts.reserve(stored.events.size());
     EventWrite write;
     for (const Event& event : stored.events) {
         keys.push_back(event.identityKey());
-        write.events.push_back(StoredEvent{keys.back(), event.deviceId(), event.seq(), event.hlc(), event.text()});
+        texts.push_back(event.text());
+        write.events.push_back(StoredEvent{keys.back(), event.deviceId(), event.seq(), event.hlc(), texts.back()});
     }
     write.heads = "{}";
     store.writeEvents(write);

@@ -101,33 +101,92 @@ void TextArena::clear()
     m_left = 0;
 }
 
-void Event::keepText(std::string_view text, TextArena* arena)
+char* Event::makeRoom(std::size_t size, TextArena* arena)
 {
     char* room = nullptr;
-    if (!text.empty()) {
-        room = arena != nullptr ? arena->allocate(text.size()) : new char[text.size()];
-        std::memcpy(room, text.data(), text.size());
-    }
+    if (size > 0)
+        room = arena != nullptr ? arena->allocate(size) : new char[size];
     if (m_ownsText)
         delete[] m_text;
     m_text = room;
-    m_textSize = static_cast<std::uint32_t>(text.size());
+    m_textSize = static_cast<std::uint32_t>(size);
     m_ownsText = arena == nullptr && room != nullptr;
+    return room;
+}
+
+void Event::keepText(std::string_view text, TextArena* arena)
+{
+    if (char* room = makeRoom(text.size(), arena))
+        std::memcpy(room, text.data(), text.size());
+}
+
+namespace {
+
+// What append writes around the values of an event, one before each value
+// and the closing brace.
+constexpr std::string_view layoutParts[] = {R"({"device_id":")", R"(","seq":)",      R"(,"hlc":")",
+                                            R"(","type":")",     R"(","v":)",        R"(,"entity_id":")",
+                                            R"(","payload":)",   "}"};
+
+constexpr std::size_t layoutBytes()
+{
+    std::size_t bytes = 0;
+    for (const std::string_view part : layoutParts)
+        bytes += part.size();
+    return bytes;
+}
+
+} // namespace
+
+std::size_t Event::textSize() const
+{
+    return m_bare ? m_textSize + layoutBytes() : m_textSize;
+}
+
+void Event::appendText(std::string& out) const
+{
+    if (!m_bare) {
+        out.append(m_text, m_textSize);
+        return;
+    }
+    // The values follow each other: each ends where the next begins.
+    const std::size_t ends[] = {m_deviceId.size,
+                                m_hlc.begin,
+                                std::size_t{m_hlc.begin} + m_hlc.size,
+                                m_type.begin + std::size_t{m_type.size},
+                                m_entityId.begin,
+                                m_entityId.begin + std::size_t{m_entityId.size},
+                                m_textSize};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < std::size(ends); ++i) {
+        out += layoutParts[i];
+        out.append(m_text + at, ends[i] - at);
+        at = ends[i];
+    }
+    out += layoutParts[std::size(ends)];
+}
+
+std::string Event::text() const
+{
+    std::string out;
+    out.reserve(textSize());
+    appendText(out);
+    return out;
 }
 
 Event::Event(const Event& other)
-    : m_deviceId(other.m_deviceId), m_hlc(other.m_hlc), m_type(other.m_type), m_entityId(other.m_entityId),
-      m_payload(other.m_payload), m_seq(other.m_seq),
+    : m_bare(other.m_bare), m_deviceId(other.m_deviceId), m_hlc(other.m_hlc), m_type(other.m_type),
+      m_entityId(other.m_entityId), m_payload(other.m_payload), m_seq(other.m_seq),
       m_decoded(other.m_decoded ? std::make_unique<Decoded>(*other.m_decoded) : nullptr)
 {
-    keepText(other.text());
+    keepText(other.held());
 }
 
 Event::Event(Event&& other) noexcept
     : m_text(std::exchange(other.m_text, nullptr)), m_textSize(std::exchange(other.m_textSize, 0)),
-      m_ownsText(std::exchange(other.m_ownsText, false)), m_deviceId(other.m_deviceId), m_hlc(other.m_hlc),
-      m_type(other.m_type), m_entityId(other.m_entityId), m_payload(other.m_payload), m_seq(other.m_seq),
-      m_decoded(std::move(other.m_decoded))
+      m_ownsText(std::exchange(other.m_ownsText, false)), m_bare(std::exchange(other.m_bare, false)),
+      m_deviceId(other.m_deviceId), m_hlc(other.m_hlc), m_type(other.m_type), m_entityId(other.m_entityId),
+      m_payload(other.m_payload), m_seq(other.m_seq), m_decoded(std::move(other.m_decoded))
 {
 }
 
@@ -139,6 +198,7 @@ Event& Event::operator=(Event&& other) noexcept
         m_text = std::exchange(other.m_text, nullptr);
         m_textSize = std::exchange(other.m_textSize, 0);
         m_ownsText = std::exchange(other.m_ownsText, false);
+        m_bare = std::exchange(other.m_bare, false);
         m_deviceId = other.m_deviceId;
         m_hlc = other.m_hlc;
         m_type = other.m_type;
@@ -167,7 +227,7 @@ std::string_view Event::payloadText() const
 {
     if (m_payload.size == 0)
         return "{}";
-    return text().substr(m_payload.begin, m_payload.size);
+    return held().substr(m_payload.begin, m_payload.size);
 }
 
 Json Event::payload() const
@@ -417,6 +477,7 @@ std::optional<Event> eventFromAppendLayout(std::string_view text, std::vector<Js
     Event event;
     if (!closeText(masks, pos, event.m_deviceId) || event.m_deviceId.size == 0 || !opens(R"(","seq":)"))
         return std::nullopt;
+    const std::size_t seqBegin = pos;
     // A device numbers its events 1, 2, 3...: digits alone are read here.
     std::uint64_t digits = 0;
     std::size_t seqEnd = pos;
@@ -439,8 +500,10 @@ std::optional<Event> eventFromAppendLayout(std::string_view text, std::vector<Js
     if (!opens(R"(,"hlc":")") || !closeText(masks, pos, event.m_hlc) || !opens(R"(","type":")") ||
         !closeText(masks, pos, event.m_type) || event.m_type.size == 0 || !opens(R"(","v":)"))
         return std::nullopt;
+    const std::size_t vBegin = pos;
     if (pos = scalarEnd(text, pos); pos == none)
         return std::nullopt;
+    const std::size_t vEnd = pos;
     if (!opens(R"(,"entity_id":")") || !closeText(masks, pos, event.m_entityId) || !opens(R"(","payload":{)"))
         return std::nullopt;
 
@@ -497,15 +560,48 @@ std::optional<Event> eventFromAppendLayout(std::string_view text, std::vector<Js
     }
     if (pos + 2 != text.size() || text.back() != '}')
         return std::nullopt;
-    event.m_payload.begin = static_cast<std::uint32_t>(payloadBegin);
-    event.m_payload.size = static_cast<std::uint32_t>(pos + 1 - payloadBegin);
-    event.keepText(text, arena);
+    // Only the values are kept; the text is the layout around them. They
+    // are gathered 16 bytes a step, reading and writing past the end of
+    // each but the payload, which at least 15 bytes of layout follow.
+    const std::size_t payloadEnd = pos + 1;
+    char bare[QuoteMasks::maxWords * 64 + 16];
+    std::size_t at = 0;
+    const auto gather = [&](std::size_t from, std::size_t to) {
+        const std::size_t start = at;
+        char* out = bare + at;
+        const char* in = text.data() + from;
+        std::memcpy(out, in, 16);
+        for (std::size_t i = 16; i < to - from; i += 16)
+            std::memcpy(out + i, in + i, 16);
+        at += to - from;
+        return start;
+    };
+    const auto spanEnd = [](const Event::ShortSpan& span) { return std::size_t{span.begin} + span.size; };
+    const std::size_t deviceId = gather(event.m_deviceId.begin, spanEnd(event.m_deviceId));
+    gather(seqBegin, seqEnd);
+    const std::size_t hlc = gather(event.m_hlc.begin, spanEnd(event.m_hlc));
+    const std::size_t type = gather(event.m_type.begin, spanEnd(event.m_type));
+    gather(vBegin, vEnd);
+    const std::size_t entityId = gather(event.m_entityId.begin, spanEnd(event.m_entityId));
+    const std::size_t payload = at;
+    std::memcpy(bare + at, text.data() + payloadBegin, payloadEnd - payloadBegin);
+    at += payloadEnd - payloadBegin;
+    char* room = event.makeRoom(at, arena);
+    std::memcpy(room, bare, at);
+    // Each fits, being no longer nor further in than in the text.
+    event.m_deviceId.set(deviceId, event.m_deviceId.size);
+    event.m_hlc.set(hlc, event.m_hlc.size);
+    event.m_type.set(type, event.m_type.size);
+    event.m_entityId.set(entityId, event.m_entityId.size);
+    event.m_payload.begin = static_cast<std::uint32_t>(payload);
+    event.m_payload.size = static_cast<std::uint32_t>(payloadEnd - payloadBegin);
+    event.m_bare = true;
     if (payloadMembers != nullptr && few) {
-        // Views into the event's own copy of the text.
-        const char* own = event.m_text;
+        // Views into the event's own copy of the payload.
+        const auto own = [&](std::size_t pos) { return room + payload + (pos - payloadBegin); };
         for (std::size_t i = 0; i < count; ++i)
-            payloadMembers->push_back({{own + located[i].name, located[i].nameSize},
-                                       {own + located[i].value, located[i].valueSize}});
+            payloadMembers->push_back({{own(located[i].name), located[i].nameSize},
+                                       {own(located[i].value), located[i].valueSize}});
     }
     return event;
 }

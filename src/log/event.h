@@ -83,7 +83,10 @@ public:
     std::string_view payloadText() const;
     // The payload as a value, read from the text on each call.
     Json payload() const;
-    std::string_view text() const { return {m_text, m_textSize}; }
+    // The event's text, byte for byte as it was made or read.
+    std::string text() const;
+    std::size_t textSize() const;
+    void appendText(std::string& out) const;
 
     // device_id "/" seq, the event's identity on every device.
     std::string identityKey() const;
@@ -131,12 +134,20 @@ private:
         return {m_text + span.begin, span.size};
     }
 
+    // Room for `size` bytes of text of its own, or in the arena when given.
+    char* makeRoom(std::size_t size, TextArena* arena = nullptr);
     // Copies the text into storage of its own, or into the arena when given.
     void keepText(std::string_view text, TextArena* arena = nullptr);
+    std::string_view held() const { return {m_text, m_textSize}; }
 
+    // The text held: the event's text, or, when `m_bare`, only the values of
+    // an event laid out as append writes it (device id, seq, stamp, type, v,
+    // entity id and payload, one after the other), without the member names
+    // and punctuation every such event repeats, two fifths of its bytes.
     const char* m_text = nullptr;
     std::uint32_t m_textSize = 0;
     bool m_ownsText = false; // else it lies in a TextArena
+    bool m_bare = false;
     ShortSpan m_deviceId;
     ShortSpan m_hlc;
     ShortSpan m_type;

@@ -421,17 +421,21 @@ bool EventLog::persist(std::span<const Event> fresh)
         m_persistError = *m_loadFailure;
         return false;
     }
+    // Reserved whole, so that the views the write takes stay where they are.
     std::vector<std::string> keys;
+    std::vector<std::string> texts;
     const std::vector<Event>& source = m_rewriteAll ? m_events : m_unsaved;
     keys.reserve(source.size() + fresh.size());
+    texts.reserve(source.size() + fresh.size());
     EventWrite write;
     write.clear = m_rewriteAll;
     write.events.reserve(source.size() + fresh.size());
     for (const std::span<const Event> part : {std::span<const Event>(source), fresh}) {
         for (const Event& event : part) {
             keys.push_back(event.identityKey());
+            texts.push_back(event.text());
             write.events.push_back(
-                StoredEvent{keys.back(), event.deviceId(), event.seq(), event.hlc(), event.text()});
+                StoredEvent{keys.back(), event.deviceId(), event.seq(), event.hlc(), texts.back()});
         }
     }
     write.heads = writeJson(headsMap());
@@ -476,8 +480,12 @@ std::uint64_t EventLog::textDigest() const
         m_digestCount = 0;
         m_digestEpoch = m_orderEpoch;
     }
-    for (; m_digestCount < m_events.size(); ++m_digestCount)
-        m_digest = mix(m_digest + std::hash<std::string_view>{}(m_events[m_digestCount].text()));
+    std::string text;
+    for (; m_digestCount < m_events.size(); ++m_digestCount) {
+        text.clear();
+        m_events[m_digestCount].appendText(text);
+        m_digest = mix(m_digest + std::hash<std::string_view>{}(text));
+    }
     return m_digest;
 }
 
@@ -601,7 +609,7 @@ std::size_t EventLog::ingest(std::vector<Event> events, IngestOptions options)
     awaitLoad();
     for (const Event& event : events) {
         // Only events made by eventFromJson carry the text the log writes.
-        if (event.text().empty())
+        if (event.textSize() == 0)
             throw std::invalid_argument("event without its JSON text");
     }
     if (!options.persist)
@@ -687,10 +695,10 @@ std::string EventLog::exportJsonl() const
     text.push_back('\n');
     std::size_t size = text.size();
     for (const Event& event : m_events)
-        size += event.text().size() + 1;
+        size += event.textSize() + 1;
     text.reserve(size);
     for (const Event& event : m_events) {
-        text += event.text();
+        event.appendText(text);
         text.push_back('\n');
     }
     return text;

@@ -598,11 +598,11 @@ std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
     // What the file lacks: the events merged from the folder since the last
     // write, and every event behind the part of the log already looked at.
     for (const Event& event : m_pending) {
-        write.lines += event.text();
+        event.appendText(write.lines);
         write.lines.push_back('\n');
     }
     for (std::size_t i = m_seenCount; i < events.size(); ++i) {
-        write.lines += events[i].text();
+        events[i].appendText(write.lines);
         write.lines.push_back('\n');
     }
     const std::size_t added = m_pending.size() + (events.size() - m_seenCount);

@@ -279,7 +279,7 @@ TEST(EventRecord, EnvelopeTextsFarIntoALongTextReadWhole)
 
 // Rows the store vouches for are read by where their quotes stand when they
 // are laid out as append writes them; every text must read as the strict
-// reader reads it, whichever way it is taken.
+// reader reads it, whichever way it is taken, and be written back as it was.
 TEST(EventRecord, AWrittenTextReadsAsTheStrictReaderReadsIt)
 {
     const std::string envelope = R"({"device_id":"dev-k2m9qa","seq":7,"hlc":"0k4vyqdc0-000u-dev-k2m9qa",)"
@@ -320,7 +320,16 @@ TEST(EventRecord, AWrittenTextReadsAsTheStrictReaderReadsIt)
         EXPECT_EQ(written->type(), strict->type()) << c.text;
         EXPECT_EQ(written->entityId(), strict->entityId()) << c.text;
         EXPECT_EQ(written->payloadText(), strict->payloadText()) << c.text;
-        EXPECT_EQ(written->text(), c.text);
+        // Written back byte for byte, also by a copy, however it is held.
+        const Event copy = *written;
+        for (const Event* event : {&*written, &copy}) {
+            EXPECT_EQ(event->text(), c.text);
+            EXPECT_EQ(event->textSize(), c.text.size());
+            std::string after = "[";
+            event->appendText(after);
+            EXPECT_EQ(after, "[" + c.text);
+            EXPECT_EQ(event->payloadText(), strict->payloadText());
+        }
 
         // The payload's members found on the way are those the fold would read.
         const auto named = [](const std::vector<JsonMemberView>& members) {
