@@ -89,6 +89,7 @@ public:
     // `eachRead` is told of each stored event as the log takes it in, in
     // the order read, with its payload's members when the reader found them
     // on the way (else none), so that a fold can be made during the read.
+    // It finds them only in a text without a backslash.
     using ReadVisitor =
         std::function<void(const Event& event, std::span<const JsonMemberView> payloadMembers)>;
     void load(const std::function<void()>& then = {}, const ReadVisitor& eachRead = {});

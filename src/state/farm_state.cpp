@@ -80,8 +80,9 @@ class Payload final
 {
 public:
     explicit Payload(std::string_view objectText) : m_members(read(objectText)) {}
-    // Members the log's reader found already.
-    explicit Payload(std::span<const JsonMemberView> members) : m_members(members) {}
+    // Members the log's reader found already, in a text without a
+    // backslash: a text value is then the bytes between its quotes.
+    explicit Payload(std::span<const JsonMemberView> members) : m_members(members), m_unescaped(true) {}
     Payload(const Payload&) = delete;
     Payload& operator=(const Payload&) = delete;
 
@@ -99,8 +100,16 @@ public:
     std::optional<std::string> text(std::string_view key) const
     {
         const auto raw = field(key);
-        return raw && jsonKind(*raw) == JsonKind::Text ? std::optional<std::string>(jsonText(*raw))
+        return raw && jsonKind(*raw) == JsonKind::Text ? std::optional<std::string>(textOf(*raw))
                                                        : std::nullopt;
+    }
+
+    // A member's value that is a JSON text, as the text it stands for.
+    std::string textOf(std::string_view raw) const
+    {
+        if (!m_unescaped || raw.size() < 2)
+            return jsonText(raw);
+        return std::string(raw.data() + 1, raw.size() - 2);
     }
 
     std::string textOrEmpty(std::string_view key) const { return text(key).value_or(std::string()); }
@@ -133,6 +142,7 @@ private:
     }
 
     std::span<const JsonMemberView> m_members;
+    bool m_unescaped = false;
 };
 
 // Whole-number entries only; anything else in the list is dropped.
@@ -171,7 +181,7 @@ void applyNormalDay(NormalDay& day, const Payload& payload)
             continue;
         for (const auto& slot : slots)
             if (slot.key == entry.name)
-                day.*slot.member = jsonText(entry.value);
+                day.*slot.member = payload.textOf(entry.value);
     }
 }
 
@@ -199,11 +209,11 @@ void planAllocation(FarmState& state, std::string_view id, const Payload& payloa
             thirds = kind == JsonKind::Null ? std::nullopt : std::optional<std::string_view>(entry.value);
         } else if (kind == JsonKind::Text) {
             if (key == "date")
-                date = jsonText(entry.value);
+                date = payload.textOf(entry.value);
             else if (key == "workerId")
-                workerId = jsonText(entry.value);
+                workerId = payload.textOf(entry.value);
             else if (key == "nodeId")
-                nodeId = jsonText(entry.value);
+                nodeId = payload.textOf(entry.value);
         }
     }
 

@@ -102,7 +102,8 @@ FarmState foldEvents(const std::vector<Event>& events);
 // Applies one event's effect; foldEvents is this over every event.
 void applyEvent(FarmState& state, const Event& event);
 // The same with its payload's members located already, as the log's reader
-// hands them over (none: read from the payload's text).
+// hands them over: in a text without a backslash, so that a text value is
+// the bytes between its quotes (none: read from the payload's text).
 void applyEvent(FarmState& state, const Event& event, std::span<const JsonMemberView> payloadMembers);
 // The same for an effect given by its parts; the payload is an object's JSON
 // text. The stamp dates changes of the day's budget (none: made at time 0).
