@@ -149,6 +149,20 @@ private:
 std::vector<int> thirdsFrom(std::string_view list)
 {
     std::vector<int> out;
+    // As this system writes them: one digit each, "[0,2]".
+    if (list.size() >= 2 && list.size() <= 16 && list.front() == '[' && list.back() == ']') {
+        out.reserve(list.size() / 2);
+        bool digits = true;
+        for (std::size_t at = 1; digits && at + 1 < list.size(); at += 2) {
+            const char digit = list[at];
+            const char after = list[at + 1];
+            digits = digit >= '0' && digit <= '9' && after == (at + 2 == list.size() ? ']' : ',');
+            out.push_back(digit - '0');
+        }
+        if (digits)
+            return out;
+        out.clear();
+    }
     if (jsonKind(list) != JsonKind::Array)
         return out;
     thread_local std::vector<std::string_view> elements;
@@ -383,7 +397,8 @@ void applyEventText(FarmState& state, std::string_view type, std::string_view en
 
 void applyEvent(FarmState& state, const Event& event, std::span<const JsonMemberView> payloadMembers)
 {
-    if (payloadMembers.empty()) {
+    // None found in an empty payload is no payload to read.
+    if (payloadMembers.empty() && event.payloadText() != "{}") {
         applyEvent(state, event);
         return;
     }
