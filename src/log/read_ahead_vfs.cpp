@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 namespace ht {
 
@@ -27,15 +27,17 @@ struct Blocks
     // moves forward; anything else is read as asked, page by page.
     static constexpr sqlite3_int64 nearBytes = 64 * 1024;
 
+    // Left unset: a page of a block is first touched when a read fills it,
+    // so a small file costs only the pages it fills.
     explicit Blocks(int bytes) : size(bytes)
     {
         for (Block& b : blocks)
-            b.bytes.resize(static_cast<std::size_t>(bytes));
+            b.bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(bytes));
     }
 
     struct Block
     {
-        std::vector<char> bytes;
+        std::unique_ptr<char[]> bytes;
         sqlite3_int64 at = 0;
         sqlite3_int64 valid = 0;
         std::uint64_t used = 0;
@@ -124,7 +126,7 @@ int xRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
                 Blocks::Block& block = blocks->leastUsed();
                 const auto bytes = static_cast<int>(std::min<sqlite3_int64>(blocks->size, size - offset));
                 block.valid = 0;
-                if (f->real->pMethods->xRead(f->real, block.bytes.data(), bytes, offset) == SQLITE_OK) {
+                if (f->real->pMethods->xRead(f->real, block.bytes.get(), bytes, offset) == SQLITE_OK) {
                     block.at = offset;
                     block.valid = bytes;
                     from = &block;
@@ -135,7 +137,7 @@ int xRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
         blocks->nextRecent = (blocks->nextRecent + 1) % Blocks::recentCount;
         if (from != nullptr) {
             const_cast<Blocks::Block*>(from)->used = ++blocks->tick;
-            std::memcpy(out, from->bytes.data() + (offset - from->at), static_cast<std::size_t>(amount));
+            std::memcpy(out, from->bytes.get() + (offset - from->at), static_cast<std::size_t>(amount));
             return SQLITE_OK;
         }
     }
