@@ -149,7 +149,11 @@ void Event::appendText(std::string& out) const
         out.append(m_text, m_textSize);
         return;
     }
-    // The values follow each other: each ends where the next begins.
+    const std::size_t at = out.size();
+    out.resize(at + textSize());
+    char* to = out.data() + at;
+    // The values follow each other: each ends where the next begins. The
+    // layout's parts are copied by their fixed sizes, a value at a time.
     const std::size_t ends[] = {m_deviceId.size,
                                 m_hlc.begin,
                                 std::size_t{m_hlc.begin} + m_hlc.size,
@@ -157,13 +161,31 @@ void Event::appendText(std::string& out) const
                                 m_entityId.begin,
                                 m_entityId.begin + std::size_t{m_entityId.size},
                                 m_textSize};
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < std::size(ends); ++i) {
-        out += layoutParts[i];
-        out.append(m_text + at, ends[i] - at);
-        at = ends[i];
-    }
-    out += layoutParts[std::size(ends)];
+    const auto part = [&to](std::string_view text) {
+        std::memcpy(to, text.data(), text.size());
+        to += text.size();
+    };
+    std::size_t from = 0;
+    const auto value = [&](std::size_t end) {
+        std::memcpy(to, m_text + from, end - from);
+        to += end - from;
+        from = end;
+    };
+    part(layoutParts[0]);
+    value(ends[0]);
+    part(layoutParts[1]);
+    value(ends[1]);
+    part(layoutParts[2]);
+    value(ends[2]);
+    part(layoutParts[3]);
+    value(ends[3]);
+    part(layoutParts[4]);
+    value(ends[4]);
+    part(layoutParts[5]);
+    value(ends[5]);
+    part(layoutParts[6]);
+    value(ends[6]);
+    part(layoutParts[7]);
 }
 
 std::string Event::text() const
