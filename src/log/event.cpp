@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -401,21 +402,13 @@ template <std::size_t N> bool holdsAt(std::string_view text, std::size_t pos, co
     if (pos + size > text.size())
         return false;
     const char* at = text.data() + pos;
-    if constexpr (size >= 8) {
-        std::uint64_t a[2], b[2];
-        std::memcpy(&a[0], at, 8);
-        std::memcpy(&a[1], at + size - 8, 8);
-        std::memcpy(&b[0], open, 8);
-        std::memcpy(&b[1], open + size - 8, 8);
-        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
-    } else {
-        std::uint32_t a[2], b[2];
-        std::memcpy(&a[0], at, 4);
-        std::memcpy(&a[1], at + size - 4, 4);
-        std::memcpy(&b[0], open, 4);
-        std::memcpy(&b[1], open + size - 4, 4);
-        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
-    }
+    using Word = std::conditional_t<(size >= 8), std::uint64_t, std::uint32_t>;
+    Word a[2], b[2];
+    std::memcpy(&a[0], at, sizeof(Word));
+    std::memcpy(&a[1], at + size - sizeof(Word), sizeof(Word));
+    std::memcpy(&b[0], open, sizeof(Word));
+    std::memcpy(&b[1], open + size - sizeof(Word), sizeof(Word));
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
 }
 
 // Where the number or literal at pos ends in compact text: at the ',' or

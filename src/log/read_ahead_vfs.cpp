@@ -43,9 +43,9 @@ struct Blocks
         std::uint64_t used = 0;
     };
 
-    const Block* holding(sqlite3_int64 offset, int amount) const
+    Block* holding(sqlite3_int64 offset, int amount)
     {
-        for (const Block& b : blocks)
+        for (Block& b : blocks)
             if (offset >= b.at && offset + amount <= b.at + b.valid)
                 return &b;
         return nullptr;
@@ -119,7 +119,7 @@ int xRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
     File* f = fileOf(file);
     Blocks* blocks = f->blocks;
     if (blocks != nullptr && amount <= blocks->size) {
-        const Blocks::Block* from = blocks->holding(offset, amount);
+        Blocks::Block* from = blocks->holding(offset, amount);
         if (from == nullptr && blocks->movesForward(offset)) {
             sqlite3_int64 size = 0;
             if (f->real->pMethods->xFileSize(f->real, &size) == SQLITE_OK && offset + amount <= size) {
@@ -136,7 +136,7 @@ int xRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
         blocks->recentEnds[blocks->nextRecent] = offset + amount;
         blocks->nextRecent = (blocks->nextRecent + 1) % Blocks::recentCount;
         if (from != nullptr) {
-            const_cast<Blocks::Block*>(from)->used = ++blocks->tick;
+            from->used = ++blocks->tick;
             std::memcpy(out, from->bytes.get() + (offset - from->at), static_cast<std::size_t>(amount));
             return SQLITE_OK;
         }
