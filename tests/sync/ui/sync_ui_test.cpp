@@ -112,7 +112,8 @@ struct OtherDevice
     {
         sync.setFolder(folder.string(), "Packshed");
     }
-    test::Device device{"dev-packsh", 1'780'000'000'000};
+    // Its clock keeps the same time as this device's.
+    test::Device device{"dev-packsh", testing::DemoFarm::morningMillis()};
     SyncFolder sync;
 };
 
@@ -143,7 +144,7 @@ TEST(SyncCard, AFolderChosenByKeyboardGetsTheWholeFarmAndTheCardSaysWhereItStand
     QTRY_VERIFY_WITH_TIMEOUT(rig.store.state().workers.contains("w9"), 1000);
     EXPECT_LT(waited.elapsed(), SyncController::periodMs);
     const QString at =
-        QDateTime::fromMSecsSinceEpoch(1'780'000'000'000).toLocalTime().toString(QStringLiteral("HH:mm"));
+        QDateTime::fromMSecsSinceEpoch(testing::DemoFarm::morningMillis()).toLocalTime().toString(QStringLiteral("HH:mm"));
     QTRY_COMPARE(rig.pane()->syncStatusLabel()->text(),
                  QStringLiteral("Synced with 1 device \u00b7 last change from Packshed at %1").arg(at));
     EXPECT_EQ(rig.pane()->syncStatusLabel()->variant(), QStringLiteral("green"));

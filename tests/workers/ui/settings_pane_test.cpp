@@ -44,6 +44,13 @@ struct SettingsRig : WorkersRig
     bool messageIsRed() const { return pane()->messageLabel()->variant() == QStringLiteral("red"); }
 };
 
+// The time part of a stamp a minute after the clock's: later than the farm's
+// own events, yet near enough to be merged at once.
+QString laterStamp(const Clock& clock)
+{
+    return QString::fromStdString(formatStamp(clock.nowMillis() + 60'000, 0, "").substr(0, 9));
+}
+
 void retype(QLineEdit* field, const QString& value)
 {
     field->setFocus();
@@ -393,13 +400,15 @@ TEST(SettingsPane, ALargeFileRestoresInOneStep)
     SettingsRig rig;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("large.jsonl"));
+    const QString soon = laterStamp(rig.clock);
     QByteArray text;
     for (int seq = 1; seq <= 4000; ++seq)
-        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"zzzzzzzzz-%2-dev-big\","
+        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"%3-%2-dev-big\","
                                "\"type\":\"worker.renamed\",\"v\":1,\"entity_id\":\"w1\",\"payload\":"
                                "{\"name\":\"Ann the %1th of a long line of names\"}}\n")
                     .arg(seq)
                     .arg(seq, 4, 10, QLatin1Char('0'))
+                    .arg(soon)
                     .toUtf8();
     ASSERT_GT(text.size(), 256 * 1024);
     writeFile(path, text);
@@ -432,14 +441,16 @@ TEST(SettingsPane, AFileReadInTwoHalvesCountsEveryLineOnce)
     SettingsRig rig;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("halves.jsonl"));
+    const QString soon = laterStamp(rig.clock);
     QByteArray text = "not an event\n";
     const int count = 9000;
     for (int seq = 1; seq <= count; ++seq)
-        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"zzzzzzzzz-%2-dev-big\","
+        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"%3-%2-dev-big\","
                                "\"type\":\"worker.renamed\",\"v\":1,\"entity_id\":\"w1\",\"payload\":"
                                "{\"name\":\"Ann the %1th of a long line of names\"}}\n")
                     .arg(seq)
                     .arg(seq, 5, 10, QLatin1Char('0'))
+                    .arg(soon)
                     .toUtf8();
     text += "{broken\n";
     ASSERT_GT(text.size(), 1 << 20);
