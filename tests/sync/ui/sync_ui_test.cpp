@@ -143,8 +143,9 @@ TEST(SyncCard, AFolderChosenByKeyboardGetsTheWholeFarmAndTheCardSaysWhereItStand
     waited.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.store.state().workers.contains("w9"), 1000);
     EXPECT_LT(waited.elapsed(), SyncController::periodMs);
-    const QString at =
-        QDateTime::fromMSecsSinceEpoch(testing::DemoFarm::morningMillis()).toLocalTime().toString(QStringLiteral("HH:mm"));
+    const QString at = QDateTime::fromMSecsSinceEpoch(testing::DemoFarm::morningMillis())
+                           .toLocalTime()
+                           .toString(QStringLiteral("HH:mm"));
     QTRY_COMPARE(rig.pane()->syncStatusLabel()->text(),
                  QStringLiteral("Synced with 1 device \u00b7 last change from Packshed at %1").arg(at));
     EXPECT_EQ(rig.pane()->syncStatusLabel()->variant(), QStringLiteral("green"));
@@ -203,6 +204,44 @@ TEST(SyncCard, AMissingFolderIsSaidInRedOnTheCardAndOnTheFootersMark)
     rig.sync->lookNow();
     QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
     QTRY_COMPARE(footer->syncMark()->status().mark, QStringLiteral("Synced"));
+}
+
+// Another device whose clock is two days ahead: its changes wait, and the
+// card and the footer's mark name it, in red, until this device's clock
+// reaches them.
+TEST(SyncCard, ADeviceWhoseClockIsAheadIsNamedWithTheChangesThatWait)
+{
+    SyncRig rig;
+    auto* footer = new BoardFooterWidget(rig.provider.get());
+    footer->resize(900, 36);
+    footer->show();
+    rig.chooseByKeyboard();
+    ASSERT_TRUE(QTest::qWaitFor([&rig] { return rig.sync->idle() && fs::exists(rig.ownFile()); }));
+
+    constexpr std::int64_t day = 24 * 60 * 60 * 1000;
+    OtherDevice other(rig.temp.path());
+    other.device.clock.advance(2 * day);
+    other.device.store.emit({{"worker.added", "w9", Json{{"name", "Pia"}}}});
+    other.device.store.emit({{"worker.added", "w10", Json{{"name", "Quinn"}}}});
+    other.sync.syncNow(other.device.store);
+    rig.sync->lookNow();
+    const QString waiting = QStringLiteral(
+        "Synced with 1 device. The clock of Packshed is 2 days ahead: 2 of its changes wait until then.");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return rig.sync->idle() && rig.pane()->syncStatusLabel()->text() == waiting; }, 5000))
+        << rig.pane()->syncStatusLabel()->text().toStdString();
+    EXPECT_EQ(rig.pane()->syncStatusLabel()->variant(), QStringLiteral("red"));
+    EXPECT_EQ(footer->syncMark()->status().mark, QStringLiteral("Packshed's clock is ahead"));
+    EXPECT_FALSE(rig.store.state().workers.contains("w9"));
+
+    rig.clock.advance(2 * day - maxAheadMillis);
+    rig.sync->lookNow();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rig.sync->idle() && rig.store.state().workers.contains("w10"); }, 5000));
+    EXPECT_TRUE(rig.pane()->syncStatusLabel()->text().startsWith(
+        QStringLiteral("Synced with 1 device \u00b7 last change from Packshed at ")));
+    EXPECT_EQ(rig.pane()->syncStatusLabel()->variant(), QStringLiteral("green"));
+    EXPECT_EQ(footer->syncMark()->status().mark, QStringLiteral("Synced"));
 }
 
 TEST(SyncCard, ResetAsksToLeaveTheFolderFirstAndLeavingByKeyboardStopsTheSync)

@@ -135,6 +135,44 @@ TEST(SettingsPane, RestoreMergesReportsWithPluralsAndEmptiesTheUndoHistory)
     EXPECT_EQ(rig.message(), QStringLiteral("Restored: 0 new events merged, 1 line ignored") + tail);
 }
 
+// Events stamped well ahead of this device's clock wait, and the message
+// says so; picked again, the file holds none of them twice.
+TEST(SettingsPane, ARestoreSaysHowManyEventsWaitForThisDevicesClock)
+{
+    SettingsRig rig;
+    const auto line = [&rig](int seq, std::int64_t ahead) {
+        Json event = Json::object();
+        event["device_id"] = "dev-ahead";
+        event["seq"] = seq;
+        event["hlc"] = formatStamp(rig.clock.nowMillis() + ahead, 0, "dev-ahead");
+        event["type"] = "worker.added";
+        event["entity_id"] = "w" + std::to_string(seq + 10);
+        event["payload"] = Json{{"name", "Zed"}};
+        return QByteArray::fromStdString(writeJson(event) + "\n");
+    };
+    constexpr std::int64_t day = 24 * 60 * 60 * 1000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ahead.jsonl"));
+    writeFile(path, line(1, 2 * day) + line(2, -day) + line(3, maxAheadMillis + 1));
+    rig.dialogs.openPaths = {path, path};
+    const std::size_t before = rig.log.all().size();
+
+    click(rig.pane()->restoreButton());
+    EXPECT_EQ(rig.message(), QStringLiteral("Restored: 1 new event merged; 2 events are stamped more than 5 "
+                                            "minutes ahead of this device's clock and wait until then. "
+                                            "Restoring the same file again changes nothing."));
+    EXPECT_FALSE(rig.messageIsRed());
+    EXPECT_EQ(rig.log.all().size(), before + 1);
+    EXPECT_EQ(rig.log.held().size(), 2u);
+    EXPECT_EQ(rig.store.state().workers.find("w11"), nullptr);
+
+    click(rig.pane()->restoreButton());
+    EXPECT_EQ(
+        rig.message(),
+        QStringLiteral("Restored: 0 new events merged. Restoring the same file again changes nothing."));
+    EXPECT_EQ(rig.log.held().size(), 2u);
+}
+
 TEST(SettingsPane, AFileThatCannotBeReadShowsWhyInRedAndChangesNothing)
 {
     SettingsRig rig;
