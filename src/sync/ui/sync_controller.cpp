@@ -54,10 +54,12 @@ SyncController::SyncController(Store& store, const Clock& clock, QObject* parent
             Q_EMIT changed();
         }
     });
-    // With a folder every look merges the held events that are due; without one, this does.
+    // Every look merges the held events that are due; without a folder, or
+    // while it cannot be read (no look merges then), this does.
     m_heldCheck.setInterval(periodMs);
     connect(&m_heldCheck, &QTimer::timeout, this, [this] {
-        if (!active())
+        if (!active() || m_folder->problem() == FolderProblem::Missing ||
+            m_folder->problem() == FolderProblem::Unreadable)
             m_store.mergeDueHeld();
     });
 }

@@ -244,6 +244,32 @@ TEST(SyncCard, ADeviceWhoseClockIsAheadIsNamedWithTheChangesThatWait)
     EXPECT_EQ(footer->syncMark()->status().mark, QStringLiteral("Synced"));
 }
 
+// Without a folder, events a restore held are told of on the card and
+// merged once they are due, with no look to merge them.
+TEST(SyncCard, WithoutAFolderHeldEventsAreToldOfAndMergedWhenDue)
+{
+    SyncRig rig;
+    constexpr std::int64_t hours = 60 * 60 * 1000;
+    Json event = Json::object();
+    event["device_id"] = "dev-barn00";
+    event["seq"] = 1;
+    event["hlc"] = formatStamp(rig.clock.nowMillis() + 30 * hours, 0, "dev-barn00");
+    event["type"] = "worker.added";
+    event["entity_id"] = "w9";
+    event["payload"] = Json{{"name", "Pia"}};
+    ASSERT_EQ(rig.log.importJsonl(writeJson(event)).held, 1u);
+    EXPECT_EQ(rig.pane()->syncStatusLabel()->text(),
+              QStringLiteral("No folder. The farm stays on this device. The clock of dev-barn00 is 30 hours "
+                             "ahead: 1 of its changes waits until then."));
+
+    rig.clock.advance(30 * hours);
+    ASSERT_TRUE(QTest::qWaitFor([&rig] { return rig.store.state().workers.contains("w9"); },
+                                2 * SyncController::periodMs));
+    EXPECT_TRUE(rig.log.held().empty());
+    EXPECT_EQ(rig.pane()->syncStatusLabel()->text(),
+              QStringLiteral("No folder. The farm stays on this device."));
+}
+
 TEST(SyncCard, ResetAsksToLeaveTheFolderFirstAndLeavingByKeyboardStopsTheSync)
 {
     SyncRig rig;
