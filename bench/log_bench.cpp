@@ -157,10 +157,12 @@ void BM_ImportJsonl(benchmark::State& state)
     ScriptedRandom random(2);
     EventLog sourceLog(source, clock, random);
     const std::string file = sourceLog.exportJsonl();
+    // The other device's clock is past the farm's last day: nothing waits for it.
+    FixedClock later(startMillis + 10LL * 365 * 24 * 3600 * 1000);
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_unique<MemoryStore>();
-        auto log = std::make_unique<EventLog>(*store, clock, random);
+        auto log = std::make_unique<EventLog>(*store, later, random);
         state.ResumeTiming();
         const ImportResult result = log->importJsonl(file);
         benchmark::DoNotOptimize(result.added);

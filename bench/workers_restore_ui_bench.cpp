@@ -37,6 +37,10 @@ namespace {
 using namespace ht;
 
 // One exported farm log of about `events` events, written once per size.
+// The restoring device's clock: past the last day of the largest farm
+// generated (a day per 240 events), so that nothing waits for it.
+constexpr std::int64_t restoredAt = 1'780'000'000'000 + 20LL * 365 * 24 * 3600 * 1000;
+
 QString exportedFile(std::size_t events)
 {
     static QTemporaryDir dir;
@@ -73,7 +77,7 @@ void BM_RestoreIntoWorkersView(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         MemoryStore storage;
-        FixedClock clock(1'790'000'000'000);
+        FixedClock clock(restoredAt);
         bench::ScriptedRandom random(5);
         auto log = std::make_unique<EventLog>(storage, clock, random);
         UndoHistory history(*log);
@@ -130,7 +134,7 @@ void BM_RestoreThroughSettingsPane(benchmark::State& state)
         else
             storage =
                 std::make_unique<SqliteStore>(folder.filePath(QStringLiteral("farm.sqlite3")).toStdString());
-        FixedClock clock(1'790'000'000'000);
+        FixedClock clock(restoredAt);
         bench::ScriptedRandom random(5);
         auto log = std::make_unique<EventLog>(*storage, clock, random);
         UndoHistory history(*log);

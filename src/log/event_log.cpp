@@ -223,6 +223,7 @@ void EventLog::load(const std::function<void()>& then, const ReadVisitor& eachRe
     if (failure) {
         m_events.clear();
         m_texts.clear();
+        m_held.clear();
     }
     loadingHere = nullptr;
     {
@@ -369,6 +370,22 @@ void EventLog::readStore(const ReadVisitor& eachRead)
     }
     if (m_events.capacity() < m_events.size() + 1024)
         m_events.reserve(m_events.size() + m_events.size() / 8 + 1024);
+    readHeld();
+}
+
+void EventLog::readHeld()
+{
+    const std::optional<std::string> text = m_store.get(heldKey);
+    if (!text || text->empty())
+        return;
+    m_held = HeldEvents::decode(*text);
+    // None should be in the log (a merge forgets the ones it takes in, in
+    // its own write), but a log mended by hand might hold some.
+    std::vector<Event> merged;
+    for (const Event& event : m_held.all())
+        if (m_identities.contains(event.deviceId(), event.seq()))
+            merged.push_back(event);
+    m_heldUnsaved = m_held.release(merged);
 }
 
 // The log as the landed version kept it: one JSON array under eventsKey. It
@@ -443,6 +460,8 @@ bool EventLog::persist(std::span<const Event> fresh)
     write.saveAside = m_legacyBackup;
     if (m_seedEntry)
         write.entries.emplace_back(seedKey, *m_seedEntry);
+    if (m_heldUnsaved)
+        write.entries.emplace_back(heldKey, m_held.encode());
 
     if (!m_store.writeEvents(write)) {
         // Kept to be written with the next change.
@@ -456,6 +475,7 @@ bool EventLog::persist(std::span<const Event> fresh)
         m_unreadableBackupKey = m_legacyBackup->first;
     m_legacyBackup.reset();
     m_seedEntry.reset();
+    m_heldUnsaved = false;
     m_dropLegacy = false;
     m_rewriteAll = false;
     m_unsaved.clear();
@@ -604,6 +624,50 @@ std::size_t EventLog::take(std::vector<Event>& events, bool fromStore)
     return added;
 }
 
+void EventLog::setAside(std::vector<Event>& events)
+{
+    if (m_held.hold(events, m_deviceId, m_clock.nowMillis(), m_identities) > 0)
+        m_heldUnsaved = true;
+    // Those the events bring again are merged now (or were already).
+    if (m_held.release(events))
+        m_heldUnsaved = true;
+}
+
+std::size_t EventLog::hold(std::vector<Event>& events)
+{
+    awaitLoad();
+    const std::size_t held = m_held.hold(events, m_deviceId, m_clock.nowMillis(), m_identities);
+    if (held == 0)
+        return 0;
+    m_heldUnsaved = true;
+    // Nothing left for a merge to write them with.
+    if (events.empty())
+        persistHeld();
+    return held;
+}
+
+void EventLog::persistHeld()
+{
+    if (m_loadFailure)
+        return;
+    if (m_store.set(heldKey, m_held.encode())) {
+        m_heldUnsaved = false;
+        return;
+    }
+    // Tried again with the next write of the log.
+    m_persistError = m_store.lastError();
+    std::cerr << "harrowtally: cannot save the events held for their stamps: " << *m_persistError << '\n';
+}
+
+void EventLog::addDueHeld(std::vector<Event>& events) const
+{
+    awaitLoad();
+    if (m_held.empty())
+        return;
+    std::vector<Event> due = m_held.due(m_clock.nowMillis());
+    events.insert(events.end(), std::make_move_iterator(due.begin()), std::make_move_iterator(due.end()));
+}
+
 std::size_t EventLog::ingest(std::vector<Event> events, IngestOptions options)
 {
     awaitLoad();
@@ -612,6 +676,7 @@ std::size_t EventLog::ingest(std::vector<Event> events, IngestOptions options)
         if (event.textSize() == 0)
             throw std::invalid_argument("event without its JSON text");
     }
+    setAside(events);
     if (!options.persist)
         return take(events, false);
 
@@ -649,6 +714,12 @@ void EventLog::reset()
     if (m_seedMark) {
         m_seedMark.reset();
         m_seedEntry = std::string();
+    }
+    // They belong to the farm that goes: a folder or a file taken in after
+    // the reset brings back those that still belong.
+    if (!m_held.empty()) {
+        m_held.clear();
+        m_heldUnsaved = true;
     }
     persist();
     notify();
@@ -748,6 +819,10 @@ ImportResult EventLog::importParsed(ParsedLines parsed)
     ImportResult result;
     result.skipped = parsed.skipped;
     result.events = parsed.events.size();
+    // Counted here, apart from those ingest would hold, and stored with the merge.
+    result.held = m_held.hold(parsed.events, m_deviceId, m_clock.nowMillis(), m_identities);
+    m_heldUnsaved = m_heldUnsaved || result.held > 0;
+    addDueHeld(parsed.events);
     result.added = ingest(std::move(parsed.events));
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/event.h"
+#include "log/held_events.h"
 #include "log/identity_set.h"
 
 #include <atomic>
@@ -27,6 +28,7 @@ struct ImportResult
     std::size_t added = 0;   // events new to the log
     std::size_t skipped = 0; // lines not taken as events (the header aside)
     std::size_t events = 0;  // lines taken as events, new or not
+    std::size_t held = 0;    // events new to the log stamped too far ahead: they wait
 };
 
 // The lines of an exchange file read into events, apart from any log.
@@ -126,8 +128,27 @@ public:
     // Throws std::invalid_argument, changing nothing, for a draft without a type.
     std::vector<Event> append(const std::vector<EventDraft>& drafts);
     // Takes events made by eventFromJson; throws std::invalid_argument,
-    // changing nothing, for one without its JSON text.
+    // changing nothing, for one without its JSON text. Events of other
+    // devices stamped too far ahead are held aside (see hold()), not taken.
     std::size_t ingest(std::vector<Event> events, IngestOptions options = {});
+
+    // The events of other devices that wait for this device's clock to
+    // reach their stamps: merged, they would pull its clock ahead and win
+    // over every other change until then. Neither in all() nor seen by the clock.
+    const HeldEvents& held() const
+    {
+        awaitLoad();
+        return m_held;
+    }
+    // Moves the events of other devices stamped more than maxAheadMillis
+    // past the wall clock out of `events` and holds those new to the log and
+    // to the held ones; returns how many. They are stored with the next
+    // write of the log, in its transaction (so the caller ingests what is
+    // left); when `events` is left empty, at once.
+    std::size_t hold(std::vector<Event>& events);
+    // Appends to `events` copies of the held events the wall clock has
+    // caught up with; they stay held until a merge takes them in.
+    void addDueHeld(std::vector<Event>& events) const;
     // Empties the log and forgets the seed mark; this device's numbering
     // goes on after it.
     void reset();
@@ -221,6 +242,11 @@ private:
     void keepNew(std::vector<Event>& events);
     // Appends admitted events and sorts them in.
     void join(std::vector<Event>& events);
+    // Holds what is too far ahead and forgets held events that `events` bring.
+    void setAside(std::vector<Event>& events);
+    void readHeld();
+    // Stores the held events alone, when no write of the log follows.
+    void persistHeld();
     // False when it had to change the order of the events from firstNew on.
     bool sortEvents(std::size_t firstNew);
     void raiseHead(std::string_view deviceId, double seq);
@@ -240,6 +266,8 @@ private:
     std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> m_headIndex;
     std::size_t m_lastHead = 0; // where in m_heads raiseHead found a head last
     IdentitySet m_identities;
+    HeldEvents m_held;
+    bool m_heldUnsaved = false; // changed since it was stored
     // What the store lacks: the events made or taken in since the last
     // successful write, or (m_rewriteAll) every event.
     std::vector<Event> m_unsaved;

@@ -401,6 +401,16 @@ std::optional<std::string> Store::redo()
     return m_history.redo();
 }
 
+std::size_t Store::mergeDueHeld()
+{
+    std::vector<Event> due;
+    m_log.addDueHeld(due);
+    if (due.empty())
+        return 0;
+    m_history.forgetTouching(due);
+    return m_log.ingest(std::move(due));
+}
+
 Store::Unsubscribe Store::subscribe(Listener listener)
 {
     const std::uint64_t id = m_nextListenerId++;

@@ -159,6 +159,10 @@ public:
     void emit(const std::vector<EventDraft>& drafts);
     std::optional<std::string> undo();
     std::optional<std::string> redo();
+    // Merges the held events the wall clock has caught up with, as a merge
+    // from another device does (the undo entries on what they change go);
+    // returns how many the log took in.
+    std::size_t mergeDueHeld();
     std::optional<std::string> undoLabel() const { return m_history.undoLabel(); }
     std::optional<std::string> redoLabel() const { return m_history.redoLabel(); }
 

@@ -665,6 +665,8 @@ SyncMerge SyncFolder::finishLook(Store& store, FolderLook look)
     }
 
     EventLog& log = store.log();
+    // Held events that are due now are merged as if this look had read them.
+    log.addDueHeld(look.events);
     std::vector<Event> fresh;
     IdentitySet seen;
     for (Event& event : look.events) {
@@ -672,6 +674,8 @@ SyncMerge SyncFolder::finishLook(Store& store, FolderLook look)
             continue;
         fresh.push_back(std::move(event));
     }
+    // Those stamped too far ahead wait outside the log, stored with the merge.
+    merge.held = log.hold(fresh);
     if (!fresh.empty()) {
         // The merge sorts the events in among the others: what the own file
         // lacks is noted first, the log's new tail and the merged events, so
@@ -741,6 +745,7 @@ SyncMerge SyncFolder::syncNow(Store& store)
         total.ownLost = total.ownLost || merge.ownLost;
         total.added += merge.added;
         total.skipped += merge.skipped;
+        total.held += merge.held;
         if (merge.lastFrom) {
             total.lastFrom = merge.lastFrom;
             total.lastAt = merge.lastAt;

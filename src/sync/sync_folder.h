@@ -163,6 +163,7 @@ struct SyncMerge
 {
     std::size_t added = 0;
     std::size_t skipped = 0;
+    std::size_t held = 0; // new events stamped too far ahead: they wait
     // The newest event taken in: whose it is, by the name its device gave
     // itself, and when it was made (UTC milliseconds).
     std::optional<std::string> lastFrom;

@@ -68,11 +68,15 @@ std::string exportedMessage(std::size_t events)
     return "Exported " + std::to_string(events) + " events.";
 }
 
-std::string restoreMessage(std::size_t added, std::size_t skipped)
+std::string restoreMessage(std::size_t added, std::size_t skipped, std::size_t held)
 {
     std::string text = "Restored: " + plural(added, "new event") + " merged";
     if (skipped > 0)
         text += ", " + plural(skipped, "line") + " ignored";
+    if (held > 0)
+        text += "; " + plural(held, "event") + (held == 1 ? " is" : " are") + " stamped more than " +
+                plural(static_cast<std::size_t>(maxAheadMillis / 60'000), "minute") +
+                " ahead of this device's clock and " + (held == 1 ? "waits" : "wait") + " until then";
     return text + ". Restoring the same file again changes nothing.";
 }
 

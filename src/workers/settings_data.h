@@ -51,9 +51,10 @@ std::string normalDayLine(const NormalDay& day);
 
 // The messages of the data actions.
 std::string exportedMessage(std::size_t events);
-// "Restored: {added} new event{s} merged[, {skipped} line{s} ignored]. Restoring the same file again changes
+// "Restored: {added} new event{s} merged[, {skipped} line{s} ignored][; {held} event{s} are stamped more
+// than 5 minutes ahead of this device's clock and wait until then]. Restoring the same file again changes
 // nothing."
-std::string restoreMessage(std::size_t added, std::size_t skipped);
+std::string restoreMessage(std::size_t added, std::size_t skipped, std::size_t held = 0);
 // "No events in {file}: nothing was merged."
 std::string noEventsMessage(std::string_view fileName);
 inline constexpr std::string_view reseededMessage = "Re-seeded the demo farm.";

@@ -87,8 +87,9 @@ TEST_F(EventLogTest, RestartGivesTheSameOrderHeadsAndAClockPastTheNewestStamp)
 {
     auto log = open();
     log->append({EventDraft("a.b", "1"), EventDraft("a.b", "2")});
-    // Another device, ahead of our wall clock.
-    log->ingest({eventOf("dev-other1", 5, "0zzzzzzzz-0003-dev-other1"),
+    // Another device, ahead of our wall clock (by less than the most a stamp may be).
+    const std::int64_t ahead = july2026 + maxAheadMillis - 1000;
+    log->ingest({eventOf("dev-other1", 5, formatStamp(ahead, 3, "dev-other1")),
                  eventOf("dev-other1", 4, "0ms48xxc0-0000-dev-other1")});
     const std::vector<std::string> before = identities(log->all());
     const std::string heads = writeJson(log->headsMap());
@@ -99,11 +100,11 @@ TEST_F(EventLogTest, RestartGivesTheSameOrderHeadsAndAClockPastTheNewestStamp)
     auto restarted = open();
     EXPECT_EQ(identities(restarted->all()), before);
     EXPECT_EQ(writeJson(restarted->headsMap()), heads);
-    EXPECT_EQ(restarted->clock().millis(), 2821109907455); // 0zzzzzzzz
+    EXPECT_EQ(restarted->clock().millis(), ahead);
     EXPECT_EQ(restarted->clock().counter(), 3);
 
     const Event next = restarted->append({EventDraft("a.b", "3")}).front();
-    EXPECT_EQ(next.hlc(), "0zzzzzzzz-0004-dev-037aei");
+    EXPECT_EQ(next.hlc(), formatStamp(ahead, 4, "dev-037aei"));
     EXPECT_EQ(next.seq(), 3);
     EXPECT_EQ(restarted->all().back().identityKey(), next.identityKey());
     // Events are written back as they were read.

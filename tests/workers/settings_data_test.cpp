@@ -51,6 +51,14 @@ TEST(DataMessages, CountWithPluralsPerNumber)
     EXPECT_EQ(restoreMessage(0, 0), "Restored: 0 new events merged" + tail);
     EXPECT_EQ(restoreMessage(2, 3), "Restored: 2 new events merged, 3 lines ignored" + tail);
     EXPECT_EQ(restoreMessage(1, 0), "Restored: 1 new event merged" + tail);
+    EXPECT_EQ(restoreMessage(2, 1, 3),
+              "Restored: 2 new events merged, 1 line ignored; 3 events are stamped more "
+              "than 5 minutes ahead of this device's clock and wait until then" +
+                  tail);
+    EXPECT_EQ(restoreMessage(0, 0, 1),
+              "Restored: 0 new events merged; 1 event is stamped more than 5 minutes "
+              "ahead of this device's clock and waits until then" +
+                  tail);
     EXPECT_EQ(exportedMessage(42), "Exported 42 events.");
 }
 

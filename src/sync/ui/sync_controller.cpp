@@ -1,7 +1,9 @@
 #include "sync/ui/sync_controller.h"
 
+#include "log/clock.h"
 #include "log/event_log.h"
 #include "state/store.h"
+#include "sync/held_notice.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -46,6 +48,19 @@ SyncController::SyncController(Store& store, const Clock& clock, QObject* parent
     m_unsubscribe = store.log().subscribe([this] {
         if (active())
             schedule(changeDebounceMs);
+        // A restore may hold events, a merge release them: the card says so.
+        if (m_store.log().held().size() != m_heldShown) {
+            m_heldShown = m_store.log().held().size();
+            Q_EMIT changed();
+        }
+    });
+    // Every look merges the held events that are due; without a folder, or
+    // while it cannot be read (no look merges then), this does.
+    m_heldCheck.setInterval(periodMs);
+    connect(&m_heldCheck, &QTimer::timeout, this, [this] {
+        if (!active() || m_folder->problem() == FolderProblem::Missing ||
+            m_folder->problem() == FolderProblem::Unreadable)
+            m_store.mergeDueHeld();
     });
 }
 
@@ -58,7 +73,11 @@ void SyncController::begin(KeyValueStore& settings)
         m_period.start();
         watch();
         schedule(0);
+    } else {
+        m_store.mergeDueHeld();
     }
+    m_heldShown = m_store.log().held().size();
+    m_heldCheck.start();
     Q_EMIT changed();
 }
 
@@ -291,8 +310,12 @@ SyncStatus SyncController::status() const
     if (!m_folder)
         return status;
     const SyncSettings& settings = m_folder->settings();
+    const std::optional<HeldNotice> held =
+        heldNotice(m_store.log().held().devices(), m_folder->devices(), m_clock.nowMillis());
     if (settings.folder.empty()) {
         status.text = QStringLiteral("No folder. The farm stays on this device.");
+        if (held)
+            status.text += QStringLiteral(" ") + qstr(held->text);
         return status;
     }
     const QString folder = QString::fromStdString(settings.folder);
@@ -329,6 +352,12 @@ SyncStatus SyncController::status() const
                 .arg(QString::fromStdString(*settings.lastFrom), at.toString(QStringLiteral("HH:mm")));
     }
     status.mark = QStringLiteral("Synced");
+    // A clock set wrong on another device is for someone to put right there.
+    if (held) {
+        status.kind = SyncStatus::Kind::Problem;
+        status.text += QStringLiteral(". ") + qstr(held->text);
+        status.mark = qstr(held->mark);
+    }
     return status;
 }
 

@@ -28,7 +28,7 @@ struct SyncStatus
     enum class Kind {
         Off,     // no folder
         Synced,  // the folder is there and writable
-        Problem, // missing, read-only or unreadable
+        Problem, // missing, read-only or unreadable, or another device's clock is ahead
     };
     Kind kind = Kind::Off;
     QString text; // the card's line
@@ -110,6 +110,8 @@ private:
     QFileSystemWatcher m_watcher;
     QTimer m_soon;
     QTimer m_period;
+    QTimer m_heldCheck;
+    std::size_t m_heldShown = 0; // held events when the card last heard of them
     std::thread m_thread;
     std::shared_ptr<Lifeline> m_lifeline = std::make_shared<Lifeline>();
     std::shared_ptr<Job> m_job; // the job whose end has not reached the window

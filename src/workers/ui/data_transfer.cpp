@@ -193,7 +193,7 @@ DataMessage restoreParsed(Store& store, PreparedRestore prepared, const QString&
         return {qstr(noEventsMessage(fileName.toStdString())), true};
     store.history().clear();
     const QString note = persistNote(store.log());
-    return {qstr(restoreMessage(result.added, result.skipped)) + note, !note.isEmpty()};
+    return {qstr(restoreMessage(result.added, result.skipped, result.held)) + note, !note.isEmpty()};
 }
 
 DataMessage resetAndReseed(Store& store, const Clock& clock)

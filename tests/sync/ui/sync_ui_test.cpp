@@ -112,7 +112,8 @@ struct OtherDevice
     {
         sync.setFolder(folder.string(), "Packshed");
     }
-    test::Device device{"dev-packsh", 1'780'000'000'000};
+    // Its clock keeps the same time as this device's.
+    test::Device device{"dev-packsh", testing::DemoFarm::morningMillis()};
     SyncFolder sync;
 };
 
@@ -142,8 +143,9 @@ TEST(SyncCard, AFolderChosenByKeyboardGetsTheWholeFarmAndTheCardSaysWhereItStand
     waited.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.store.state().workers.contains("w9"), 1000);
     EXPECT_LT(waited.elapsed(), SyncController::periodMs);
-    const QString at =
-        QDateTime::fromMSecsSinceEpoch(1'780'000'000'000).toLocalTime().toString(QStringLiteral("HH:mm"));
+    const QString at = QDateTime::fromMSecsSinceEpoch(testing::DemoFarm::morningMillis())
+                           .toLocalTime()
+                           .toString(QStringLiteral("HH:mm"));
     QTRY_COMPARE(rig.pane()->syncStatusLabel()->text(),
                  QStringLiteral("Synced with 1 device \u00b7 last change from Packshed at %1").arg(at));
     EXPECT_EQ(rig.pane()->syncStatusLabel()->variant(), QStringLiteral("green"));
@@ -202,6 +204,70 @@ TEST(SyncCard, AMissingFolderIsSaidInRedOnTheCardAndOnTheFootersMark)
     rig.sync->lookNow();
     QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
     QTRY_COMPARE(footer->syncMark()->status().mark, QStringLiteral("Synced"));
+}
+
+// Another device whose clock is two days ahead: its changes wait, and the
+// card and the footer's mark name it, in red, until this device's clock
+// reaches them.
+TEST(SyncCard, ADeviceWhoseClockIsAheadIsNamedWithTheChangesThatWait)
+{
+    SyncRig rig;
+    auto* footer = new BoardFooterWidget(rig.provider.get());
+    footer->resize(900, 36);
+    footer->show();
+    rig.chooseByKeyboard();
+    ASSERT_TRUE(QTest::qWaitFor([&rig] { return rig.sync->idle() && fs::exists(rig.ownFile()); }));
+
+    constexpr std::int64_t day = 24 * 60 * 60 * 1000;
+    OtherDevice other(rig.temp.path());
+    other.device.clock.advance(2 * day);
+    other.device.store.emit({{"worker.added", "w9", Json{{"name", "Pia"}}}});
+    other.device.store.emit({{"worker.added", "w10", Json{{"name", "Quinn"}}}});
+    other.sync.syncNow(other.device.store);
+    rig.sync->lookNow();
+    const QString waiting = QStringLiteral(
+        "Synced with 1 device. The clock of Packshed is 2 days ahead: 2 of its changes wait until then.");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return rig.sync->idle() && rig.pane()->syncStatusLabel()->text() == waiting; }, 5000))
+        << rig.pane()->syncStatusLabel()->text().toStdString();
+    EXPECT_EQ(rig.pane()->syncStatusLabel()->variant(), QStringLiteral("red"));
+    EXPECT_EQ(footer->syncMark()->status().mark, QStringLiteral("Packshed's clock is ahead"));
+    EXPECT_FALSE(rig.store.state().workers.contains("w9"));
+
+    rig.clock.advance(2 * day - maxAheadMillis);
+    rig.sync->lookNow();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rig.sync->idle() && rig.store.state().workers.contains("w10"); }, 5000));
+    EXPECT_TRUE(rig.pane()->syncStatusLabel()->text().startsWith(
+        QStringLiteral("Synced with 1 device \u00b7 last change from Packshed at ")));
+    EXPECT_EQ(rig.pane()->syncStatusLabel()->variant(), QStringLiteral("green"));
+    EXPECT_EQ(footer->syncMark()->status().mark, QStringLiteral("Synced"));
+}
+
+// Without a folder, events a restore held are told of on the card and
+// merged once they are due, with no look to merge them.
+TEST(SyncCard, WithoutAFolderHeldEventsAreToldOfAndMergedWhenDue)
+{
+    SyncRig rig;
+    constexpr std::int64_t hours = 60 * 60 * 1000;
+    Json event = Json::object();
+    event["device_id"] = "dev-barn00";
+    event["seq"] = 1;
+    event["hlc"] = formatStamp(rig.clock.nowMillis() + 30 * hours, 0, "dev-barn00");
+    event["type"] = "worker.added";
+    event["entity_id"] = "w9";
+    event["payload"] = Json{{"name", "Pia"}};
+    ASSERT_EQ(rig.log.importJsonl(writeJson(event)).held, 1u);
+    EXPECT_EQ(rig.pane()->syncStatusLabel()->text(),
+              QStringLiteral("No folder. The farm stays on this device. The clock of dev-barn00 is 30 hours "
+                             "ahead: 1 of its changes waits until then."));
+
+    rig.clock.advance(30 * hours);
+    ASSERT_TRUE(QTest::qWaitFor([&rig] { return rig.store.state().workers.contains("w9"); },
+                                2 * SyncController::periodMs));
+    EXPECT_TRUE(rig.log.held().empty());
+    EXPECT_EQ(rig.pane()->syncStatusLabel()->text(),
+              QStringLiteral("No folder. The farm stays on this device."));
 }
 
 TEST(SyncCard, ResetAsksToLeaveTheFolderFirstAndLeavingByKeyboardStopsTheSync)

@@ -44,6 +44,13 @@ struct SettingsRig : WorkersRig
     bool messageIsRed() const { return pane()->messageLabel()->variant() == QStringLiteral("red"); }
 };
 
+// The time part of a stamp a minute after the clock's: later than the farm's
+// own events, yet near enough to be merged at once.
+QString laterStamp(const Clock& clock)
+{
+    return QString::fromStdString(formatStamp(clock.nowMillis() + 60'000, 0, "").substr(0, 9));
+}
+
 void retype(QLineEdit* field, const QString& value)
 {
     field->setFocus();
@@ -126,6 +133,44 @@ TEST(SettingsPane, RestoreMergesReportsWithPluralsAndEmptiesTheUndoHistory)
     rig.view->select(WorkersSelection::all());
     rig.view->select(WorkersSelection::settings());
     EXPECT_EQ(rig.message(), QStringLiteral("Restored: 0 new events merged, 1 line ignored") + tail);
+}
+
+// Events stamped well ahead of this device's clock wait, and the message
+// says so; picked again, the file holds none of them twice.
+TEST(SettingsPane, ARestoreSaysHowManyEventsWaitForThisDevicesClock)
+{
+    SettingsRig rig;
+    const auto line = [&rig](int seq, std::int64_t ahead) {
+        Json event = Json::object();
+        event["device_id"] = "dev-ahead";
+        event["seq"] = seq;
+        event["hlc"] = formatStamp(rig.clock.nowMillis() + ahead, 0, "dev-ahead");
+        event["type"] = "worker.added";
+        event["entity_id"] = "w" + std::to_string(seq + 10);
+        event["payload"] = Json{{"name", "Zed"}};
+        return QByteArray::fromStdString(writeJson(event) + "\n");
+    };
+    constexpr std::int64_t day = 24 * 60 * 60 * 1000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ahead.jsonl"));
+    writeFile(path, line(1, 2 * day) + line(2, -day) + line(3, maxAheadMillis + 1));
+    rig.dialogs.openPaths = {path, path};
+    const std::size_t before = rig.log.all().size();
+
+    click(rig.pane()->restoreButton());
+    EXPECT_EQ(rig.message(), QStringLiteral("Restored: 1 new event merged; 2 events are stamped more than 5 "
+                                            "minutes ahead of this device's clock and wait until then. "
+                                            "Restoring the same file again changes nothing."));
+    EXPECT_FALSE(rig.messageIsRed());
+    EXPECT_EQ(rig.log.all().size(), before + 1);
+    EXPECT_EQ(rig.log.held().size(), 2u);
+    EXPECT_EQ(rig.store.state().workers.find("w11"), nullptr);
+
+    click(rig.pane()->restoreButton());
+    EXPECT_EQ(
+        rig.message(),
+        QStringLiteral("Restored: 0 new events merged. Restoring the same file again changes nothing."));
+    EXPECT_EQ(rig.log.held().size(), 2u);
 }
 
 TEST(SettingsPane, AFileThatCannotBeReadShowsWhyInRedAndChangesNothing)
@@ -393,13 +438,15 @@ TEST(SettingsPane, ALargeFileRestoresInOneStep)
     SettingsRig rig;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("large.jsonl"));
+    const QString soon = laterStamp(rig.clock);
     QByteArray text;
     for (int seq = 1; seq <= 4000; ++seq)
-        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"zzzzzzzzz-%2-dev-big\","
+        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"%3-%2-dev-big\","
                                "\"type\":\"worker.renamed\",\"v\":1,\"entity_id\":\"w1\",\"payload\":"
                                "{\"name\":\"Ann the %1th of a long line of names\"}}\n")
                     .arg(seq)
                     .arg(seq, 4, 10, QLatin1Char('0'))
+                    .arg(soon)
                     .toUtf8();
     ASSERT_GT(text.size(), 256 * 1024);
     writeFile(path, text);
@@ -432,14 +479,16 @@ TEST(SettingsPane, AFileReadInTwoHalvesCountsEveryLineOnce)
     SettingsRig rig;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("halves.jsonl"));
+    const QString soon = laterStamp(rig.clock);
     QByteArray text = "not an event\n";
     const int count = 9000;
     for (int seq = 1; seq <= count; ++seq)
-        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"zzzzzzzzz-%2-dev-big\","
+        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"%3-%2-dev-big\","
                                "\"type\":\"worker.renamed\",\"v\":1,\"entity_id\":\"w1\",\"payload\":"
                                "{\"name\":\"Ann the %1th of a long line of names\"}}\n")
                     .arg(seq)
                     .arg(seq, 5, 10, QLatin1Char('0'))
+                    .arg(soon)
                     .toUtf8();
     text += "{broken\n";
     ASSERT_GT(text.size(), 1 << 20);
