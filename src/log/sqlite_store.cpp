@@ -171,7 +171,7 @@ void SqliteStore::open()
                         ownVfs()) != SQLITE_OK)
         fail(m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory");
     // Another connection holding the lock briefly should delay a write, not fail it.
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, lockWaitMs);
     // FULL syncs the WAL at every commit, so that what the window shows as
     // saved survives a power cut too, and another device is only ever handed
     // events this one keeps (NORMAL synced at the copies into the database

@@ -54,6 +54,9 @@ inline constexpr std::string_view countName = "count";
 inline constexpr std::string_view generationName = "generation";
 inline constexpr std::string_view headsName = "heads";
 
+// How long a write of the store waits for another connection holding the lock.
+inline constexpr int lockWaitMs = 5000;
+
 // Every connection of a store is used by one thread at a time (handed on
 // from the thread that opened it at most), so SQLite's lock around each call
 // on it only costs: at start it was taken and released six times a row.

@@ -54,7 +54,11 @@ int SqliteStore::Checkpointer::afterCommit(void* self, sqlite3* db, const char* 
     if (pages >= walPagesToCopyNow && checkpointer->m_commitsInWal >= commitsToCopyNow) {
         checkpointer->pause();
         if (checkpointer->m_watch.beginCopy()) {
+            // A reader of another connection on an older snapshot holds the
+            // start over back: then it waits for the next time.
+            sqlite3_busy_timeout(db, restartWaitMs);
             sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+            sqlite3_busy_timeout(db, lockWaitMs);
             checkpointer->m_watch.endCopy();
         }
         checkpointer->resume();

@@ -42,6 +42,7 @@ private:
     // copy is the checkpointer's.
     static constexpr int walPagesToCopyNow = 4 * walPagesToCopy;
     static constexpr int commitsToCopyNow = 64;
+    static constexpr int restartWaitMs = 100;
 
     Checkpointer(sqlite3* db, StoreFileWatch& watch);
 
