@@ -134,7 +134,7 @@ SqliteStore::SqliteStore(const std::string& path, const char* vfs)
             throw std::runtime_error("cannot open store at " + path + ": " + error.message());
     }
     open();
-    m_watch = std::make_unique<StoreFileWatch>(m_path);
+    m_watch = StoreFileWatch::of(m_path);
     m_checkpointer = Checkpointer::start(m_path, belowVfs(), *m_watch);
     watchWal();
 }

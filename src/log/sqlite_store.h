@@ -93,7 +93,7 @@ private:
     std::string m_path;
     std::string m_vfs; // empty for SQLite's default
     ::sqlite3* m_db = nullptr;
-    std::unique_ptr<StoreFileWatch> m_watch;
+    std::shared_ptr<StoreFileWatch> m_watch;
     bool m_forsaken = false;
     // The WAL file as the last commit left it: device and inode.
     std::pair<std::uint64_t, std::uint64_t> m_wal = {0, 0};

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <filesystem>
+#include <map>
 #include <utility>
 
 #include <fcntl.h>
@@ -38,6 +40,24 @@ std::optional<std::int64_t> metaNumber(sqlite3* db, std::string_view name, bool&
 std::optional<std::int64_t> storedCount(sqlite3* db, bool& ok)
 {
     return metaNumber(db, countName, ok);
+}
+
+std::shared_ptr<StoreFileWatch> StoreFileWatch::of(const std::string& path)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<StoreFileWatch>> watches;
+    std::error_code ignored;
+    const std::string key = std::filesystem::absolute(path, ignored).lexically_normal().string();
+    const std::lock_guard lock(mutex);
+    std::weak_ptr<StoreFileWatch>& known = watches[key];
+    std::shared_ptr<StoreFileWatch> watch = known.lock();
+    if (!watch) {
+        watch = std::make_shared<StoreFileWatch>(path);
+        known = watch;
+    }
+    // Those of closed stores go.
+    std::erase_if(watches, [](const auto& entry) { return entry.second.expired(); });
+    return watch;
 }
 
 StoreFileWatch::StoreFileWatch(std::string path) : m_path(std::move(path))

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -80,6 +81,9 @@ std::optional<std::int64_t> storedCount(sqlite3* db, bool& ok);
 class StoreFileWatch final
 {
 public:
+    // The one watch of every store of this process on `path` (the program
+    // opens a few on its file), so each knows of the others' copies.
+    static std::shared_ptr<StoreFileWatch> of(const std::string& path);
     explicit StoreFileWatch(std::string path);
 
     // What the file is now: at open, and after a write this process made into it.

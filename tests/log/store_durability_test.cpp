@@ -233,25 +233,53 @@ TEST_F(StoreDurabilityTest, AFileReplacedUnderTheStoreIsLeftAlone)
     }
 }
 
-// Another connection on the same file (a second copy of the program, say)
-// copies from the WAL into it too: that is no replacement.
+// Another connection on the same file copies from the WAL into it too: a
+// second store of the program's, or another program's connection (a second
+// copy of the program). That is no replacement.
 TEST_F(StoreDurabilityTest, AnotherConnectionsCopyIsNoReplacement)
 {
-    SqliteStore ours(path());
-    ASSERT_TRUE(ours.writeEvents(Batch().add("dev-a", 1).write()));
-    {
-        SqliteStore theirs(path());
-        Batch bulk;
-        for (int i = 1; i <= 1500; ++i)
-            bulk.add("dev-b", i, 3000);
-        ASSERT_TRUE(theirs.writeEvents(bulk.write())) << theirs.lastError();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (fs::file_size(path()) < 1500u * 3000 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_GE(fs::file_size(path()), 1500u * 3000) << "no copy was made";
+    Batch bulk;
+    for (int i = 1; i <= 1500; ++i)
+        bulk.add("dev-b", i, 3000);
+    const std::string blob(6 << 20, 'b');
+    const std::pair<const char*, std::function<void()>> others[] = {
+        {"a store of this process",
+         [&] {
+             SqliteStore theirs(path());
+             ASSERT_TRUE(theirs.writeEvents(bulk.write())) << theirs.lastError();
+             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             while (fs::file_size(path()) < 1500u * 3000 && std::chrono::steady_clock::now() < deadline)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+             ASSERT_GE(fs::file_size(path()), 1500u * 3000) << "no copy was made";
+         }},
+        {"another program",
+         [&] {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+             sqlite3_stmt* insert = nullptr;
+             ASSERT_EQ(
+                 sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS other (body BLOB)", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+             ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO other VALUES (?1)", -1, &insert, nullptr),
+                       SQLITE_OK);
+             sqlite3_bind_blob(insert, 1, blob.data(), int(blob.size()), SQLITE_STATIC);
+             EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+             sqlite3_finalize(insert);
+             EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+             ASSERT_GE(fs::file_size(path()), blob.size()) << "no copy was made";
+         }},
+    };
+    for (const auto& [who, copy] : others) {
+        SCOPED_TRACE(who);
+        fs::remove(path());
+        SqliteStore ours(path());
+        ASSERT_TRUE(ours.writeEvents(Batch().add("dev-a", 1).write()));
+        copy();
+        EXPECT_TRUE(ours.writeEvents(Batch().add("dev-a", 2).write())) << ours.lastError();
+        EXPECT_TRUE(ours.set("harrowtally.sync.v1", "{}")) << ours.lastError();
     }
-    EXPECT_TRUE(ours.writeEvents(Batch().add("dev-a", 2).write())) << ours.lastError();
-    EXPECT_TRUE(ours.set("harrowtally.sync.v1", "{}")) << ours.lastError();
 }
 
 // One-event commits in a row: the WAL starts over now and then instead of
