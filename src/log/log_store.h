@@ -28,8 +28,9 @@ public:
     // The value, or nullopt when the key has none. A store that cannot be
     // read throws std::runtime_error rather than report the entry missing.
     virtual std::optional<std::string> get(std::string_view key) = 0;
-    // Replaces the value in one transaction. On failure returns false,
-    // keeps the previous value intact and leaves the reason in lastError().
+    // Replaces the value in one transaction, stored for good once it has
+    // returned true (as writeEvents). On failure returns false, keeps the
+    // previous value intact and leaves the reason in lastError().
     virtual bool set(std::string_view key, std::string_view value) = 0;
     virtual std::string lastError() const = 0;
 };
@@ -102,7 +103,10 @@ public:
         stored.rows = std::move(rows);
         return stored;
     }
-    // On failure returns false, keeps what was stored and leaves the reason in lastError().
+    // True once the write is stored for good: a store on disk has synced
+    // it, so that a power cut a moment later still leaves it (events handed
+    // to other devices must be ones this device cannot lose). On failure
+    // returns false, keeps what was stored and leaves the reason in lastError().
     virtual bool writeEvents(const EventWrite& write) = 0;
     // Moves rows that cannot be read out of the log into a table of their
     // own, where they stay untouched, in one transaction.

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace ht {
 
@@ -243,12 +246,26 @@ int xUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* page)
     return fileOf(file)->real->pMethods->xUnfetch(fileOf(file)->real, offset, page);
 }
 
-const sqlite3_io_methods methods = {
-    3,       xClose,  xRead,       xWrite,   xTruncate,  xSync,       xFileSize,
-    xLock,   xUnlock, xCheckReservedLock,    xFileControl,            xSectorSize,
-    xDeviceCharacteristics,        xShmMap,  xShmLock,   xShmBarrier, xShmUnmap,
-    xFetch,  xUnfetch,
+// One table per version of the methods the layer below may have: SQLite
+// calls a method only when the version says it is there, and the layer
+// below has no other (a version-2 layer has no xFetch, a version-1 one no
+// shared memory).
+const sqlite3_io_methods methodsOfVersion[] = {
+    {1, xClose, xRead, xWrite, xTruncate, xSync, xFileSize, xLock, xUnlock, xCheckReservedLock, xFileControl,
+     xSectorSize, xDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {2, xClose, xRead, xWrite, xTruncate, xSync, xFileSize, xLock, xUnlock, xCheckReservedLock, xFileControl,
+     xSectorSize, xDeviceCharacteristics, xShmMap, xShmLock, xShmBarrier, xShmUnmap, nullptr, nullptr},
+    {3, xClose, xRead, xWrite, xTruncate, xSync, xFileSize, xLock, xUnlock, xCheckReservedLock, xFileControl,
+     xSectorSize, xDeviceCharacteristics, xShmMap, xShmLock, xShmBarrier, xShmUnmap, xFetch, xUnfetch},
 };
+
+const sqlite3_io_methods* methodsFor(const sqlite3_io_methods* below)
+{
+    if (below == nullptr)
+        return nullptr;
+    const int version = std::clamp(below->iVersion, 1, 3);
+    return &methodsOfVersion[version - 1];
+}
 
 int xOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
@@ -258,7 +275,7 @@ int xOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags
     const int code = realVfs(vfs)->xOpen(realVfs(vfs), name, f->real, flags, outFlags);
     // Only a file the layer below opened gets methods, so SQLite closes
     // only those.
-    f->base.pMethods = f->real->pMethods != nullptr ? &methods : nullptr;
+    f->base.pMethods = methodsFor(f->real->pMethods);
     return code;
 }
 
@@ -322,43 +339,67 @@ int xCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out)
     return realVfs(vfs)->xCurrentTimeInt64(realVfs(vfs), out);
 }
 
-sqlite3_vfs* registered()
+// One layer over each layer below it asked for, kept for the process's life.
+struct Layer
 {
-    static sqlite3_vfs vfs{};
-    static std::once_flag once;
-    static bool made = false;
-    std::call_once(once, [] {
-        sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
-        if (real == nullptr || real->iVersion < 2 || real->xCurrentTimeInt64 == nullptr)
-            return;
-        vfs.iVersion = 2;
-        vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
-        vfs.mxPathname = real->mxPathname;
-        vfs.zName = "ht-read-ahead";
-        vfs.pAppData = real;
-        vfs.xOpen = xOpen;
-        vfs.xDelete = xDelete;
-        vfs.xAccess = xAccess;
-        vfs.xFullPathname = xFullPathname;
-        vfs.xDlOpen = xDlOpen;
-        vfs.xDlError = xDlError;
-        vfs.xDlSym = xDlSym;
-        vfs.xDlClose = xDlClose;
-        vfs.xRandomness = xRandomness;
-        vfs.xSleep = xSleep;
-        vfs.xCurrentTime = xCurrentTime;
-        vfs.xGetLastError = xGetLastError;
+    sqlite3_vfs vfs{};
+    std::string name;
+};
+
+sqlite3_vfs* registered(const char* below)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<Layer>, std::less<>> layers;
+    const std::string key = below != nullptr ? below : "";
+    const std::lock_guard lock(mutex);
+    sqlite3_vfs* real = sqlite3_vfs_find(below);
+    std::unique_ptr<Layer>& layer = layers[key];
+    // A layer below that was unregistered and registered again under its
+    // name (tests make and drop theirs) gets a layer of its own.
+    if (layer && layer->vfs.pAppData == real)
+        return &layer->vfs;
+    // The one before stays in memory: a connection may still hold it.
+    static std::vector<std::unique_ptr<Layer>> retired;
+    if (layer) {
+        sqlite3_vfs_unregister(&layer->vfs);
+        retired.push_back(std::move(layer));
+    }
+    if (real == nullptr || real->iVersion < 1)
+        return nullptr;
+    layer = std::make_unique<Layer>();
+    layer->name = key.empty() ? "ht-read-ahead" : "ht-read-ahead/" + key;
+    sqlite3_vfs& vfs = layer->vfs;
+    vfs.iVersion = std::min(real->iVersion, 2);
+    vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+    vfs.mxPathname = real->mxPathname;
+    vfs.zName = layer->name.c_str();
+    vfs.pAppData = real;
+    vfs.xOpen = xOpen;
+    vfs.xDelete = xDelete;
+    vfs.xAccess = xAccess;
+    vfs.xFullPathname = xFullPathname;
+    vfs.xDlOpen = xDlOpen;
+    vfs.xDlError = xDlError;
+    vfs.xDlSym = xDlSym;
+    vfs.xDlClose = xDlClose;
+    vfs.xRandomness = xRandomness;
+    vfs.xSleep = xSleep;
+    vfs.xCurrentTime = xCurrentTime;
+    vfs.xGetLastError = xGetLastError;
+    if (vfs.iVersion >= 2 && real->xCurrentTimeInt64 != nullptr)
         vfs.xCurrentTimeInt64 = xCurrentTimeInt64;
-        made = sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
-    });
-    return made ? &vfs : nullptr;
+    else
+        vfs.iVersion = 1;
+    if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK)
+        layer.reset();
+    return layer ? &layer->vfs : nullptr;
 }
 
 } // namespace
 
-const char* readAheadVfsName()
+const char* readAheadVfsName(const char* below)
 {
-    const sqlite3_vfs* vfs = registered();
+    const sqlite3_vfs* vfs = registered(below);
     return vfs != nullptr ? vfs->zName : nullptr;
 }
 

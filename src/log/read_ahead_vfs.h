@@ -9,12 +9,13 @@ namespace ht {
 // virtual machine the calls cost more than the copying. This file system
 // layer, over the default one, reads a connection's main file in large
 // blocks while a ReadAhead of that connection lives; otherwise every call
-// goes to the default layer unchanged.
+// goes to the layer below unchanged, and only the calls that layer has.
 //
-// The name to open a connection with; registered on first use. Null when
-// SQLite has no default layer to build on (the connection then opens
-// without it).
-const char* readAheadVfsName();
+// The name to open a connection with, for the layer over `below` (a
+// registered layer's name; null for SQLite's default); registered on first
+// use. Null when there is no such layer to build on (the connection then
+// opens without it).
+const char* readAheadVfsName(const char* below = nullptr);
 
 // Reads of `db`'s main file go through a block of `blockBytes` while this
 // lives. A connection opened without the layer ignores it. Made and

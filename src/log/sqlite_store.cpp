@@ -123,7 +123,8 @@ std::uint64_t SqliteStore::textSum(std::string_view text)
     return foldedProduct(sum ^ k2, static_cast<std::uint64_t>(text.size()) ^ k0);
 }
 
-SqliteStore::SqliteStore(const std::string& path) : m_path(path)
+SqliteStore::SqliteStore(const std::string& path, const char* vfs)
+    : m_path(path), m_vfs(vfs != nullptr ? vfs : "")
 {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) {
@@ -133,8 +134,20 @@ SqliteStore::SqliteStore(const std::string& path) : m_path(path)
             throw std::runtime_error("cannot open store at " + path + ": " + error.message());
     }
     open();
-    m_checkpointer = Checkpointer::start(m_path);
+    m_watch = StoreFileWatch::of(m_path);
+    m_checkpointer = Checkpointer::start(m_path, belowVfs(), *m_watch);
     watchWal();
+}
+
+const char* SqliteStore::belowVfs() const
+{
+    return m_vfs.empty() ? nullptr : m_vfs.c_str();
+}
+
+const char* SqliteStore::ownVfs() const
+{
+    const char* readAhead = readAheadVfsName(belowVfs());
+    return readAhead != nullptr ? readAhead : belowVfs();
 }
 
 void SqliteStore::watchWal()
@@ -155,15 +168,17 @@ void SqliteStore::open()
     };
     mendJournalModes(m_path);
     if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | connectionFlags,
-                        readAheadVfsName()) != SQLITE_OK)
+                        ownVfs()) != SQLITE_OK)
         fail(m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory");
     // Another connection holding the lock briefly should delay a write, not fail it.
-    sqlite3_busy_timeout(m_db, 5000);
-    // In WAL mode, NORMAL syncs at checkpoints rather than at every commit:
-    // a commit that has returned is in the WAL file and survives the program
-    // being killed; only a power cut can lose the newest commits, never the
-    // database's consistency. FULL would add one fsync to every change.
-    if (!execute("PRAGMA journal_mode=WAL") || !execute("PRAGMA synchronous=NORMAL"))
+    sqlite3_busy_timeout(m_db, lockWaitMs);
+    // FULL syncs the WAL at every commit, so that what the window shows as
+    // saved survives a power cut too, and another device is only ever handed
+    // events this one keeps (NORMAL synced at the copies into the database
+    // only, minutes of changes apart). It costs one fsync per change.
+    // A WAL started over is cut back to a few MiB, not left at its largest.
+    if (!execute("PRAGMA journal_mode=WAL") || !execute("PRAGMA synchronous=FULL") ||
+        !execute("PRAGMA journal_size_limit=4194304"))
         fail(sqlite3_errmsg(m_db));
     const bool made =
         execute("CREATE TABLE IF NOT EXISTS chunks (key TEXT NOT NULL, idx INTEGER NOT NULL, "
@@ -215,8 +230,37 @@ SqliteStore::~SqliteStore()
     // removes the WAL file.
     if (m_db != nullptr)
         sqlite3_wal_hook(m_db, nullptr, nullptr);
+    if (m_watch && !m_watch->check().empty())
+        forsakeFile();
     m_checkpointer.reset();
     sqlite3_close(m_db);
+}
+
+namespace {
+
+std::pair<std::uint64_t, std::uint64_t> fileIdentity(const std::string& path)
+{
+    struct stat info = {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {0, 0};
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+} // namespace
+
+void SqliteStore::forsakeFile()
+{
+    if (m_forsaken)
+        return;
+    m_forsaken = true;
+    if (m_db != nullptr)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // Only the WAL this store wrote: one the other file brought stays.
+    const std::string wal = m_path + "-wal";
+    if (m_wal.second != 0 && fileIdentity(wal) == m_wal) {
+        ::unlink(wal.c_str());
+        ::unlink((m_path + "-shm").c_str());
+    }
 }
 
 bool SqliteStore::execute(const char* sql)
@@ -236,12 +280,20 @@ void SqliteStore::reopenIfReadOnly()
         watchWal();
     } catch (const std::runtime_error&) {
         // Keep a connection to read from; the write that follows reports why.
-        sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READONLY | connectionFlags, readAheadVfsName());
+        sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READONLY | connectionFlags, ownVfs());
     }
+    // Turning a file of an earlier version to WAL writes its header.
+    m_watch->remember();
 }
 
 bool SqliteStore::transaction(const std::function<bool()>& body)
 {
+    // Before anything reopens the path, which would open the other file.
+    if (std::string gone = m_watch->check(); !gone.empty()) {
+        forsakeFile();
+        m_error = std::move(gone);
+        return false;
+    }
     reopenIfReadOnly();
     if (m_db == nullptr) {
         m_error = "the store cannot be opened";
@@ -281,6 +333,12 @@ bool SqliteStore::transaction(const std::function<bool()>& body)
             execute("ROLLBACK");
         return false;
     }
+    m_wal = fileIdentity(m_path + "-wal");
+    // Without the checkpointer, SQLite copies the WAL inside the commit.
+    if (!m_checkpointer)
+        m_watch->remember();
+    else
+        m_watch->committed();
     m_error.clear();
     return true;
 }

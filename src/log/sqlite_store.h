@@ -10,11 +10,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
 
 namespace ht {
+
+class StoreFileWatch;
 
 // The real store: one SQLite database file, WAL journal, one transaction per
 // write, bound parameters only. Events are rows of their own, each with a
@@ -22,13 +25,21 @@ namespace ht {
 // damaged ones without reading each one strictly again; other values
 // are kept in fixed-size chunks, and a write replaces only the chunks whose
 // content changed.
+//
+// A write that returns true (writeEvents, set and every other) is on the
+// disk: its commit has synced the WAL, so neither the program being killed
+// nor a power cut loses it. A write returns false, and writes nothing, once
+// the file at the path is no longer the one opened (renamed over, copied
+// over or deleted while the program runs), and from then on until the
+// store is opened again.
 class SqliteStore final : public LogStore
 {
 public:
     // Opens or creates the database; throws std::runtime_error with the
     // reason when it cannot (StoreDamaged when the file is no database or a
-    // damaged one, as reads do).
-    explicit SqliteStore(const std::string& path);
+    // damaged one, as reads do). `vfs` names the SQLite file layer beneath
+    // the store's own, null for SQLite's default (tests name one of theirs).
+    explicit SqliteStore(const std::string& path, const char* vfs = nullptr);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -56,6 +67,9 @@ private:
     class Checkpointer;
 
     void open();
+    // The layer tests named, or null; the one the store's connection opens through.
+    const char* belowVfs() const;
+    const char* ownVfs() const;
     // Throws std::runtime_error when the schema cannot be read.
     bool hasTable(const char* name);
     bool hasColumn(const char* table, const char* column);
@@ -69,11 +83,20 @@ private:
     bool deleteKey(std::string_view key);
     bool execute(const char* sql);
     // Runs body inside BEGIN IMMEDIATE ... COMMIT; rolls back and keeps the
-    // reason when any step fails.
+    // reason when any step fails. Refused once the file is another one.
     bool transaction(const std::function<bool()>& body);
+    // Once the file at the path is another one: no connection copies the WAL
+    // into it, and the WAL beside it, which belongs to the file opened,
+    // goes, so that no start lays it over the other file.
+    void forsakeFile();
 
     std::string m_path;
+    std::string m_vfs; // empty for SQLite's default
     ::sqlite3* m_db = nullptr;
+    std::shared_ptr<StoreFileWatch> m_watch;
+    bool m_forsaken = false;
+    // The WAL file as the last commit left it: device and inode.
+    std::pair<std::uint64_t, std::uint64_t> m_wal = {0, 0};
     bool m_hasSums = false; // the events table has the column of check sums
     std::unique_ptr<Checkpointer> m_checkpointer;
     std::string m_error;

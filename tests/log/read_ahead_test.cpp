@@ -1,4 +1,5 @@
 #include "log/read_ahead_vfs.h"
+#include "support/cut_file_layer.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,8 @@ protected:
     sqlite3* open(const char* vfs) const
     {
         sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs),
+                  SQLITE_OK);
         return db;
     }
 
@@ -71,7 +73,8 @@ protected:
     static void insert(sqlite3* db, const char* table, long long id, const std::string& text)
     {
         sqlite3_stmt* s = nullptr;
-        const std::string sql = std::string("INSERT OR REPLACE INTO ") + table + " (id, body) VALUES (?1, ?2)";
+        const std::string sql =
+            std::string("INSERT OR REPLACE INTO ") + table + " (id, body) VALUES (?1, ?2)";
         ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK);
         sqlite3_bind_int64(s, 1, id);
         sqlite3_bind_text(s, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -168,6 +171,46 @@ TEST_F(ReadAheadTest, APassAfterAChangeReadsTheChangedFile)
         const Rows after = all(m_plain, "s");
         ASSERT_NE(after, before);
         EXPECT_EQ(all(m_ahead, "s"), after);
+    }
+}
+
+// Over a layer whose files have older methods (no memory-mapped reads in
+// version 2, no shared memory in version 1), the layer offers only what the
+// one below has: SQLite then does without them instead of calling nothing.
+TEST_F(ReadAheadTest, OverAnOlderLayerUsesOnlyTheMethodsItHas)
+{
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        const std::string path = (m_folder.path() / ("v" + std::to_string(version) + ".db")).string();
+        test::CutFileLayer below({.ioVersion = version, .realSyncs = false});
+        const char* name = readAheadVfsName(below.name());
+        ASSERT_NE(name, nullptr);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, name),
+                  SQLITE_OK);
+        // Reads through memory mapping wherever the methods offer it.
+        exec(db, "PRAGMA mmap_size=67108864");
+        exec(db, "PRAGMA journal_mode=WAL");
+        exec(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
+        Rows written;
+        exec(db, "BEGIN");
+        for (int i = 1; i <= 600; ++i) {
+            written[i] = body(i, 'v');
+            insert(db, "t", i, written[i]);
+        }
+        exec(db, "COMMIT");
+        exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        {
+            const ReadAhead ahead(db);
+            EXPECT_EQ(all(db, "t"), written);
+        }
+        exec(db, "UPDATE t SET body = 'changed' WHERE id % 7 = 0");
+        exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        for (auto& [id, body] : written)
+            if (id % 7 == 0)
+                body = "changed";
+        EXPECT_EQ(all(db, "t"), written);
+        sqlite3_close(db);
     }
 }
 
