@@ -515,10 +515,11 @@ TEST(HostileFolder, WhatStandsInTheFolderStopsNoDeviceAndItsProblemsAreTold)
         writeFile(own, bytes);
     };
     const Case cases[] = {
-        {"a pipe at the temporary's old name",
+        {"a pipe at the temporary's old name, and a temporary a crash left",
          [&] {
              fs::remove(own);
              ASSERT_EQ(::mkfifo((shared / ".dev-aaaaaa.jsonl.tmp").c_str(), 0666), 0);
+             writeFile(shared / ".dev-aaaaaa.jsonl.4242-0.tmp", "{\"half");
          },
          false, false, Says::Nothing},
         {"a pipe in the own file's place",
@@ -577,8 +578,11 @@ TEST(HostileFolder, WhatStandsInTheFolderStopsNoDeviceAndItsProblemsAreTold)
         SyncFolder* sync = &a.sync;
         if (c.restart)
             sync = &restarted.emplace(a.device.memory, a.device.clock);
-        // The first look (at the start, before any change), then a change.
+        // The first look (at a start, before any change; else with a change
+        // to append), then a change.
         const auto syncAndCheck = [&] {
+            if (!c.restart)
+                a.device.store.emit(worker("wrk-a-early", "Ed"));
             sync->syncNow(a.device.store);
             a.device.store.emit(worker("wrk-a-late", "Di"));
             sync->syncNow(a.device.store);
