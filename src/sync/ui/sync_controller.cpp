@@ -418,7 +418,7 @@ SyncStatus SyncController::status() const
     if (!m_folder->saveError().empty()) {
         status.kind = SyncStatus::Kind::Problem;
         status.text =
-            QStringLiteral("Cannot keep how far the folder was read: %1").arg(qstr(m_folder->saveError()));
+            QStringLiteral("Cannot keep this device's sync settings: %1").arg(qstr(m_folder->saveError()));
         status.mark = QStringLiteral("Sync error");
         return status;
     }

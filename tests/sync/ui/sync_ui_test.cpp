@@ -78,7 +78,7 @@ public:
 };
 
 // The device's store for the sync settings, which can be made to throw
-// when they are kept, as a store whose disk has gone may.
+// when they are kept, as a store whose disk has gone may, or to refuse.
 class FlakySettings final : public KeyValueStore
 {
 public:
@@ -88,10 +88,13 @@ public:
     {
         if (throwing)
             throw std::runtime_error("disk I/O error");
+        if (refusing)
+            return false;
         return m_store.set(key, value);
     }
-    std::string lastError() const override { return m_store.lastError(); }
+    std::string lastError() const override { return refusing ? "database is locked" : m_store.lastError(); }
     bool throwing = false;
+    bool refusing = false;
 
 private:
     KeyValueStore& m_store;
@@ -485,6 +488,16 @@ TEST(SyncCard, AFaultInAQueuedStepIsToldAndTheSyncGoesOn)
                rig.store.state().workers.contains("w10");
     })) << rig.sync->status().text.toStdString();
     EXPECT_TRUE(rig.store.state().workers.contains("w9"));
+
+    // A store that refuses to keep the positions is said too.
+    rig.settings.refusing = true;
+    other.device.store.emit({{"worker.added", "w11", Json{{"name", "Sam"}}}});
+    other.sync.syncNow(other.device.store);
+    ASSERT_TRUE(waitFor([&] { return rig.sync->idle() && rig.store.state().workers.contains("w11"); }));
+    EXPECT_EQ(rig.sync->status().kind, SyncStatus::Kind::Problem);
+    EXPECT_EQ(rig.sync->status().text,
+              QStringLiteral("Cannot keep this device's sync settings: database is locked"));
+    rig.settings.refusing = false;
 
     // The quit's last write with the store throwing: the window goes all the same.
     rig.settings.throwing = true;
