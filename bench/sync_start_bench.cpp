@@ -8,11 +8,12 @@
 //              the log by count and sum, then nothing to write
 //   finish     landing the first look, which found nothing new
 //
-// and, on the sync thread, `look`: the first look at the folder, which must
-// read none of the files again. `change` is the window's share of the write
-// that follows one change, once started, and `digest` the log's digest that
-// the first write compares, from a log just read (which the window computes
-// for the saved state at its first quiet moment anyway).
+// and, on the sync thread, `look`: a look at the folder, which must read none
+// of the files again, and `whole`: the first look after a start, which also
+// reads the whole own file once to check it against the kept sum of its bytes. `change` is the window's share
+// of the write that follows one change, once started, and `digest` the log's digest that the first write
+// compares, from a log just read (which the window computes for the saved state at its first quiet moment
+// anyway).
 //
 //   ninja -C build-rel sync_start_bench && build-rel/bench/sync_start_bench
 //
@@ -155,6 +156,23 @@ void BM_FirstLook(benchmark::State& state)
     }
 }
 
+// The start's one check of every byte of the own file (300,000 events), on
+// the sync thread.
+void BM_FirstLookWholeCheck(benchmark::State& state)
+{
+    Folder& f = folder();
+    SyncFolder sync(f.own().memory, f.own().clock);
+    const FilePosition own = sync.settings().own;
+    const std::string ownName = ownFileName(f.own().log.deviceId());
+    for (auto _ : state) {
+        FolderLook look = lookAtFolder(f.path, ownName, sync.positions(), &own, sync.ownSumToCheck());
+        if (!look.events.empty() || look.ownLost || !look.ownChecked)
+            state.SkipWithError("the own file was not found whole");
+        benchmark::DoNotOptimize(look);
+    }
+    state.counters["MB"] = double(own.offset) / 1e6;
+}
+
 void BM_FinishLook(benchmark::State& state)
 {
     Folder& f = folder();
@@ -180,7 +198,8 @@ void BM_WriteAfterChange(benchmark::State& state)
         state.ResumeTiming();
         std::optional<OwnWrite> write = sync.prepareWrite(f.own().log);
         state.PauseTiming();
-        if (!write || std::count(write->lines.begin(), write->lines.end(), '\n') != 1)
+        // The event and the header line with the heads behind it.
+        if (!write || std::count(write->lines.begin(), write->lines.end(), '\n') != 2)
             state.SkipWithError("not one event to write");
         else
             sync.finishWrite(*write, writeOwnFile(*write));
@@ -192,6 +211,7 @@ BENCHMARK(BM_Settings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstWrite)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_LogDigestCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FirstLook)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLookWholeCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinishLook)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAfterChange)->Unit(benchmark::kMillisecond)->Iterations(100);
 

@@ -7,6 +7,7 @@
 #include "state/store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -183,12 +184,26 @@ OwnWriteResult failed(int error, const std::string& what)
 
 } // namespace
 
-std::uint64_t bytesSum(std::string_view bytes)
+std::uint64_t bytesSum(std::string_view bytes, std::uint64_t from)
 {
-    std::uint64_t sum = 14695981039346656037ull;
+    std::uint64_t sum = from;
     for (const char c : bytes) {
         sum ^= static_cast<unsigned char>(c);
         sum *= 1099511628211ull;
+    }
+    return sum;
+}
+
+std::optional<std::uint64_t> fileSum(int fd, std::uint64_t size)
+{
+    constexpr std::size_t chunk = 1 << 20;
+    std::uint64_t sum = bytesSumStart;
+    for (std::uint64_t at = 0; at < size; at += chunk) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, size - at));
+        const std::optional<std::string> bytes = readAt(fd, at, want);
+        if (!bytes || bytes->size() != want)
+            return std::nullopt;
+        sum = bytesSum(*bytes, sum);
     }
     return sum;
 }
@@ -226,6 +241,42 @@ FilePosition positionFrom(const Json& json)
     return p;
 }
 
+constexpr char hexDigits[] = "0123456789abcdef";
+
+std::string hexOf(std::string_view bytes)
+{
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex.push_back(hexDigits[byte >> 4]);
+        hex.push_back(hexDigits[byte & 15]);
+    }
+    return hex;
+}
+
+std::optional<std::string> bytesOfHex(std::string_view hex)
+{
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = digit(hex[i]);
+        const int low = digit(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::string encodeSyncSettings(const SyncSettings& s)
@@ -234,18 +285,28 @@ std::string encodeSyncSettings(const SyncSettings& s)
     json["folder"] = s.folder;
     json["name"] = s.deviceName;
     Json files = Json::object();
-    for (const auto& [name, position] : s.files)
-        files[name] = positionJson(position);
+    Json byBytes = Json::object();
+    for (const auto& [name, position] : s.files) {
+        if (isValidUtf8(name))
+            files[name] = positionJson(position);
+        else
+            byBytes[hexOf(name)] = positionJson(position);
+    }
     json["files"] = files;
+    if (!byBytes.empty())
+        json["files_by_bytes"] = byBytes;
     json["own"] = positionJson(s.own);
     json["own_count"] = s.ownCount;
     json["own_digest"] = s.ownDigest;
+    json["own_sum"] = s.ownSum;
     if (s.lastFrom)
         json["last_from"] = *s.lastFrom;
     if (s.lastAt)
         json["last_at"] = *s.lastAt;
-    // Not writeJson: the sums are full 64-bit numbers, which it writes as doubles.
-    return json.dump();
+    // Not writeJson: the sums are full 64-bit numbers, which it writes as
+    // doubles. Names are UTF-8 by now (what is read from the folder has
+    // been checked); should one not be, it is kept mended rather than throw.
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 SyncSettings decodeSyncSettings(std::string_view text)
@@ -260,10 +321,15 @@ SyncSettings decodeSyncSettings(std::string_view text)
         if (const auto it = json.find("files"); it != json.end() && it->is_object())
             for (const auto& [name, position] : it->items())
                 s.files[name] = positionFrom(position);
+        if (const auto it = json.find("files_by_bytes"); it != json.end() && it->is_object())
+            for (const auto& [hex, position] : it->items())
+                if (const std::optional<std::string> name = bytesOfHex(hex))
+                    s.files[*name] = positionFrom(position);
         if (const auto it = json.find("own"); it != json.end())
             s.own = positionFrom(*it);
         s.ownCount = json.value("own_count", std::uint64_t{0});
         s.ownDigest = json.value("own_digest", std::uint64_t{0});
+        s.ownSum = json.value("own_sum", std::uint64_t{0});
         if (const auto it = json.find("last_from"); it != json.end() && it->is_string())
             s.lastFrom = it->get<std::string>();
         if (const auto it = json.find("last_at"); it != json.end() && it->is_number_integer())
@@ -341,7 +407,8 @@ FileRead readNewLines(const std::filesystem::path& file, const FilePosition& fro
 }
 
 FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ownName,
-                        const std::map<std::string, FilePosition>& positions, const FilePosition* own)
+                        const std::map<std::string, FilePosition>& positions, const FilePosition* own,
+                        std::optional<std::uint64_t> ownSum)
 {
     FolderLook look;
     struct stat info
@@ -396,6 +463,10 @@ FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ow
         look.ownLost = !fd.valid() || ::fstat(fd.get(), &ownInfo) != 0 || !S_ISREG(ownInfo.st_mode) ||
                        static_cast<std::uint64_t>(ownInfo.st_size) != own->offset ||
                        !sameFileAt(fd.get(), *own);
+        if (!look.ownLost && ownSum) {
+            look.ownLost = fileSum(fd.get(), own->offset) != ownSum;
+            look.ownChecked = !look.ownLost;
+        }
     }
     if (::access(folder.c_str(), W_OK) != 0) {
         look.problem = FolderProblem::ReadOnly;
@@ -403,6 +474,55 @@ FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ow
     }
     return look;
 }
+
+namespace {
+
+// ".dev-k2m9qa.jsonl.": the start of the hidden temporaries a fresh write
+// goes through; hidden, so that no device reads one.
+std::string temporaryPrefix(const std::string& fileName)
+{
+    return "." + fileName + ".";
+}
+
+// Temporaries a write that never ended left behind (a crash, a kill): only
+// regular files of this device's own naming go, nothing else put there.
+void removeStaleTemporaries(const std::filesystem::path& folder, const std::string& fileName)
+{
+    const std::string prefix = temporaryPrefix(fileName);
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix) || !endsWith(name, ".tmp"))
+            continue;
+        struct stat info
+        {
+        };
+        if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(it->path().c_str());
+    }
+}
+
+// A fresh temporary of its own: created here and now, never one that was
+// there already (a pipe left there would block the write for good).
+std::optional<std::pair<std::filesystem::path, int>> createTemporary(const std::filesystem::path& folder,
+                                                                     const std::string& fileName, int& error)
+{
+    static std::atomic<std::uint64_t> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path path = folder / (temporaryPrefix(fileName) + std::to_string(::getpid()) +
+                                                     "-" + std::to_string(counter.fetch_add(1)) + ".tmp");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            return std::pair{path, fd};
+        error = errno;
+        if (error != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 OwnWriteResult writeOwnFile(const OwnWrite& write)
 {
@@ -417,39 +537,45 @@ OwnWriteResult writeOwnFile(const OwnWrite& write)
 
     OwnWriteResult result;
     if (write.fresh) {
+        removeStaleTemporaries(write.folder, write.fileName);
         // Written whole beside it and renamed over it: a reader never sees
         // half a fresh file under the name.
-        const std::filesystem::path temporary = write.folder / ("." + write.fileName + ".tmp");
         const std::string bytes = write.header + write.lines;
+        int error = 0;
+        const auto temporary = createTemporary(write.folder, write.fileName, error);
+        if (!temporary)
+            return failed(error, (write.folder / temporaryPrefix(write.fileName)).string() + "*.tmp");
         {
-            const FileHandle fd(
-                ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-            if (!fd.valid())
-                return failed(errno, temporary.string());
-            // No sync to disk: after a crash the kept position no longer
-            // matches the file, which is then written again whole.
+            const FileHandle fd(temporary->second);
+            // No sync to disk: after a crash the kept sum no longer matches
+            // the file, which is then written again whole.
             if (!writeAll(fd.get(), bytes)) {
-                const int error = errno;
-                ::unlink(temporary.c_str());
-                return failed(error, temporary.string());
+                error = errno;
+                ::unlink(temporary->first.c_str());
+                return failed(error, temporary->first.string());
             }
         }
-        if (::rename(temporary.c_str(), path.c_str()) != 0) {
-            const int error = errno;
-            ::unlink(temporary.c_str());
+        if (::rename(temporary->first.c_str(), path.c_str()) != 0) {
+            error = errno;
+            ::unlink(temporary->first.c_str());
             return failed(error, path.string());
         }
         result.position.offset = bytes.size();
         const std::size_t window = std::min(bytes.size(), syncWindowBytes);
         result.position.headSum = bytesSum(std::string_view(bytes).substr(0, window));
         result.position.tailSum = bytesSum(std::string_view(bytes).substr(bytes.size() - window));
+        result.sum = bytesSum(bytes);
         result.outcome = OwnWriteResult::Outcome::Written;
         return result;
     }
 
-    const FileHandle fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    // Non-blocking: a pipe put in its place must not hold the write; it is
+    // refused below as anything but a regular file is.
+    const FileHandle fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
-        if (errno == ENOENT || errno == ELOOP) {
+        // Gone, a link, or a file this device may not write (in a folder it
+        // may): a fresh file renamed over it takes its place.
+        if (errno == ENOENT || errno == ELOOP || errno == EACCES || errno == EPERM || errno == ENXIO) {
             result.outcome = OwnWriteResult::Outcome::Replaced;
             return result;
         }
@@ -462,7 +588,8 @@ OwnWriteResult writeOwnFile(const OwnWrite& write)
         return failed(errno, path.string());
     // Anything but exactly what this device wrote is written again whole.
     if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != write.position.offset ||
-        !sameFileAt(fd.get(), write.position)) {
+        !sameFileAt(fd.get(), write.position) ||
+        (write.checkWhole && fileSum(fd.get(), write.position.offset) != write.sum)) {
         result.outcome = OwnWriteResult::Outcome::Replaced;
         return result;
     }
@@ -482,6 +609,7 @@ OwnWriteResult writeOwnFile(const OwnWrite& write)
         result.position.headSum = sums->first;
         result.position.tailSum = sums->second;
     }
+    result.sum = bytesSum(write.lines, write.sum);
     result.outcome = OwnWriteResult::Outcome::Written;
     return result;
 }
@@ -507,6 +635,7 @@ bool SyncFolder::setFolder(const std::string& folder, const std::string& deviceN
     m_nameChanged = false;
     m_problem = FolderProblem::None;
     m_reason.clear();
+    m_writeProblem.clear();
     save();
     return m_saveError.empty();
 }
@@ -528,8 +657,10 @@ bool SyncFolder::leave()
     m_settings.deviceName = name;
     m_pending.clear();
     m_seenKnown = false;
+    m_ownChecked = false;
     m_problem = FolderProblem::None;
     m_reason.clear();
+    m_writeProblem.clear();
     save();
     return m_saveError.empty();
 }
@@ -547,9 +678,18 @@ void SyncFolder::forgetOwnFile()
     m_settings.own = FilePosition{};
     m_settings.ownCount = 0;
     m_settings.ownDigest = 0;
+    m_settings.ownSum = 0;
     m_pending.clear();
     m_seenCount = 0;
     m_seenKnown = true;
+    m_ownChecked = true; // written whole next: nothing to check
+}
+
+std::optional<std::uint64_t> SyncFolder::ownSumToCheck() const
+{
+    if (m_ownChecked || m_settings.own.offset == 0)
+        return std::nullopt;
+    return m_settings.ownSum;
 }
 
 std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
@@ -587,14 +727,6 @@ std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
     write.fresh = m_settings.own.offset == 0;
     if (write.fresh)
         write.header = headerLine(log.deviceId(), m_settings.deviceName, log.headsMap(), m_clock.nowMillis());
-    else if (m_nameChanged) {
-        // Header lines count wherever they stand: the latest name is the one.
-        Json rename = Json::object();
-        rename["_meta"] = true;
-        rename["device_id"] = log.deviceId();
-        rename["device_name"] = m_settings.deviceName;
-        write.lines = writeJson(rename) + "\n";
-    }
     // What the file lacks: the events merged from the folder since the last
     // write, and every event behind the part of the log already looked at.
     for (const Event& event : m_pending) {
@@ -606,13 +738,29 @@ std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
         write.lines.push_back('\n');
     }
     const std::size_t added = m_pending.size() + (events.size() - m_seenCount);
-    if (!write.fresh && added == 0 && write.lines.empty())
+    if (!write.fresh && added == 0 && !m_nameChanged)
         return std::nullopt;
+    // Behind what an append adds, a short header line with the heads of all
+    // the file then holds (the log's): the latest header line's heads cover
+    // the file up to it, as a fresh file's first line does. Header lines
+    // count wherever they stand; the latest name is the one.
+    if (!write.fresh) {
+        Json header = Json::object();
+        header["_meta"] = true;
+        header["heads"] = log.headsMap();
+        if (m_nameChanged) {
+            header["device_id"] = log.deviceId();
+            header["device_name"] = m_settings.deviceName;
+        }
+        write.lines += writeJson(header) + "\n";
+    }
     write.count = (write.fresh ? 0 : m_settings.ownCount) + added;
     write.pendingTaken = m_pending.size();
     write.seenCount = events.size();
     write.seenEpoch = log.orderEpoch();
     write.digest = log.textDigest();
+    write.sum = m_settings.ownSum;
+    write.checkWhole = !write.fresh && !m_ownChecked;
     return write;
 }
 
@@ -627,11 +775,10 @@ void SyncFolder::finishWrite(const OwnWrite& write, const OwnWriteResult& result
         m_settings.own = result.position;
         m_settings.ownCount = write.count;
         m_settings.ownDigest = write.digest;
+        m_settings.ownSum = result.sum;
+        m_ownChecked = true;
         m_nameChanged = false;
-        if (m_problem == FolderProblem::ReadOnly || m_problem == FolderProblem::Missing) {
-            m_problem = FolderProblem::None;
-            m_reason.clear();
-        }
+        m_writeProblem.clear();
         save();
         break;
     case OwnWriteResult::Outcome::Replaced:
@@ -639,8 +786,7 @@ void SyncFolder::finishWrite(const OwnWrite& write, const OwnWriteResult& result
         save();
         break;
     case OwnWriteResult::Outcome::Failed:
-        m_problem = result.problem;
-        m_reason = result.reason;
+        m_writeProblem = result.reason.empty() ? std::string("the write failed") : result.reason;
         break;
     }
 }
@@ -662,6 +808,8 @@ SyncMerge SyncFolder::finishLook(Store& store, FolderLook look)
         forgetOwnFile();
         merge.ownLost = true;
         save();
+    } else if (look.ownChecked) {
+        m_ownChecked = true;
     }
 
     EventLog& log = store.log();
@@ -738,8 +886,8 @@ SyncMerge SyncFolder::syncNow(Store& store)
     SyncMerge total;
     for (bool more = true; more;) {
         const FilePosition own = m_settings.own;
-        FolderLook look =
-            lookAtFolder(m_settings.folder, ownFileName(store.log().deviceId()), m_settings.files, &own);
+        FolderLook look = lookAtFolder(m_settings.folder, ownFileName(store.log().deviceId()),
+                                       m_settings.files, &own, ownSumToCheck());
         more = look.more;
         const SyncMerge merge = finishLook(store, std::move(look));
         total.ownLost = total.ownLost || merge.ownLost;

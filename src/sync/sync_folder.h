@@ -60,6 +60,11 @@ struct SyncSettings
     // the file that it holds exactly the log (and else writes it again).
     std::uint64_t ownCount = 0;
     std::uint64_t ownDigest = 0;
+    // The sum of every byte written to the own file (bytesSum, extended at
+    // each append): the first write or look after a start checks the whole
+    // file against it, since a crash may leave a block of zeros inside a
+    // file whose size and both ends still look right.
+    std::uint64_t ownSum = 0;
     // The newest change a merge brought: the name of the device that made
     // it and when (UTC milliseconds).
     std::optional<std::string> lastFrom;
@@ -67,6 +72,8 @@ struct SyncSettings
     bool operator==(const SyncSettings&) const = default;
 };
 
+// A file name that is not UTF-8 (a folder's names are bytes) is kept by its
+// bytes in hex, so that the settings stay JSON and read back to the same name.
 std::string encodeSyncSettings(const SyncSettings& settings);
 // Settings that cannot be read are taken as no folder.
 SyncSettings decodeSyncSettings(std::string_view text);
@@ -74,8 +81,13 @@ SyncSettings decodeSyncSettings(std::string_view text);
 // "dev-k2m9qa.jsonl": the one file of the folder this device writes.
 std::string ownFileName(std::string_view deviceId);
 
-// The sum of the bytes that tells a file apart (FNV-1a).
-std::uint64_t bytesSum(std::string_view bytes);
+// The sum of the bytes that tells a file apart (FNV-1a). Extends a sum
+// given as `from`: bytesSum(b, bytesSum(a)) == bytesSum(a + b).
+inline constexpr std::uint64_t bytesSumStart = 14695981039346656037ull;
+std::uint64_t bytesSum(std::string_view bytes, std::uint64_t from = bytesSumStart);
+// The sum of the file's first `size` bytes; nullopt when it is shorter or
+// cannot be read.
+std::optional<std::uint64_t> fileSum(int fd, std::uint64_t size);
 
 enum class FolderProblem {
     None,
@@ -99,14 +111,18 @@ struct FolderLook
     // The own file is no longer what this device wrote (gone, cut short,
     // replaced): it has to be written again whole.
     bool ownLost = false;
+    // The whole own file was read and found to be what was written.
+    bool ownChecked = false;
 };
 
 // Reads what is new in the folder's regular *.jsonl files (no symlinks, no
 // subfolders, no hidden files), the own file aside, from the positions given;
-// with `own`, checks that the own file still stands as written there.
+// with `own`, checks that the own file still stands as written there (its
+// size and both ends), and with `ownSum` also every byte of it.
 FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ownName,
                         const std::map<std::string, FilePosition>& positions,
-                        const FilePosition* own = nullptr);
+                        const FilePosition* own = nullptr,
+                        std::optional<std::uint64_t> ownSum = std::nullopt);
 
 // Reads one file from its position on; the new position, the events of the
 // whole lines and the bad lines counted.
@@ -137,6 +153,10 @@ struct OwnWrite
     std::size_t pendingTaken = 0;
     std::size_t seenCount = 0;
     std::uint64_t seenEpoch = 0;
+    // The sum of all the file's bytes before the write, and whether the
+    // append reads the whole file first to check it.
+    std::uint64_t sum = 0;
+    bool checkWhole = false;
 };
 
 struct OwnWriteResult
@@ -152,10 +172,13 @@ struct OwnWriteResult
     FolderProblem problem = FolderProblem::None;
     std::string reason;
     FilePosition position; // after the write
+    std::uint64_t sum = 0; // of all the file's bytes after the write
 };
 
 // Appends in place (a sync tool picks the file up from its end) or writes a
-// fresh file through a hidden temporary renamed over it. Any thread.
+// fresh file through a hidden temporary renamed over it. Never follows a
+// link nor opens anything but a regular file there, so that nothing put in
+// the folder blocks it. Any thread.
 OwnWriteResult writeOwnFile(const OwnWrite& write);
 
 // What a merge from the folder brought.
@@ -195,6 +218,10 @@ public:
     std::optional<OwnWrite> prepareWrite(const EventLog& log);
     void finishWrite(const OwnWrite& write, const OwnWriteResult& result);
 
+    // The sum the whole own file is to be checked against, while that check
+    // is still due since the start; nullopt once it has been done.
+    std::optional<std::uint64_t> ownSumToCheck() const;
+
     std::map<std::string, FilePosition> positions() const { return m_settings.files; }
     // Merges what the look read into the store's log in one step and keeps
     // the positions. Undo entries whose entities the merged events touch
@@ -209,8 +236,13 @@ public:
     // Devices whose files in the folder name them, by id, with their names
     // (the id when they gave none).
     std::map<std::string, std::string> devices() const;
+    // What the last look found wrong with the folder.
     FolderProblem problem() const { return m_problem; }
     const std::string& problemReason() const { return m_reason; }
+    // Why the last write of the own file failed, or empty when it went
+    // through; kept apart from the look's problem, which a look that finds
+    // the folder readable would otherwise clear.
+    const std::string& writeProblem() const { return m_writeProblem; }
 
 private:
     void save();
@@ -230,6 +262,10 @@ private:
     std::uint64_t m_seenEpoch = 0;
     bool m_seenKnown = false;
     bool m_nameChanged = false;
+    // The whole own file was checked against the kept sum since the start
+    // (or written whole, which needs no check).
+    bool m_ownChecked = false;
+    std::string m_writeProblem;
     FolderProblem m_problem = FolderProblem::None;
     std::string m_reason;
 };

@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -462,6 +467,300 @@ TEST_F(TwoDevices, AReadOnlyFolderIsReported)
     fs::permissions(shared, fs::perms::owner_all);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not reported read-only; 2: could not become nobody";
+}
+
+// Runs the step as nobody in a child (root writes anywhere, so a file or
+// folder it may not write needs another user); true when the step returned
+// true there.
+template <typename Step> bool asNobody(Step step)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        ::_exit(step() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whatever stands in the folder, the other devices' changes still come in,
+// the device still writes its file where it can, and what it says of the
+// folder and of its write is true.
+TEST(HostileFolder, WhatStandsInTheFolderStopsNoDeviceAndItsProblemsAreTold)
+{
+    test::TempFolder temp{"ht-sync-hostile"};
+    const auto worker = [](const std::string& id, const std::string& name) {
+        return std::vector<EventDraft>{EventDraft("worker.added", id, Json{{"name", name}})};
+    };
+    const fs::path shared = temp.path() / "shared";
+    const fs::path own = shared / "dev-aaaaaa.jsonl";
+    enum class Says { Nothing, WriteFails, ReadOnly };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> spoil; // after both devices have synced once
+        bool restart;                // the device starts again before it syncs
+        bool nobody;                 // the device runs as nobody
+        Says says;
+    };
+    const auto zerosInside = [&] {
+        // A crash on a file system that keeps the size, not the data: both
+        // ends and the size are as written.
+        std::string bytes = readFile(own);
+        ASSERT_GT(bytes.size(), 3 * syncWindowBytes);
+        std::fill(bytes.begin() + syncWindowBytes + 10, bytes.end() - syncWindowBytes - 10, '\0');
+        writeFile(own, bytes);
+    };
+    const Case cases[] = {
+        {"a pipe at the temporary's old name, and a temporary a crash left",
+         [&] {
+             fs::remove(own);
+             ASSERT_EQ(::mkfifo((shared / ".dev-aaaaaa.jsonl.tmp").c_str(), 0666), 0);
+             writeFile(shared / ".dev-aaaaaa.jsonl.4242-0.tmp", "{\"half");
+         },
+         false, false, Says::Nothing},
+        {"a pipe in the own file's place",
+         [&] {
+             fs::remove(own);
+             ASSERT_EQ(::mkfifo(own.c_str(), 0666), 0);
+         },
+         false, false, Says::Nothing},
+        {"zeros inside the own file, found at the start", zerosInside, true, false, Says::Nothing},
+        {"an own file this device may not write",
+         [&] {
+             fs::permissions(shared, fs::perms::all);
+             fs::permissions(own, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         false, true, Says::Nothing},
+        {"a read-only folder",
+         [&] {
+             fs::permissions(temp.path(), fs::perms::all);
+             fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+             fs::permissions(own, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+         },
+         false, true, Says::ReadOnly},
+        {"a folder in the own file's place",
+         [&] {
+             fs::remove(own);
+             fs::create_directories(own / "inside");
+         },
+         false, false, Says::WriteFails},
+        {"a neighbour's header naming it in bytes that are not UTF-8",
+         [&] { writeFile(shared / "dev-zzzzzz.jsonl", headerOf("dev-zzzzzz", "Pack\xff\xfeshed")); }, false,
+         false, Says::Nothing},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(temp.path());
+        SyncDevice a{"dev-aaaaaa", shared};
+        SyncDevice b{"dev-bbbbbb", shared};
+        for (int i = 0; i < 100; ++i) // more than both windows of the own file
+            a.device.store.emit(worker("wrk-a" + std::to_string(i), "A worker with a longer name"));
+        b.device.store.emit(worker("wrk-b1", "Bo"));
+        b.sync.syncNow(b.device.store);
+        a.sync.syncNow(a.device.store);
+        ASSERT_TRUE(a.sync.writeProblem().empty());
+        c.spoil();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        // The neighbour reads the spoilt file and writes on; then a change here.
+        b.sync.syncNow(b.device.store);
+        b.device.store.emit(worker("wrk-b2", "Cy"));
+        b.sync.syncNow(b.device.store);
+        a.device.clock.advance(1000 + ++round);
+
+        std::optional<SyncFolder> restarted;
+        SyncFolder* sync = &a.sync;
+        if (c.restart)
+            sync = &restarted.emplace(a.device.memory, a.device.clock);
+        // The first look (at a start, before any change; else with a change
+        // to append), then a change.
+        const auto syncAndCheck = [&] {
+            if (!c.restart)
+                a.device.store.emit(worker("wrk-a-early", "Ed"));
+            sync->syncNow(a.device.store);
+            a.device.store.emit(worker("wrk-a-late", "Di"));
+            sync->syncNow(a.device.store);
+            const bool merged = a.device.store.state().workers.contains("wrk-b2");
+            const bool writes = c.says == Says::Nothing;
+            // A read-only folder is said as such; its write fails too.
+            const bool told = c.says == Says::ReadOnly
+                                  ? sync->problem() == FolderProblem::ReadOnly
+                                  : sync->problem() == FolderProblem::None &&
+                                        (c.says == Says::WriteFails) == !sync->writeProblem().empty();
+            bool written = true;
+            if (writes) {
+                const ParsedLines file = EventLog::parseJsonl(readFile(own));
+                written = file.skipped == 0 && file.events.size() == a.device.log.all().size();
+            }
+            EXPECT_TRUE(merged);
+            EXPECT_TRUE(told) << sync->writeProblem();
+            EXPECT_TRUE(written);
+            return merged && told && written;
+        };
+        if (c.nobody)
+            EXPECT_TRUE(asNobody(syncAndCheck));
+        else
+            syncAndCheck();
+        fs::permissions(temp.path(), fs::perms::owner_all);
+        fs::permissions(shared, fs::perms::owner_all);
+
+        // What the device wrote reaches the neighbour whole.
+        b.sync.syncNow(b.device.store);
+        EXPECT_EQ(b.device.store.state().workers.contains("wrk-a-late"), c.says == Says::Nothing);
+        if (c.says == Says::Nothing && !c.nobody) {
+            EXPECT_EQ(identitiesOf(b.device.log), identitiesOf(a.device.log));
+        }
+        // Nothing hidden of this device's is left behind but what was put there.
+        for (const auto& entry : fs::directory_iterator(shared)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(!name.starts_with(".dev-aaaaaa.jsonl.") || name == ".dev-aaaaaa.jsonl.tmp") << name;
+        }
+    }
+}
+
+// A disk that fills up: the append that does not fit is cut off again, the
+// device says it cannot write its file, merges on, and writes what the file
+// lacks once there is room. A small file system of its own needs root.
+TEST(HostileFolder, AFullDiskIsToldAndTheFileCatchesUpOnceThereIsRoom)
+{
+    test::TempFolder temp{"ht-sync-full"};
+    const fs::path shared = temp.path() / "shared";
+    fs::create_directories(shared);
+    if (::geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o size=64k tmpfs '" + shared.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no small file system to fill (needs root and tmpfs)";
+    struct Unmount
+    {
+        fs::path path;
+        ~Unmount() { (void)std::system(("umount '" + path.string() + "'").c_str()); }
+    } unmount{shared};
+    const auto worker = [](const std::string& id) {
+        return std::vector<EventDraft>{EventDraft("worker.added", id, Json{{"name", "W " + id}})};
+    };
+    SyncDevice a{"dev-aaaaaa", shared};
+    SyncDevice b{"dev-bbbbbb", shared};
+    a.device.store.emit(worker("wrk-a1"));
+    a.sync.syncNow(a.device.store);
+    b.device.store.emit(worker("wrk-b1"));
+    b.sync.syncNow(b.device.store);
+    const fs::path own = shared / "dev-aaaaaa.jsonl";
+    const std::string before = readFile(own);
+
+    {
+        std::ofstream filler(shared / ".filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        while (filler.write(block.data(), std::streamsize(block.size())))
+            filler.flush();
+    }
+    // More than the room left in the file's last page of the file system.
+    for (int i = 0; i < 100; ++i)
+        a.device.store.emit(worker("wrk-a-full-" + std::to_string(i)));
+    a.sync.syncNow(a.device.store);
+    EXPECT_TRUE(a.device.store.state().workers.contains("wrk-b1"));
+    EXPECT_NE(a.sync.writeProblem().find(std::strerror(ENOSPC)), std::string::npos) << a.sync.writeProblem();
+    EXPECT_EQ(a.sync.problem(), FolderProblem::None);
+    EXPECT_TRUE(readFile(own) == before); // nothing half written stays
+
+    fs::remove(shared / ".filler");
+    a.sync.syncNow(a.device.store);
+    EXPECT_TRUE(a.sync.writeProblem().empty());
+    b.sync.syncNow(b.device.store);
+    EXPECT_EQ(identitiesOf(b.device.log), identitiesOf(a.device.log));
+    EXPECT_EQ(EventLog::parseJsonl(readFile(own)).events.size(), a.device.log.all().size());
+}
+
+// A crash on a file system that keeps the size but not the data leaves a
+// block of zeros inside the own file; the neighbour reads it meanwhile and
+// skips those lines. The next start checks the whole file, writes it again,
+// and the neighbour reads the new file whole.
+TEST_F(TwoDevices, AnOwnFileWithZerosInsideIsWrittenAgainAtTheNextStartAndReachesTheOthersWhole)
+{
+    const fs::path own = temp.path() / "shared" / "dev-aaaaaa.jsonl";
+    for (int i = 0; i < 100; ++i)
+        a.device.store.emit(worker("wrk-" + std::to_string(i), "A worker with a longer name"));
+    a.sync.syncNow(a.device.store);
+    std::string bytes = readFile(own);
+    ASSERT_GT(bytes.size(), 3 * syncWindowBytes);
+    std::fill(bytes.begin() + syncWindowBytes + 10, bytes.end() - syncWindowBytes - 10, '\0');
+    writeFile(own, bytes);
+    EXPECT_GT(b.sync.syncNow(b.device.store).skipped, 0u);
+    ASSERT_LT(b.device.log.all().size(), a.device.log.all().size());
+
+    // Without a start, the cheap look at both ends finds nothing.
+    a.sync.syncNow(a.device.store);
+    EXPECT_EQ(readFile(own), bytes);
+
+    a.device.clock.advance(5000);
+    SyncFolder again(a.device.memory, a.device.clock);
+    ASSERT_TRUE(again.ownSumToCheck().has_value());
+    again.syncNow(a.device.store);
+    EXPECT_FALSE(again.ownSumToCheck().has_value());
+    EXPECT_EQ(readFile(own).find('\0'), std::string::npos);
+    b.sync.syncNow(b.device.store);
+    EXPECT_EQ(identitiesOf(b.device.log), identitiesOf(a.device.log));
+
+    // A file that is whole is checked once and not written again.
+    const std::string whole = readFile(own);
+    SyncFolder third(a.device.memory, a.device.clock);
+    third.syncNow(a.device.store);
+    EXPECT_EQ(readFile(own), whole);
+    EXPECT_FALSE(third.ownSumToCheck().has_value());
+}
+
+// Every append ends with a header line whose heads cover all the file
+// holds; an importer passes over header lines wherever they stand.
+TEST_F(TwoDevices, TheOwnFilesLatestHeaderLineGivesTheHeadsOfAllItHolds)
+{
+    a.device.store.emit(worker("wrk-1", "Ana"));
+    a.sync.syncNow(a.device.store);
+    b.device.store.emit(worker("wrk-2", "Bo"));
+    b.sync.syncNow(b.device.store);
+    a.device.store.emit(worker("wrk-3", "Cy"));
+    a.sync.syncNow(a.device.store);
+
+    const std::string text = readFile(temp.path() / "shared" / "dev-aaaaaa.jsonl");
+    std::optional<Json> latest;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const Json value = Json::parse(line);
+        if (value.value("_meta", false))
+            latest = value;
+    }
+    ASSERT_TRUE(latest.has_value());
+    EXPECT_EQ(latest->at("heads"), a.device.log.headsMap());
+    EXPECT_EQ(latest->at("heads").size(), 2u);
+    const ParsedLines parsed = EventLog::parseJsonl(text);
+    EXPECT_EQ(parsed.skipped, 0u);
+    EXPECT_EQ(parsed.events.size(), a.device.log.all().size());
+}
+
+// A folder's names are bytes: one that is not UTF-8 is read, its position
+// kept in the settings (which are JSON) and read back after a start, from
+// where it stood.
+TEST_F(TwoDevices, AFileNamedInBytesThatAreNotUtf8IsReadKeptAndReadOnAfterAStart)
+{
+    const fs::path shared = temp.path() / "shared";
+    const std::string name = "dev-\xff\xfe.jsonl";
+    writeFile(shared / name, headerOf("dev-cccccc", "Shed") + eventLine("dev-cccccc", 1));
+    const SyncMerge first = a.sync.syncNow(a.device.store);
+    EXPECT_EQ(first.added, 1u);
+    EXPECT_TRUE(a.sync.saveError().empty());
+    ASSERT_TRUE(a.sync.settings().files.contains(name));
+    EXPECT_EQ(decodeSyncSettings(encodeSyncSettings(a.sync.settings())), a.sync.settings());
+
+    appendFile(shared / name, eventLine("dev-cccccc", 2));
+    SyncFolder again(a.device.memory, a.device.clock);
+    EXPECT_EQ(again.settings().files.at(name), a.sync.settings().files.at(name));
+    const SyncMerge next = again.syncNow(a.device.store);
+    EXPECT_EQ(next.added, 1u);
+    EXPECT_EQ(next.skipped, 0u);
+    EXPECT_EQ(a.device.log.all().size(), 2u);
 }
 
 // Two or three devices, each with its own copy of the folder that a sync tool

@@ -2,6 +2,7 @@
 
 #include "log/clock.h"
 #include "log/event_log.h"
+#include "log/json.h"
 #include "state/store.h"
 #include "sync/held_notice.h"
 
@@ -10,6 +11,8 @@
 #include <QSysInfo>
 #include <QWidget>
 
+#include <cstdio>
+#include <exception>
 #include <utility>
 
 namespace ht {
@@ -32,20 +35,31 @@ struct SyncController::Job
     std::string ownName;
     std::map<std::string, FilePosition> positions;
     FilePosition own;
+    std::optional<std::uint64_t> ownSum; // the whole own file is checked against it
     FolderLook look;
     std::uint64_t generation = 0;
+    bool writeDone = false;           // the write ran to its end, whatever came after
+    std::optional<std::string> fault; // what the thread threw
 };
 
 SyncController::SyncController(Store& store, const Clock& clock, QObject* parent)
     : QObject(parent), m_store(store), m_clock(clock)
 {
     m_soon.setSingleShot(true);
-    connect(&m_soon, &QTimer::timeout, this, &SyncController::start);
+    connect(&m_soon, &QTimer::timeout, this, [this] { guarded([this] { start(); }); });
     m_period.setInterval(periodMs);
-    connect(&m_period, &QTimer::timeout, this, [this] { schedule(0); });
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { schedule(fileDebounceMs); });
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { schedule(fileDebounceMs); });
+    connect(&m_period, &QTimer::timeout, this, [this] {
+        guarded([this] {
+            m_writeHeld = false;
+            schedule(0);
+        });
+    });
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            [this] { guarded([this] { schedule(fileDebounceMs); }); });
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
+            [this] { guarded([this] { schedule(fileDebounceMs); }); });
     m_unsubscribe = store.log().subscribe([this] {
+        m_writeHeld = false;
         if (active())
             schedule(changeDebounceMs);
         // A restore may hold events, a merge release them: the card says so.
@@ -58,9 +72,11 @@ SyncController::SyncController(Store& store, const Clock& clock, QObject* parent
     // while it cannot be read (no look merges then), this does.
     m_heldCheck.setInterval(periodMs);
     connect(&m_heldCheck, &QTimer::timeout, this, [this] {
-        if (!active() || m_folder->problem() == FolderProblem::Missing ||
-            m_folder->problem() == FolderProblem::Unreadable)
-            m_store.mergeDueHeld();
+        guarded([this] {
+            if (!active() || m_folder->problem() == FolderProblem::Missing ||
+                m_folder->problem() == FolderProblem::Unreadable)
+                m_store.mergeDueHeld();
+        });
     });
 }
 
@@ -69,21 +85,51 @@ void SyncController::begin(KeyValueStore& settings)
     if (m_folder)
         return;
     m_folder = std::make_unique<SyncFolder>(settings, m_clock);
+    // A folder chosen in an earlier run is looked at as one chosen now:
+    // at once, whenever its files change and every period besides.
     if (m_folder->active()) {
         m_period.start();
-        watch();
-        schedule(0);
+        guarded([this] {
+            watch();
+            schedule(0);
+        });
     } else {
-        m_store.mergeDueHeld();
+        guarded([this] { m_store.mergeDueHeld(); });
     }
     m_heldShown = m_store.log().held().size();
     m_heldCheck.start();
     Q_EMIT changed();
 }
 
+template <typename Step> void SyncController::guarded(Step&& step)
+{
+    try {
+        step();
+    } catch (const std::exception& error) {
+        m_fault = error.what();
+        Q_EMIT changed();
+    } catch (...) {
+        m_fault = "an unknown error";
+        Q_EMIT changed();
+    }
+}
+
 SyncController::~SyncController()
 {
     m_unsubscribe();
+    // Nothing may leave a destructor; the window is going, so what goes
+    // wrong is said on the error output and the next start writes again.
+    try {
+        quit();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "harrowtally: the sync's last write failed: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "harrowtally: the sync's last write failed\n");
+    }
+}
+
+void SyncController::quit()
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(quitWaitMs);
     if (!waitForJob(deadline)) {
         abandonJob();
@@ -108,8 +154,13 @@ SyncController::~SyncController()
         const std::lock_guard lock(m_lifeline->mutex);
         m_lifeline->running = true;
     }
-    m_thread = std::thread([job, lifeline = m_lifeline] {
-        job->written = writeOwnFile(*job->write);
+    m_thread = std::thread([job, lifeline = m_lifeline, writer = m_writer] {
+        try {
+            job->written = writer(*job->write);
+        } catch (const std::exception& error) {
+            job->written = OwnWriteResult{};
+            job->written.reason = error.what();
+        }
         const std::lock_guard lock(lifeline->mutex);
         lifeline->running = false;
         lifeline->ended.notify_all();
@@ -162,11 +213,15 @@ void SyncController::choose(const QString& folder, const QString& deviceName)
     m_running = false;
     ++m_generation;
     const QString name = deviceName.trimmed().isEmpty() ? defaultDeviceName() : deviceName.trimmed();
-    m_folder->setFolder(QDir::cleanPath(folder).toStdString(), name.toStdString());
-    m_period.start();
-    watch();
-    Q_EMIT changed();
-    schedule(0);
+    m_fault.clear();
+    m_writeHeld = false;
+    guarded([&] {
+        m_folder->setFolder(QDir::cleanPath(folder).toStdString(), name.toStdString());
+        m_period.start();
+        watch();
+        Q_EMIT changed();
+        schedule(0);
+    });
 }
 
 void SyncController::rename(const QString& deviceName)
@@ -174,10 +229,12 @@ void SyncController::rename(const QString& deviceName)
     const QString name = deviceName.trimmed();
     if (name.isEmpty() || !m_folder)
         return;
-    m_folder->setDeviceName(name.toStdString());
-    Q_EMIT changed();
-    if (m_folder->active())
-        schedule(changeDebounceMs);
+    guarded([&] {
+        m_folder->setDeviceName(name.toStdString());
+        Q_EMIT changed();
+        if (m_folder->active())
+            schedule(changeDebounceMs);
+    });
 }
 
 void SyncController::leave()
@@ -194,12 +251,16 @@ void SyncController::leave()
         m_watcher.removePaths(m_watcher.files());
     if (!m_watcher.directories().isEmpty())
         m_watcher.removePaths(m_watcher.directories());
-    m_folder->leave();
-    Q_EMIT changed();
+    m_fault.clear();
+    guarded([this] {
+        m_folder->leave();
+        Q_EMIT changed();
+    });
 }
 
 void SyncController::lookNow()
 {
+    m_writeHeld = false;
     schedule(0);
 }
 
@@ -230,11 +291,13 @@ void SyncController::start()
     auto job = std::make_shared<Job>();
     // What to write is taken here, where the log lives; the bytes go out on
     // the other thread.
-    job->write = m_folder->prepareWrite(m_store.log());
+    if (!m_writeHeld)
+        job->write = m_folder->prepareWrite(m_store.log());
     job->folder = m_folder->settings().folder;
     job->ownName = ownFileName(m_store.log().deviceId());
     job->positions = m_folder->positions();
     job->own = m_folder->settings().own;
+    job->ownSum = m_folder->ownSumToCheck();
     job->generation = m_generation;
     m_running = true;
     m_again = false;
@@ -245,17 +308,27 @@ void SyncController::start()
     }
     // The thread touches only the job and, while the window is there, posts
     // the job's end to it: a quit may leave it behind on a folder that hangs.
-    m_thread = std::thread([this, job, lifeline = m_lifeline] {
-        if (job->write)
-            job->written = writeOwnFile(*job->write);
-        // The own file is checked where this job left it.
-        const bool written = !job->write || job->written.outcome == OwnWriteResult::Outcome::Written;
-        const FilePosition own = job->write ? job->written.position : job->own;
-        job->look = lookAtFolder(job->folder, job->ownName, job->positions, written ? &own : nullptr);
+    m_thread = std::thread([this, job, lifeline = m_lifeline, writer = m_writer] {
+        try {
+            if (job->write) {
+                job->written = writer(*job->write);
+                job->writeDone = true;
+            }
+            // The own file is checked where this job left it; a write that
+            // went through checked it whole where that was due.
+            const bool written = !job->write || job->written.outcome == OwnWriteResult::Outcome::Written;
+            const FilePosition own = job->write ? job->written.position : job->own;
+            job->look = lookAtFolder(job->folder, job->ownName, job->positions, written ? &own : nullptr,
+                                     job->write ? std::nullopt : job->ownSum);
+        } catch (const std::exception& error) {
+            job->fault = error.what();
+        } catch (...) {
+            job->fault = "an unknown error";
+        }
         const std::lock_guard lock(lifeline->mutex);
         if (lifeline->alive)
             QMetaObject::invokeMethod(
-                this, [this, job] { finish(job); }, Qt::QueuedConnection);
+                this, [this, job] { guarded([&] { finish(job); }); }, Qt::QueuedConnection);
         lifeline->running = false;
         lifeline->ended.notify_all();
     });
@@ -270,8 +343,19 @@ void SyncController::finish(std::shared_ptr<Job> job)
     m_running = false;
     if (!active())
         return;
-    if (job->write)
+    if (job->fault) {
+        // A write that ended is kept; the look is left to the next job.
+        if (job->write && job->writeDone)
+            m_folder->finishWrite(*job->write, job->written);
+        m_fault = *job->fault;
+        Q_EMIT changed();
+        return;
+    }
+    m_fault.clear();
+    if (job->write) {
         m_folder->finishWrite(*job->write, job->written);
+        m_writeHeld = job->written.outcome == OwnWriteResult::Outcome::Failed;
+    }
     const bool more = job->look.more;
     const SyncMerge merge = m_folder->finishLook(m_store, std::move(job->look));
     const bool replaced = job->write && job->written.outcome == OwnWriteResult::Outcome::Replaced;
@@ -296,6 +380,10 @@ void SyncController::watch()
     // A file renamed over by a sync tool is dropped from the watch: added again.
     QStringList files;
     for (const auto& [name, position] : settings.files) {
+        // A name Qt cannot hold as it is is not watched: the folder's own
+        // notification and the periodic look still see it change.
+        if (!isValidUtf8(name))
+            continue;
         const QString path = folder + QLatin1Char('/') + QString::fromStdString(name);
         if (!m_watcher.files().contains(path))
             files << path;
@@ -319,6 +407,12 @@ SyncStatus SyncController::status() const
         return status;
     }
     const QString folder = QString::fromStdString(settings.folder);
+    if (!m_fault.empty()) {
+        status.kind = SyncStatus::Kind::Problem;
+        status.text = QStringLiteral("The sync stopped on an error: %1").arg(qstr(m_fault));
+        status.mark = QStringLiteral("Sync error");
+        return status;
+    }
     switch (m_folder->problem()) {
     case FolderProblem::Missing:
         status.kind = SyncStatus::Kind::Problem;
@@ -338,6 +432,20 @@ SyncStatus SyncController::status() const
         return status;
     case FolderProblem::None:
         break;
+    }
+    if (!m_folder->writeProblem().empty()) {
+        status.kind = SyncStatus::Kind::Problem;
+        status.text = QStringLiteral("Cannot write this device's file in the folder: %1")
+                          .arg(qstr(m_folder->writeProblem()));
+        status.mark = QStringLiteral("Sync file not written");
+        return status;
+    }
+    if (!m_folder->saveError().empty()) {
+        status.kind = SyncStatus::Kind::Problem;
+        status.text =
+            QStringLiteral("Cannot keep this device's sync settings: %1").arg(qstr(m_folder->saveError()));
+        status.mark = QStringLiteral("Sync error");
+        return status;
     }
     status.kind = SyncStatus::Kind::Synced;
     const std::size_t devices = m_folder->devices().size();

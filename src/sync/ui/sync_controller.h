@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,8 +28,8 @@ struct SyncStatus
 {
     enum class Kind {
         Off,     // no folder
-        Synced,  // the folder is there and writable
-        Problem, // missing, read-only or unreadable, or another device's clock is ahead
+        Synced,  // the last write went through and the last look found nothing wrong
+        Problem, // missing, read-only, unreadable, a failed write, a fault, or another device's clock is ahead
     };
     Kind kind = Kind::Off;
     QString text; // the card's line
@@ -71,6 +72,10 @@ public:
     void lookNow();
     // True while no job runs nor waits: for tests.
     bool idle() const;
+    // What writes the own file on the sync thread: writeOwnFile, unless a
+    // test puts in one that hangs as a network share can. Set before begin().
+    using FileWriter = std::function<OwnWriteResult(const OwnWrite&)>;
+    void setFileWriter(FileWriter writer) { m_writer = std::move(writer); }
     // The host name, which a device is called until it is given a name.
     static QString defaultDeviceName();
 
@@ -103,6 +108,10 @@ private:
     void finish(std::shared_ptr<Job> job);
     void watch();
     void join();
+    void quit();
+    // Runs a step from the event loop: whatever it throws is reported as
+    // the sync's problem, never let out into the loop.
+    template <typename Step> void guarded(Step&& step);
 
     Store& m_store;
     const Clock& m_clock;
@@ -120,7 +129,14 @@ private:
     // lands nowhere.
     std::uint64_t m_generation = 0;
     bool m_again = false;
+    // After a failed write the next one waits for a change of the log or the
+    // periodic look: the failed write's own traces in the folder (a
+    // temporary made and removed) would otherwise start the next at once.
+    bool m_writeHeld = false;
     std::function<void()> m_unsubscribe;
+    FileWriter m_writer = writeOwnFile;
+    // What the last step run from the event loop threw, until a job ends well.
+    std::string m_fault;
 };
 
 // The controller of the window that holds the widget, or none (a view

@@ -16,9 +16,14 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +35,14 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::readFile;
+
+// Waits for the condition while the event loop runs, at most the time-out;
+// asserted by the caller. (Qt's QTRY_ checks return from a GoogleTest test
+// unseen: it would pass, with the checks after it skipped.)
+template <typename Condition> [[nodiscard]] bool waitFor(Condition condition, int timeoutMs = 5000)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
 
 // Scripted answers: a folder to choose, and one answer per question in turn.
 class SyncDialogs final : public WorkersDialogs
@@ -64,12 +77,36 @@ public:
     std::optional<QString> prompt(QWidget*, const Question&) override { return std::nullopt; }
 };
 
+// The device's store for the sync settings, which can be made to throw
+// when they are kept, as a store whose disk has gone may, or to refuse.
+class FlakySettings final : public KeyValueStore
+{
+public:
+    explicit FlakySettings(KeyValueStore& store) : m_store(store) {}
+    std::optional<std::string> get(std::string_view key) override { return m_store.get(key); }
+    bool set(std::string_view key, std::string_view value) override
+    {
+        if (throwing)
+            throw std::runtime_error("disk I/O error");
+        if (refusing)
+            return false;
+        return m_store.set(key, value);
+    }
+    std::string lastError() const override { return refusing ? "database is locked" : m_store.lastError(); }
+    bool throwing = false;
+    bool refusing = false;
+
+private:
+    KeyValueStore& m_store;
+};
+
 // The Workers view of one device, with the window's sync, on the Settings &
 // data pane; the folder is a temporary one that another device shares.
 struct SyncRig : test::WorkersRig
 {
     test::TempFolder temp{"ht-sync-ui"};
     SyncDialogs answers;
+    FlakySettings settings{storage};
     SyncController* sync = nullptr;
 
     // No farm: the demo farm, as a fresh installation has it.
@@ -77,7 +114,7 @@ struct SyncRig : test::WorkersRig
         : WorkersRig(farm)
     {
         sync = new SyncController(store, clock, provider.get());
-        sync->begin(storage);
+        sync->begin(settings);
         answers.folder = QString::fromStdString(temp.path().string());
         view->setDialogs(&answers);
         view->select(WorkersSelection::settings());
@@ -129,7 +166,7 @@ TEST(SyncCard, AFolderChosenByKeyboardGetsTheWholeFarmAndTheCardSaysWhereItStand
     ASSERT_TRUE(rig.sync->active());
     EXPECT_EQ(rig.pane()->syncFolderLabel()->text(), rig.answers.folder);
     EXPECT_FALSE(rig.pane()->leaveFolderButton()->isHidden());
-    QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
+    ASSERT_TRUE(waitFor([&] { return rig.sync->idle() && fs::exists(rig.ownFile()); }));
     EXPECT_EQ(EventLog::parseJsonl(readFile(rig.ownFile())).events.size(), rig.log.all().size());
     EXPECT_EQ(rig.pane()->syncStatusLabel()->text(),
               QStringLiteral("No other device has written to the folder yet"));
@@ -141,18 +178,20 @@ TEST(SyncCard, AFolderChosenByKeyboardGetsTheWholeFarmAndTheCardSaysWhereItStand
     other.sync.syncNow(other.device.store);
     QElapsedTimer waited;
     waited.start();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.store.state().workers.contains("w9"), 1000);
+    ASSERT_TRUE(waitFor([&] { return rig.store.state().workers.contains("w9"); }, 1000));
     EXPECT_LT(waited.elapsed(), SyncController::periodMs);
     const QString at = QDateTime::fromMSecsSinceEpoch(testing::DemoFarm::morningMillis())
                            .toLocalTime()
                            .toString(QStringLiteral("HH:mm"));
-    QTRY_COMPARE(rig.pane()->syncStatusLabel()->text(),
-                 QStringLiteral("Synced with 1 device \u00b7 last change from Packshed at %1").arg(at));
+    ASSERT_TRUE(waitFor([&] {
+        return rig.pane()->syncStatusLabel()->text() ==
+               QStringLiteral("Synced with 1 device \u00b7 last change from Packshed at %1").arg(at);
+    })) << (rig.pane()->syncStatusLabel()->text()).toStdString();
     EXPECT_EQ(rig.pane()->syncStatusLabel()->variant(), QStringLiteral("green"));
 
     // And this device's change reaches its own file shortly after.
     rig.store.emit({{"worker.added", "w5", Json{{"name", "Eve"}}}});
-    QTRY_VERIFY(readFile(rig.ownFile()).find("\"w5\"") != std::string::npos);
+    ASSERT_TRUE(waitFor([&] { return readFile(rig.ownFile()).find("\"w5\"") != std::string::npos; }));
     other.sync.syncNow(other.device.store);
     EXPECT_TRUE(other.device.store.state().workers.contains("w5"));
 }
@@ -172,7 +211,7 @@ TEST(SyncCard, AMissingFolderIsSaidInRedOnTheCardAndOnTheFootersMark)
     EXPECT_TRUE(footer->syncMark()->isHidden()); // no folder: no mark
 
     rig.chooseByKeyboard();
-    QTRY_VERIFY(rig.sync->idle() && !footer->syncMark()->isHidden());
+    ASSERT_TRUE(waitFor([&] { return rig.sync->idle() && !footer->syncMark()->isHidden(); }));
     EXPECT_EQ(footer->syncMark()->status().mark, QStringLiteral("Synced"));
     // The card's line reads as what it says, not only as its name.
     EXPECT_EQ(
@@ -186,7 +225,8 @@ TEST(SyncCard, AMissingFolderIsSaidInRedOnTheCardAndOnTheFootersMark)
     fs::remove_all(rig.temp.path());
     rig.sync->lookNow();
     const QString missing = QStringLiteral("The folder %1 is missing.").arg(rig.answers.folder);
-    QTRY_COMPARE(rig.pane()->syncStatusLabel()->text(), missing);
+    ASSERT_TRUE(waitFor([&] { return rig.pane()->syncStatusLabel()->text() == missing; }))
+        << (rig.pane()->syncStatusLabel()->text()).toStdString();
     EXPECT_EQ(rig.pane()->syncStatusLabel()->variant(), QStringLiteral("red"));
     EXPECT_EQ(footer->syncMark()->status().mark, QStringLiteral("Sync folder missing"));
     EXPECT_EQ(footer->syncMark()->accessibleDescription(), missing);
@@ -202,8 +242,9 @@ TEST(SyncCard, AMissingFolderIsSaidInRedOnTheCardAndOnTheFootersMark)
     // Back again: the own file is written whole once more.
     fs::create_directories(rig.temp.path());
     rig.sync->lookNow();
-    QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
-    QTRY_COMPARE(footer->syncMark()->status().mark, QStringLiteral("Synced"));
+    ASSERT_TRUE(waitFor([&] { return rig.sync->idle() && fs::exists(rig.ownFile()); }));
+    ASSERT_TRUE(waitFor([&] { return footer->syncMark()->status().mark == QStringLiteral("Synced"); }))
+        << (footer->syncMark()->status().mark).toStdString();
 }
 
 // Another device whose clock is two days ahead: its changes wait, and the
@@ -274,7 +315,7 @@ TEST(SyncCard, ResetAsksToLeaveTheFolderFirstAndLeavingByKeyboardStopsTheSync)
 {
     SyncRig rig;
     rig.chooseByKeyboard();
-    QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
+    ASSERT_TRUE(waitFor([&] { return rig.sync->idle() && fs::exists(rig.ownFile()); }));
 
     // Reset confirmed, folder kept: the sync goes on with the new farm.
     rig.answers.answers = {true, false};
@@ -312,14 +353,15 @@ TEST(SyncCard, TheDevicesNameIsTypedAndReachesTheOtherDevice)
     SyncRig rig;
     EXPECT_EQ(rig.pane()->deviceNameField()->text(), SyncController::defaultDeviceName());
     rig.chooseByKeyboard();
-    QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
+    ASSERT_TRUE(waitFor([&] { return rig.sync->idle() && fs::exists(rig.ownFile()); }));
 
     SyncRig::tabTo(rig.pane()->deviceNameField());
     rig.pane()->deviceNameField()->selectAll();
     QTest::keyClicks(rig.pane()->deviceNameField(), QStringLiteral("Office PC"));
     QTest::keyClick(rig.pane()->deviceNameField(), Qt::Key_Return);
     EXPECT_EQ(rig.sync->folder()->settings().deviceName, "Office PC");
-    QTRY_VERIFY(rig.sync->idle() && readFile(rig.ownFile()).find("Office PC") != std::string::npos);
+    ASSERT_TRUE(waitFor(
+        [&] { return rig.sync->idle() && readFile(rig.ownFile()).find("Office PC") != std::string::npos; }));
 
     OtherDevice other(rig.temp.path());
     other.sync.syncNow(other.device.store);
@@ -374,7 +416,8 @@ TEST(SyncJoin, AFreshDeviceIsAskedWhetherItsDemoFarmJoinsTheFolder)
                                       QStringLiteral("Merge the demo farm in"), QStringLiteral("Cancel")}));
         EXPECT_EQ(rig.sync->active(), c.joins);
         if (c.joins) {
-            QTRY_VERIFY(rig.sync->idle() && rig.store.state().workers.contains("w-ann"));
+            ASSERT_TRUE(
+                waitFor([&] { return rig.sync->idle() && rig.store.state().workers.contains("w-ann"); }));
         }
         EXPECT_EQ(rig.store.state().workerOrder.size(), c.workersHere);
         if (c.workersHere == 1) {
@@ -386,7 +429,7 @@ TEST(SyncJoin, AFreshDeviceIsAskedWhetherItsDemoFarmJoinsTheFolder)
 
         // What the office sees once this device has written its file.
         if (c.joins) {
-            QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
+            ASSERT_TRUE(waitFor([&] { return rig.sync->idle() && fs::exists(rig.ownFile()); }));
             office.sync.syncNow(office.device.store);
             EXPECT_EQ(office.device.store.state().workerOrder.size(), c.workersHere);
         }
@@ -409,9 +452,157 @@ TEST(SyncJoin, NothingIsAskedOfAChangedFarmOrForAFolderWithoutOthers)
         rig.chooseByKeyboard();
         EXPECT_TRUE(answers.messages().isEmpty()) << changed;
         EXPECT_TRUE(rig.sync->active());
-        QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
+        ASSERT_TRUE(waitFor([&] { return rig.sync->idle() && fs::exists(rig.ownFile()); }));
         EXPECT_EQ(rig.store.state().workerOrder.size(), changed ? 14u : 12u);
     }
+}
+
+// What stands in the folder: the other device's changes still come in, and
+// the card and the footer's mark say "Synced" only when this device's file
+// was written and the look found nothing wrong.
+TEST(SyncCard, TheMarkSaysSyncedOnlyWhenTheWriteWentThroughAndTheLookFoundNothingWrong)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const fs::path& folder, const fs::path& own)> spoil;
+        bool writes;
+    };
+    const Case cases[] = {
+        {"a folder in the own file's place",
+         [](const fs::path&, const fs::path& own) { fs::create_directories(own / "inside"); }, false},
+        {"a pipe at the temporary's old name",
+         [](const fs::path& folder, const fs::path& own) {
+             ASSERT_EQ(::mkfifo((folder / ("." + own.filename().string() + ".tmp")).c_str(), 0600), 0);
+         },
+         true},
+        // Its name kept in the settings ended the program once.
+        {"another device's file named in bytes that are not UTF-8",
+         [](const fs::path& folder, const fs::path&) {
+             OtherDevice shed(folder);
+             shed.device.store.emit({{"worker.added", "w-shed", Json{{"name", "Shed"}}}});
+             shed.sync.syncNow(shed.device.store);
+             fs::rename(folder / ownFileName("dev-packsh"), folder / "dev-\xff\xfe.jsonl");
+         },
+         true},
+    };
+    installBoardAccessible();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncRig rig;
+        auto* footer = new BoardFooterWidget(rig.provider.get());
+        footer->show();
+        c.spoil(rig.temp.path(), rig.ownFile());
+        OtherDevice other(rig.temp.path());
+        other.device.store.emit({{"worker.added", "w9", Json{{"name", "Pia"}}}});
+        other.sync.syncNow(other.device.store);
+
+        rig.chooseByKeyboard();
+        ASSERT_TRUE(waitFor([&] { return rig.sync->idle() && rig.store.state().workers.contains("w9"); }));
+        const SyncStatus status = rig.sync->status();
+        if (c.writes) {
+            EXPECT_EQ(status.kind, SyncStatus::Kind::Synced) << status.text.toStdString();
+            EXPECT_EQ(footer->syncMark()->status().mark, QStringLiteral("Synced"));
+            EXPECT_EQ(EventLog::parseJsonl(readFile(rig.ownFile())).events.size(), rig.log.all().size());
+        } else {
+            EXPECT_EQ(status.kind, SyncStatus::Kind::Problem);
+            EXPECT_TRUE(
+                status.text.startsWith(QStringLiteral("Cannot write this device's file in the folder: ")))
+                << status.text.toStdString();
+            EXPECT_EQ(footer->syncMark()->status().mark, QStringLiteral("Sync file not written"));
+            EXPECT_EQ(rig.pane()->syncStatusLabel()->text(), status.text);
+            EXPECT_EQ(rig.pane()->syncStatusLabel()->variant(), QStringLiteral("red"));
+            // Cleared away: the next look writes the file and says so.
+            fs::remove_all(rig.ownFile());
+            rig.sync->lookNow();
+            ASSERT_TRUE(waitFor([&] {
+                return footer->syncMark()->status().mark == QStringLiteral("Synced");
+            })) << footer->syncMark()->status().text.toStdString();
+            EXPECT_TRUE(fs::is_regular_file(rig.ownFile()));
+        }
+        // And this device's next change reaches the other device.
+        rig.store.emit({{"worker.added", "w5", Json{{"name", "Eve"}}}});
+        ASSERT_TRUE(waitFor([&] { return readFile(rig.ownFile()).find("\"w5\"") != std::string::npos; }));
+        other.sync.syncNow(other.device.store);
+        EXPECT_TRUE(other.device.store.state().workers.contains("w5"));
+    }
+}
+
+// What a step run from the event loop throws (here: the settings' store,
+// when the merge keeps how far it read) is said as the sync's problem and
+// never reaches Qt's event loop; the next look that goes well clears it.
+TEST(SyncCard, AFaultInAQueuedStepIsToldAndTheSyncGoesOn)
+{
+    SyncRig rig;
+    rig.chooseByKeyboard();
+    ASSERT_TRUE(waitFor([&] { return rig.sync->idle() && fs::exists(rig.ownFile()); }));
+
+    rig.settings.throwing = true;
+    OtherDevice other(rig.temp.path());
+    other.device.store.emit({{"worker.added", "w9", Json{{"name", "Pia"}}}});
+    other.sync.syncNow(other.device.store);
+    ASSERT_TRUE(waitFor([&] { return rig.sync->status().kind == SyncStatus::Kind::Problem; }))
+        << rig.sync->status().text.toStdString();
+    EXPECT_EQ(rig.sync->status().text, QStringLiteral("The sync stopped on an error: disk I/O error"));
+    EXPECT_EQ(rig.pane()->syncStatusLabel()->text(), rig.sync->status().text);
+
+    rig.settings.throwing = false;
+    other.device.store.emit({{"worker.added", "w10", Json{{"name", "Rob"}}}});
+    other.sync.syncNow(other.device.store);
+    ASSERT_TRUE(waitFor([&] {
+        return rig.sync->idle() && rig.sync->status().kind == SyncStatus::Kind::Synced &&
+               rig.store.state().workers.contains("w10");
+    })) << rig.sync->status().text.toStdString();
+    EXPECT_TRUE(rig.store.state().workers.contains("w9"));
+
+    // A store that refuses to keep the positions is said too.
+    rig.settings.refusing = true;
+    other.device.store.emit({{"worker.added", "w11", Json{{"name", "Sam"}}}});
+    other.sync.syncNow(other.device.store);
+    ASSERT_TRUE(waitFor([&] { return rig.sync->idle() && rig.store.state().workers.contains("w11"); }));
+    EXPECT_EQ(rig.sync->status().kind, SyncStatus::Kind::Problem);
+    EXPECT_EQ(rig.sync->status().text,
+              QStringLiteral("Cannot keep this device's sync settings: database is locked"));
+    rig.settings.refusing = false;
+
+    // The quit's last write with the store throwing: the window goes all the same.
+    rig.settings.throwing = true;
+    rig.store.emit({{"worker.added", "w7", Json{{"name", "Tumi"}}}});
+    rig.provider.reset();
+    EXPECT_NE(readFile(rig.ownFile()).find("\"w7\""), std::string::npos);
+}
+
+// A folder chosen in an earlier run is taken up at the start, and looked at
+// every period with nothing changing in it and no notification.
+TEST(SyncStart, AFolderChosenInAnEarlierRunIsLookedAtEveryPeriod)
+{
+    SyncRig rig;
+    OtherDevice other(rig.temp.path());
+    other.device.store.emit({{"worker.added", "w9", Json{{"name", "Pia"}}}});
+    other.sync.syncNow(other.device.store);
+    {
+        // The earlier run: the folder chosen, this device's file written.
+        SyncFolder earlier(rig.storage, rig.clock);
+        earlier.setFolder(rig.temp.path().string(), "Office PC");
+        earlier.syncNow(rig.store);
+    }
+    ASSERT_TRUE(rig.store.state().workers.contains("w9"));
+    rig.store.emit({{"worker.added", "w5", Json{{"name", "Eve"}}}});
+
+    auto* started = new SyncController(rig.store, rig.clock, rig.provider.get());
+    int looks = 0;
+    QObject::connect(started, &SyncController::changed, [&] { ++looks; });
+    started->begin(rig.settings);
+    EXPECT_TRUE(started->active());
+    // The start's first look writes what the file lacks.
+    ASSERT_TRUE(waitFor(
+        [&] { return started->idle() && readFile(rig.ownFile()).find("\"w5\"") != std::string::npos; }));
+    QTest::qWait(SyncController::fileDebounceMs * 3); // the notification of that write
+    ASSERT_TRUE(waitFor([&] { return started->idle(); }));
+    const int before = looks;
+    ASSERT_TRUE(waitFor([&] { return looks >= before + 2; }, SyncController::periodMs * 3))
+        << looks - before << " looks";
+    EXPECT_EQ(started->status().kind, SyncStatus::Kind::Synced);
 }
 
 // Renders the card and the footer's mark to PNG files, for looking at; runs
@@ -423,7 +614,7 @@ TEST(SyncQuit, AChangeMadeJustBeforeTheQuitReachesTheOwnFile)
 {
     SyncRig rig;
     rig.chooseByKeyboard();
-    QTRY_VERIFY(rig.sync->idle() && fs::exists(rig.ownFile()));
+    ASSERT_TRUE(waitFor([&] { return rig.sync->idle() && fs::exists(rig.ownFile()); }));
     rig.store.emit({{"worker.added", "w7", Json{{"name", "Tumi"}}}});
     rig.provider.reset(); // the window goes before the change's debounce is over
     EXPECT_NE(readFile(rig.ownFile()).find("\"w7\""), std::string::npos);
@@ -431,15 +622,31 @@ TEST(SyncQuit, AChangeMadeJustBeforeTheQuitReachesTheOwnFile)
     EXPECT_FALSE(next.prepareWrite(rig.log).has_value());
 }
 
-// A folder that hangs (here: the hidden file a fresh write goes through is a
-// pipe nobody reads) holds the quit no longer than its bound.
+// A folder that hangs (here: a write of the own file held until the test
+// lets it go, as a network share that is gone holds it) holds the quit no
+// longer than its bound.
 TEST(SyncQuit, AFolderThatHangsHoldsTheQuitNoLongerThanItsBound)
 {
     SyncRig rig;
-    const fs::path pipe = rig.temp.path() / ("." + ownFileName(rig.log.deviceId()) + ".tmp");
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        bool entered = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    rig.sync->setFileWriter([gate](const OwnWrite& write) {
+        std::unique_lock lock(gate->mutex);
+        gate->entered = true;
+        gate->opened.wait(lock, [&] { return gate->open; });
+        return writeOwnFile(write);
+    });
     rig.chooseByKeyboard();
-    QTest::qWait(300); // the first write has started and waits for a reader
+    ASSERT_TRUE(waitFor([&] {
+        const std::lock_guard lock(gate->mutex);
+        return gate->entered;
+    }));
     ASSERT_FALSE(rig.sync->idle());
     ASSERT_FALSE(fs::exists(rig.ownFile()));
 
@@ -448,14 +655,13 @@ TEST(SyncQuit, AFolderThatHangsHoldsTheQuitNoLongerThanItsBound)
     rig.provider.reset();
     EXPECT_LT(quit.elapsed(), SyncController::quitWaitMs + 1000);
 
-    // The write left behind ends once the pipe is read; it tells no one.
-    const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    char buffer[4096];
-    while (::read(fd, buffer, sizeof buffer) > 0) {
+    // The write left behind ends once it is let go; it tells no one.
+    {
+        const std::lock_guard lock(gate->mutex);
+        gate->open = true;
     }
-    ::close(fd);
-    QTRY_VERIFY(fs::exists(rig.ownFile()));
+    gate->opened.notify_all();
+    ASSERT_TRUE(waitFor([&] { return fs::exists(rig.ownFile()); }));
     QTest::qWait(100);
 }
 
@@ -481,11 +687,11 @@ TEST(Screens, SyncCardAndMark)
     OtherDevice other(rig.temp.path());
     other.device.store.emit({{"worker.added", "w9", Json{{"name", "Pia"}}}});
     other.sync.syncNow(other.device.store);
-    QTRY_VERIFY(rig.store.state().workers.contains("w9"));
+    ASSERT_TRUE(waitFor([&] { return rig.store.state().workers.contains("w9"); }));
     save("synced");
     fs::remove_all(rig.temp.path());
     rig.sync->lookNow();
-    QTRY_VERIFY(rig.sync->status().kind == SyncStatus::Kind::Problem);
+    ASSERT_TRUE(waitFor([&] { return rig.sync->status().kind == SyncStatus::Kind::Problem; }));
     save("missing");
 
     // The question a fresh device meets when it joins a farm.
