@@ -56,6 +56,24 @@ std::int64_t parseBase36(std::string_view text)
     return value;
 }
 
+// Whether every byte is a lower-case base-36 digit, as the stamp's parts
+// and the id's characters are.
+bool allBase36(std::string_view text)
+{
+    static constexpr auto lower = [] {
+        std::array<bool, 256> table{};
+        for (int i = 0; i < 10; ++i)
+            table['0' + i] = true;
+        for (int i = 0; i < 26; ++i)
+            table['a' + i] = true;
+        return table;
+    }();
+    bool all = true;
+    for (const char c : text)
+        all &= lower[static_cast<unsigned char>(c)];
+    return all;
+}
+
 std::string padStart(std::string text, std::size_t width)
 {
     if (text.size() < width)
@@ -64,6 +82,17 @@ std::string padStart(std::string text, std::size_t width)
 }
 
 } // namespace
+
+bool isDeviceId(std::string_view text)
+{
+    return text.size() == 10 && text.starts_with("dev-") && allBase36(text.substr(4));
+}
+
+bool isStamp(std::string_view text)
+{
+    return text.size() == 25 && text[9] == '-' && text[14] == '-' && allBase36(text.substr(0, 9)) &&
+           allBase36(text.substr(10, 4)) && isDeviceId(text.substr(15));
+}
 
 std::string identityKey(std::string_view deviceId, double seq)
 {
@@ -694,13 +723,19 @@ HybridClock::HybridClock(std::string deviceId, const Clock& wallClock)
 
 std::string HybridClock::now()
 {
-    const std::int64_t wall = m_wallClock.nowMillis();
+    const std::int64_t wall = std::min(m_wallClock.nowMillis(), maxStampMillis);
     if (wall > m_millis) {
         m_millis = wall;
         m_counter = 0;
-    } else {
+    } else if (m_counter < maxStampCounter) {
         ++m_counter;
+    } else if (m_millis < maxStampMillis) {
+        // Four digits are full: the next stamp moves on a millisecond, ahead of the wall clock.
+        ++m_millis;
+        m_counter = 0;
     }
+    // Past the layout's last stamp none can follow: it is given again.
+    // observe() never leads there, only a wall clock beyond the year 5188.
     return formatStamp(m_millis, m_counter, m_deviceId);
 }
 
@@ -730,8 +765,11 @@ void HybridClock::observe(std::string_view stamp)
 
 void HybridClock::observeParts(std::int64_t millis, std::int64_t counter)
 {
-    if (millis < 0 || counter < 0)
+    // Stamps of the layout come through here, the others only from rows an
+    // older build stored; the clock keeps to the layout either way.
+    if (millis < 0 || counter < 0 || millis >= maxStampMillis)
         return;
+    counter = std::min(counter, maxStampCounter);
     if (millis > m_millis || (millis == m_millis && counter > m_counter)) {
         m_millis = millis;
         m_counter = counter;

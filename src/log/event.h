@@ -157,6 +157,12 @@ private:
     std::unique_ptr<Decoded> m_decoded;
 };
 
+// "dev-" and six characters of 0-9a-z.
+bool isDeviceId(std::string_view text);
+// Nine base-36 digits (lower case) of UTC milliseconds, "-", four of a
+// counter, "-", and the stamping device's id.
+bool isStamp(std::string_view text);
+
 // Builds an event from a JSON object read from the store or an exchange file.
 // Refuses (nullopt) a value that is not an object, lacks a non-empty text
 // `device_id` or `type`, a finite number `seq` up to 2^53 - 1, or a text `hlc`.
@@ -207,9 +213,14 @@ class HybridClock
 public:
     HybridClock(std::string deviceId, const Clock& wallClock);
 
-    // Advances the clock and returns a new stamp.
+    // Advances the clock and returns a new stamp, always of the stamp's
+    // layout: a full counter moves on to the next millisecond, and a wall
+    // clock beyond the layout's last millisecond counts as that one.
     std::string now();
-    // Takes account of a stamp made elsewhere; malformed stamps change nothing.
+    // Takes account of a stamp made elsewhere; malformed stamps change
+    // nothing. A counter beyond four digits is taken as the full counter,
+    // and a stamp at or beyond the layout's last millisecond (the year 5188)
+    // is not taken: no stamp of the layout would be left to follow it.
     void observe(std::string_view stamp);
 
     std::int64_t millis() const { return m_millis; }
@@ -225,6 +236,10 @@ private:
     std::int64_t m_millis = 0;
     std::int64_t m_counter = 0;
 };
+
+// The largest parts a stamp's layout holds: 36^9 - 1 and 36^4 - 1.
+inline constexpr std::int64_t maxStampMillis = 101559956668415;
+inline constexpr std::int64_t maxStampCounter = 1679615;
 
 // The stamp text of a clock reading: 9 base-36 digits, "-", 4 digits, "-", device id.
 std::string formatStamp(std::int64_t millis, std::int64_t counter, std::string_view deviceId);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace ht {
 namespace {
@@ -72,8 +75,9 @@ TEST(HybridClock, ObservedStampsCarryTheNextLocalStampPastThem)
     EXPECT_EQ(clock.counter(), 10);
 }
 
-// Stamps of other widths (another program's, or a far future's) are read by
-// where their dashes stand, also when a dash stands where ours have one.
+// Stamps of other widths (rows an older build took in) are read by where
+// their dashes stand, also when a dash stands where ours have one; a counter
+// beyond four digits is taken as the full one.
 TEST(HybridClock, StampsOfOtherWidthsAreReadByTheirDashes)
 {
     struct Case
@@ -84,7 +88,8 @@ TEST(HybridClock, StampsOfOtherWidthsAreReadByTheirDashes)
     };
     const Case cases[] = {
         {"1-0-dev-x", 1, 0},
-        {"zz-12345-dev-x", 36 * 36 - 1, 1 * 36 * 36 * 36 * 36 + 2 * 36 * 36 * 36 + 3 * 36 * 36 + 4 * 36 + 5},
+        {"zz-12345-dev-x", 36 * 36 - 1, maxStampCounter},
+        {"zz-0zzzz-dev-x", 36 * 36 - 1, maxStampCounter},
         {"0ms48x-c0-0002-dev-x", 38263425, 12 * 36},
         {"000000001-2-a-b-dev-x", 1, 2},
         {"000000001-0002-dev-x", 1, 2},
@@ -113,6 +118,12 @@ TEST(HybridClock, MalformedStampsChangeNothing)
         "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz-0001-dev-x",
         "0ms48xxc1-zzzzzzzzzzzzzzzzzzzzzzzz-dev-x",
         "2gosa7pa2gw-0000-dev-x",
+        // Beyond nine digits, or in their last millisecond: no stamp of the
+        // layout would be left to follow.
+        "2gosa7pa2gv-0000-dev-x",
+        "1000000000-0000-dev-x",
+        "zzzzzzzzz-0000-dev-x",
+        "zzzzzzzzz-zzzz-dev-zzzzzz",
     };
     FixedClock wall(0);
     for (const char* stamp : cases) {
@@ -122,11 +133,62 @@ TEST(HybridClock, MalformedStampsChangeNothing)
         EXPECT_EQ(clock.millis(), july2026) << stamp;
         EXPECT_EQ(clock.counter(), 1) << stamp;
     }
-    // The largest whole number a double holds exactly still counts.
+}
+
+// Every stamp the clock makes has the layout and sorts after the one before
+// it and after every stamp it observed: a full counter moves the time on a
+// millisecond, whatever the wall clock says.
+TEST(HybridClock, EveryStampKeepsToTheLayoutAndFollowsWhatCameBefore)
+{
+    struct Case
+    {
+        std::int64_t wall;
+        const char* observed; // nullptr: none
+        std::vector<std::string> stamps;
+    };
+    const Case cases[] = {
+        {july2026,
+         "0ms48xxc0-zzzy-dev-b",
+         {"0ms48xxc0-zzzz-dev-aaaaaa", "0ms48xxc1-0000-dev-aaaaaa", "0ms48xxc1-0001-dev-aaaaaa"}},
+        {july2026, "0ms48xxc0-zzzz-dev-b", {"0ms48xxc1-0000-dev-aaaaaa", "0ms48xxc1-0001-dev-aaaaaa"}},
+        // Ahead of the wall clock, which catches up with it later.
+        {july2026 - 5, "0ms48xxc0-zzzz-dev-b", {"0ms48xxc1-0000-dev-aaaaaa"}},
+        {july2026, "0ms48xxc0-12345-dev-b", {"0ms48xxc1-0000-dev-aaaaaa"}},
+        // The largest stamp a clock can follow within the layout.
+        {july2026, "zzzzzzzzy-zzzz-dev-zzzzzz", {"zzzzzzzzz-0000-dev-aaaaaa", "zzzzzzzzz-0001-dev-aaaaaa"}},
+        // One it cannot follow is not taken: the clock goes on with the wall.
+        {july2026, "zzzzzzzzz-zzzz-dev-zzzzzz", {"0ms48xxc0-0000-dev-aaaaaa"}},
+        // A wall clock beyond the layout counts as its last millisecond.
+        {maxStampMillis + 1000, nullptr, {"zzzzzzzzz-0000-dev-aaaaaa", "zzzzzzzzz-0001-dev-aaaaaa"}},
+    };
+    for (const Case& c : cases) {
+        FixedClock wall(c.wall);
+        HybridClock clock("dev-aaaaaa", wall);
+        std::string last;
+        if (c.observed != nullptr) {
+            clock.observe(c.observed);
+            if (isStamp(c.observed))
+                last = c.observed;
+        }
+        for (const std::string& expected : c.stamps) {
+            const std::string stamp = clock.now();
+            EXPECT_EQ(stamp, expected) << (c.observed ? c.observed : "wall");
+            EXPECT_TRUE(isStamp(stamp)) << stamp;
+            if (std::string_view(c.observed ? c.observed : "") != "zzzzzzzzz-zzzz-dev-zzzzzz") {
+                EXPECT_GT(stamp, last);
+            }
+            last = stamp;
+        }
+    }
+
+    // A counter run to its end by the clock itself moves on the same way.
+    FixedClock wall(july2026);
     HybridClock clock("dev-aaaaaa", wall);
-    clock.observe("2gosa7pa2gv-0000-dev-x");
-    EXPECT_EQ(clock.millis(), 9007199254740991);
-    EXPECT_EQ(clock.now(), "2gosa7pa2gv-0001-dev-aaaaaa");
+    std::string last;
+    for (std::int64_t i = 0; i <= maxStampCounter; ++i)
+        last = clock.now();
+    EXPECT_EQ(last, "0ms48xxc0-zzzz-dev-aaaaaa");
+    EXPECT_EQ(clock.now(), "0ms48xxc1-0000-dev-aaaaaa");
 }
 
 TEST(EventOrder, StampThenDeviceInCodeUnitOrder)
