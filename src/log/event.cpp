@@ -295,7 +295,7 @@ std::array<JsonMemberSpan, envelopeMemberCount> envelopeMembers()
 }
 
 std::optional<Event> eventFromScannedText(std::string_view text, std::span<const JsonMemberSpan> members,
-                                          bool escapes)
+                                          bool escapes, Envelope form)
 {
     enum { DeviceId, Seq, Hlc, Type, EntityId, Payload };
     const auto raw = [&](int index) -> std::string_view {
@@ -315,6 +315,11 @@ std::optional<Event> eventFromScannedText(std::string_view text, std::span<const
     // A seq past 2^53 - 1 cannot be counted on from: the device's next
     // number would equal it and two events would share one identity.
     if (!std::isfinite(seq) || seq > static_cast<double>(maxSafeInteger))
+        return std::nullopt;
+    // A device numbers its events 1, 2, 3...: one taken with 100.5 under
+    // the own id would have the device go on at 101.5.
+    const bool record = form == Envelope::Record;
+    if (record && (seq < 1 || seq != std::floor(seq) || (!raw(EntityId).empty() && !isText(EntityId))))
         return std::nullopt;
 
     Event event;
@@ -340,6 +345,11 @@ std::optional<Event> eventFromScannedText(std::string_view text, std::span<const
         event.m_payload.begin = static_cast<std::uint32_t>(payload.data() - text.data());
         event.m_payload.size = static_cast<std::uint32_t>(payload.size());
     }
+    // Read as the fields are, escapes and all. A stamp of another layout
+    // would sort by its text where no stamp of ours can follow it ("~"),
+    // and would freeze what it changes.
+    if (record && (!isDeviceId(event.deviceId()) || !isStamp(event.hlc())))
+        return std::nullopt;
     return event;
 }
 
@@ -650,7 +660,7 @@ std::optional<Event> eventFromAppendLayout(std::string_view text, std::vector<Js
     return event;
 }
 
-std::optional<Event> eventFromJson(const Json& object)
+std::optional<Event> eventFromJson(const Json& object, Envelope form)
 {
     if (!object.is_object())
         return std::nullopt;
@@ -658,7 +668,7 @@ std::optional<Event> eventFromJson(const Json& object)
     auto members = envelopeMembers();
     if (!scanJson(text, INT_MAX, members).valid)
         return std::nullopt;
-    return eventFromScannedText(text, members);
+    return eventFromScannedText(text, members, true, form);
 }
 
 std::optional<Event> eventFromStoredText(std::string_view text, int maxDepth)
@@ -699,13 +709,14 @@ std::optional<Event> eventFromLine(std::string_view line, int maxDepth, bool* he
         const std::optional<Json> value = parseJson(line, maxDepth);
         if (header != nullptr)
             *header = fieldTruthy(*value, "_meta");
-        return eventFromJson(*value);
+        return eventFromJson(*value, Envelope::Record);
     }
     const JsonMemberSpan& meta = members.back();
     if (header != nullptr)
         *header =
             meta.found && jsonTruthy(std::string_view(canonical).substr(meta.begin, meta.end - meta.begin));
-    return eventFromScannedText(canonical, std::span(members).first(envelopeMemberCount));
+    return eventFromScannedText(canonical, std::span(members).first(envelopeMemberCount), true,
+                                Envelope::Record);
 }
 
 int compareEvents(const Event& a, const Event& b)

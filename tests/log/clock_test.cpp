@@ -287,11 +287,17 @@ TEST(EventRecord, EnvelopeTextsWithEscapesAndRepeatedNames)
         EXPECT_EQ(event->text(), text);
     }
 
-    const std::optional<Event> line = eventFromLine(text);
+    // A line must have the record's form, read with its escapes.
+    EXPECT_FALSE(eventFromLine(text).has_value());
+    const std::string recordText =
+        R"({"device_id":"dev-\u0061bcdef", "seq":2,"hlc":"0ms48xxc0-0000-dev-abcde\u0066","type":"x",)"
+        R"("type":"t\/u","entity_id":"e\\1","payload":{"k":"v"}})";
+    const std::optional<Event> line = eventFromLine(recordText);
     ASSERT_TRUE(line.has_value());
-    EXPECT_EQ(line->text(), writeJson(*parseJson(text)));
+    EXPECT_EQ(line->text(), writeJson(*parseJson(recordText)));
     EXPECT_EQ(line->type(), "t/u");
-    EXPECT_EQ(line->identityKey(), "dev-a/2");
+    EXPECT_EQ(line->hlc(), "0ms48xxc0-0000-dev-abcdef");
+    EXPECT_EQ(line->identityKey(), "dev-abcdef/2");
 
     // A payload that is not an object reads as an empty one.
     const std::optional<Event> listPayload =
@@ -312,15 +318,19 @@ TEST(EventRecord, EnvelopeTextsFarIntoALongTextReadWhole)
         std::string text;
         std::string_view deviceId, hlc, type, entityId;
     };
+    const std::string d = "dev-dddddd";
+    const std::string h = "0ms48xxc0-0000-dev-dddddd";
     const Case cases[] = {
-        {R"({"device_id":"d","seq":1,"hlc":"h","type":"t","v":1,"entity_id":")" + longId +
-             R"(","payload":{}})",
-         "d", "h", "t", longId},
+        {R"({"device_id":")" + d + R"(","seq":1,"hlc":")" + h + R"(","type":"t","v":1,"entity_id":")" +
+             longId + R"(","payload":{}})",
+         d, h, "t", longId},
         // Members after a long payload, in an order another program may write.
-        {R"({"payload":)" + longNote + R"(,"device_id":"d","seq":1,"hlc":"h","type":"t","entity_id":"e"})",
-         "d", "h", "t", "e"},
-        {R"({"device_id":"d","payload":)" + longNote + R"(,"seq":1,"hlc":"h","type":"t\/u","entity_id":"e"})",
-         "d", "h", "t/u", "e"},
+        {R"({"payload":)" + longNote + R"(,"device_id":")" + d + R"(","seq":1,"hlc":")" + h +
+             R"(","type":"t","entity_id":"e"})",
+         d, h, "t", "e"},
+        {R"({"device_id":")" + d + R"(","payload":)" + longNote + R"(,"seq":1,"hlc":")" + h +
+             R"(","type":"t\/u","entity_id":"e"})",
+         d, h, "t/u", "e"},
     };
     for (const Case& c : cases) {
         const std::optional<Event> stored = eventFromStoredText(c.text);

@@ -99,7 +99,7 @@ TEST(SettingsPane, RestoreMergesReportsWithPluralsAndEmptiesTheUndoHistory)
     writeFile(path,
               QByteArrayLiteral(
                   "{\"_meta\":true,\"format\":\"harrowtally.eventlog\",\"version\":1}\r\n"
-                  "{\"device_id\":\"dev-other\",\"seq\":1,\"hlc\":\"000001780000000000:00000:dev-other\","
+                  "{\"device_id\":\"dev-other1\",\"seq\":1,\"hlc\":\"0mppy1i4g-0000-dev-other1\","
                   "\"type\":\"worker.added\",\"v\":1,\"entity_id\":\"w9\",\"payload\":{\"name\":\"Zed\"}}\r\n"
                   "not json\r\n\r\n"));
     const std::size_t before = rig.log.all().size();
@@ -395,7 +395,7 @@ TEST(SettingsPane, ALargeFileRestoresInOneStep)
     const QString path = dir.filePath(QStringLiteral("large.jsonl"));
     QByteArray text;
     for (int seq = 1; seq <= 4000; ++seq)
-        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"zzzzzzzzz-%2-dev-big\","
+        text += QStringLiteral("{\"device_id\":\"dev-bigbig\",\"seq\":%1,\"hlc\":\"zzzzzzzzz-%2-dev-bigbig\","
                                "\"type\":\"worker.renamed\",\"v\":1,\"entity_id\":\"w1\",\"payload\":"
                                "{\"name\":\"Ann the %1th of a long line of names\"}}\n")
                     .arg(seq)
@@ -435,11 +435,11 @@ TEST(SettingsPane, AFileReadInTwoHalvesCountsEveryLineOnce)
     QByteArray text = "not an event\n";
     const int count = 9000;
     for (int seq = 1; seq <= count; ++seq)
-        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"zzzzzzzzz-%2-dev-big\","
+        text += QStringLiteral("{\"device_id\":\"dev-bigbig\",\"seq\":%1,\"hlc\":\"zzzzzzzzz-%2-dev-bigbig\","
                                "\"type\":\"worker.renamed\",\"v\":1,\"entity_id\":\"w1\",\"payload\":"
                                "{\"name\":\"Ann the %1th of a long line of names\"}}\n")
                     .arg(seq)
-                    .arg(seq, 5, 10, QLatin1Char('0'))
+                    .arg(seq, 4, 10, QLatin1Char('0'))
                     .toUtf8();
     text += "{broken\n";
     ASSERT_GT(text.size(), 1 << 20);
