@@ -306,6 +306,46 @@ TEST(EventRecord, EnvelopeTextsWithEscapesAndRepeatedNames)
     EXPECT_EQ(listPayload->payloadText(), "{}");
 }
 
+// An event holds its text on the heap, or in an arena that owns it; an
+// assignment frees a heap text it replaces and never an arena's (a leak or
+// a double free shows under the address sanitizer's run of these tests).
+TEST(EventRecord, AssignmentsFreeTheHeapTextTheyReplace)
+{
+    const std::string laidOut = R"({"device_id":"dev-k2m9qa","seq":7,"hlc":"0k4vyqdc0-000u-dev-k2m9qa",)"
+                                R"("type":"alloc.planned","v":1,"entity_id":"alc-1","payload":{"n":1}})";
+    const std::string other = R"({"device_id":"dev-k2m9qb","seq":8,"hlc":"0k4vyqdc0-000v-dev-k2m9qb",)"
+                              R"("type":"t","entity_id":"e","payload":{}})";
+    TextArena arena;
+    const auto onHeap = [&](const std::string& text) { return *eventFromStoredText(text); };
+    const auto inArena = [&] { return *eventFromWrittenText(laidOut, 256, nullptr, &arena); };
+
+    Event heap = onHeap(laidOut);
+    heap = onHeap(other); // a heap text over a heap text
+    EXPECT_EQ(heap.text(), other);
+    heap = inArena(); // an arena's text over a heap text
+    EXPECT_EQ(heap.text(), laidOut);
+    heap = onHeap(other); // a heap text over an arena's
+    EXPECT_EQ(heap.text(), other);
+
+    Event copy = onHeap(laidOut);
+    copy = heap; // copied onto the heap, over a heap text
+    EXPECT_EQ(copy.text(), other);
+    Event fromArena = inArena();
+    copy = fromArena; // a copy of an arena's text is its own
+    arena.clear();
+    EXPECT_EQ(copy.text(), laidOut);
+
+    Event moved = onHeap(laidOut);
+    Event target = onHeap(other);
+    target = std::move(moved);
+    EXPECT_EQ(target.text(), laidOut);
+    moved = onHeap(other); // a moved-from event takes a text again
+    EXPECT_EQ(moved.text(), other);
+    std::swap(moved, target);
+    EXPECT_EQ(moved.text(), laidOut);
+    EXPECT_EQ(target.text(), other);
+}
+
 // Envelope texts are held by where they stand when they lie in the first
 // 64 KiB of a text and are shorter than that; any other is held apart, and
 // every way of reading an event reads it whole.
