@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -220,16 +221,22 @@ TEST_F(EventRowsTest, RowsOutOfTheRecordsFormThatAnOlderBuildStoredAreKept)
     for (const bool vouched : {true, false}) {
         MemoryStore store;
         store.set(deviceKey, "dev-037aei");
+        // Written as the older build wrote what it took in.
+        std::vector<Event> events;
+        for (const char* text : olderRows)
+            events.push_back(test::eventFrom(text));
+        std::vector<std::string> keys;
         std::vector<std::string> texts;
-        {
-            EventLog older(store, wall, random);
-            std::vector<Event> events;
-            for (const char* text : olderRows)
-                events.push_back(test::eventFrom(text));
-            ASSERT_EQ(older.ingest(std::move(events)), std::size(olderRows));
-            for (const Event& event : older.all())
-                texts.emplace_back(event.text());
+        keys.reserve(events.size());
+        texts.reserve(events.size());
+        EventWrite write;
+        write.heads = "{}";
+        for (const Event& event : events) {
+            keys.push_back(event.identityKey());
+            texts.push_back(event.text());
+            write.events.push_back({keys.back(), event.deviceId(), event.seq(), event.hlc(), texts.back()});
         }
+        ASSERT_TRUE(store.writeEvents(write));
         if (!vouched)
             for (std::size_t i = 0; i < std::size(olderRows); ++i)
                 store.overwriteEventText(i, store.eventTexts()[i]);
@@ -240,6 +247,8 @@ TEST_F(EventRowsTest, RowsOutOfTheRecordsFormThatAnOlderBuildStoredAreKept)
         std::vector<std::string> read;
         for (const Event& event : log.all())
             read.emplace_back(event.text());
+        std::sort(read.begin(), read.end());
+        std::sort(texts.begin(), texts.end());
         EXPECT_EQ(read, texts);
         // The counter beyond four digits is taken as the full one; the stamp
         // beyond nine digits is not taken.

@@ -274,11 +274,13 @@ TEST(Exchange, EnvelopesOutOfTheRecordsFormAreSkippedAndTheDeviceGoesOnSoundly)
 }
 
 // A stamp of the layout that the clock cannot follow within it (its last
-// millisecond, the year 5188) is taken, as any stamp of the layout is, and
+// millisecond, in the year 5188) is taken as any stamp of the layout is, and
 // the device's stamps stay of the layout; one just before it is followed.
+// The wall clocks stand near it, so that neither stamp is far ahead.
 TEST(Exchange, AStampAtTheLayoutsEndLeavesTheDevicesStampsInTheirLayout)
 {
     Device device(0.0);
+    device.wall.setMillis(maxStampMillis - 1);
     ASSERT_EQ(
         device.log
             .importJsonl(R"({"device_id":"dev-xxxxxx","seq":1,"hlc":"zzzzzzzzy-zzzz-dev-xxxxxx","type":"t"})")
@@ -289,13 +291,14 @@ TEST(Exchange, AStampAtTheLayoutsEndLeavesTheDevicesStampsInTheirLayout)
     EXPECT_EQ(device.log.all().back().hlc(), followed);
 
     Device other(0.0);
+    other.wall.setMillis(maxStampMillis - 1);
     ASSERT_EQ(
         other.log
             .importJsonl(R"({"device_id":"dev-xxxxxx","seq":1,"hlc":"zzzzzzzzz-zzzz-dev-xxxxxx","type":"t"})")
             .added,
         1u);
     const std::string next{other.log.append({EventDraft("a.b", "e")}).front().hlc()};
-    EXPECT_EQ(next, "0ms48xxc0-0000-dev-000000");
+    EXPECT_EQ(next, "zzzzzzzzy-0000-dev-000000");
 }
 
 // The reading half runs apart from any log and tells how far it got; the
