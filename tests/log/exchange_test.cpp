@@ -236,6 +236,9 @@ TEST(Exchange, EnvelopesOutOfTheRecordsFormAreSkippedAndTheDeviceGoesOnSoundly)
         {with("hlc", R"("000000003-0000-dev-000000 ")"), false},
         {with("hlc", "3"), false},
         {with("hlc", R"("000000003-0000-dev-\u0030\u0030\u0030\u0030\u0030\u0030")"), true},
+        // A repeated member counts at its last value, which the full reader reads.
+        {with("hlc", R"("000000003-0000-dev-000000","hlc":"~")"), false},
+        {with("hlc", R"("~","hlc":"000000003-0000-dev-000000")"), true},
         {with("device_id", R"("dev-00000")"), false},
         {with("device_id", R"("dev-0000000")"), false},
         {with("device_id", R"("DEV-000000")"), false},
