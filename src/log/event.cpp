@@ -56,6 +56,24 @@ std::int64_t parseBase36(std::string_view text)
     return value;
 }
 
+// Whether every byte is a lower-case base-36 digit, as the stamp's parts
+// and the id's characters are.
+bool allBase36(std::string_view text)
+{
+    static constexpr auto lower = [] {
+        std::array<bool, 256> table{};
+        for (int i = 0; i < 10; ++i)
+            table['0' + i] = true;
+        for (int i = 0; i < 26; ++i)
+            table['a' + i] = true;
+        return table;
+    }();
+    bool all = true;
+    for (const char c : text)
+        all &= lower[static_cast<unsigned char>(c)];
+    return all;
+}
+
 std::string padStart(std::string text, std::size_t width)
 {
     if (text.size() < width)
@@ -64,6 +82,17 @@ std::string padStart(std::string text, std::size_t width)
 }
 
 } // namespace
+
+bool isDeviceId(std::string_view text)
+{
+    return text.size() == 10 && text.starts_with("dev-") && allBase36(text.substr(4));
+}
+
+bool isStamp(std::string_view text)
+{
+    return text.size() == 25 && text[9] == '-' && text[14] == '-' && allBase36(text.substr(0, 9)) &&
+           allBase36(text.substr(10, 4)) && isDeviceId(text.substr(15));
+}
 
 std::string identityKey(std::string_view deviceId, double seq)
 {
@@ -266,7 +295,7 @@ std::array<JsonMemberSpan, envelopeMemberCount> envelopeMembers()
 }
 
 std::optional<Event> eventFromScannedText(std::string_view text, std::span<const JsonMemberSpan> members,
-                                          bool escapes)
+                                          bool escapes, Envelope form)
 {
     enum { DeviceId, Seq, Hlc, Type, EntityId, Payload };
     const auto raw = [&](int index) -> std::string_view {
@@ -286,6 +315,11 @@ std::optional<Event> eventFromScannedText(std::string_view text, std::span<const
     // A seq past 2^53 - 1 cannot be counted on from: the device's next
     // number would equal it and two events would share one identity.
     if (!std::isfinite(seq) || seq > static_cast<double>(maxSafeInteger))
+        return std::nullopt;
+    // A device numbers its events 1, 2, 3...: one taken with 100.5 under
+    // the own id would have the device go on at 101.5.
+    const bool record = form == Envelope::Record;
+    if (record && (seq < 1 || seq != std::floor(seq) || (!raw(EntityId).empty() && !isText(EntityId))))
         return std::nullopt;
 
     Event event;
@@ -311,6 +345,11 @@ std::optional<Event> eventFromScannedText(std::string_view text, std::span<const
         event.m_payload.begin = static_cast<std::uint32_t>(payload.data() - text.data());
         event.m_payload.size = static_cast<std::uint32_t>(payload.size());
     }
+    // Read as the fields are, escapes and all. A stamp of another layout
+    // would sort by its text where no stamp of ours can follow it ("~"),
+    // and would freeze what it changes.
+    if (record && (!isDeviceId(event.deviceId()) || !isStamp(event.hlc())))
+        return std::nullopt;
     return event;
 }
 
@@ -621,7 +660,7 @@ std::optional<Event> eventFromAppendLayout(std::string_view text, std::vector<Js
     return event;
 }
 
-std::optional<Event> eventFromJson(const Json& object)
+std::optional<Event> eventFromJson(const Json& object, Envelope form)
 {
     if (!object.is_object())
         return std::nullopt;
@@ -629,7 +668,7 @@ std::optional<Event> eventFromJson(const Json& object)
     auto members = envelopeMembers();
     if (!scanJson(text, INT_MAX, members).valid)
         return std::nullopt;
-    return eventFromScannedText(text, members);
+    return eventFromScannedText(text, members, true, form);
 }
 
 std::optional<Event> eventFromStoredText(std::string_view text, int maxDepth)
@@ -670,13 +709,14 @@ std::optional<Event> eventFromLine(std::string_view line, int maxDepth, bool* he
         const std::optional<Json> value = parseJson(line, maxDepth);
         if (header != nullptr)
             *header = fieldTruthy(*value, "_meta");
-        return eventFromJson(*value);
+        return eventFromJson(*value, Envelope::Record);
     }
     const JsonMemberSpan& meta = members.back();
     if (header != nullptr)
         *header =
             meta.found && jsonTruthy(std::string_view(canonical).substr(meta.begin, meta.end - meta.begin));
-    return eventFromScannedText(canonical, std::span(members).first(envelopeMemberCount));
+    return eventFromScannedText(canonical, std::span(members).first(envelopeMemberCount), true,
+                                Envelope::Record);
 }
 
 int compareEvents(const Event& a, const Event& b)
@@ -694,13 +734,19 @@ HybridClock::HybridClock(std::string deviceId, const Clock& wallClock)
 
 std::string HybridClock::now()
 {
-    const std::int64_t wall = m_wallClock.nowMillis();
+    const std::int64_t wall = std::min(m_wallClock.nowMillis(), maxStampMillis);
     if (wall > m_millis) {
         m_millis = wall;
         m_counter = 0;
-    } else {
+    } else if (m_counter < maxStampCounter) {
         ++m_counter;
+    } else if (m_millis < maxStampMillis) {
+        // Four digits are full: the next stamp moves on a millisecond, ahead of the wall clock.
+        ++m_millis;
+        m_counter = 0;
     }
+    // Past the layout's last stamp none can follow: it is given again.
+    // observe() never leads there, only a wall clock beyond the year 5188.
     return formatStamp(m_millis, m_counter, m_deviceId);
 }
 
@@ -730,8 +776,11 @@ void HybridClock::observe(std::string_view stamp)
 
 void HybridClock::observeParts(std::int64_t millis, std::int64_t counter)
 {
-    if (millis < 0 || counter < 0)
+    // Stamps of the layout come through here, the others only from rows an
+    // older build stored; the clock keeps to the layout either way.
+    if (millis < 0 || counter < 0 || millis >= maxStampMillis)
         return;
+    counter = std::min(counter, maxStampCounter);
     if (millis > m_millis || (millis == m_millis && counter > m_counter)) {
         m_millis = millis;
         m_counter = counter;

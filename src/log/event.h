@@ -19,6 +19,21 @@ inline constexpr std::string_view deviceKey = "harrowtally.device.v1";
 inline constexpr std::string_view seedKey = "harrowtally.seed.v1";
 inline constexpr int formatVersion = 1;
 
+// How closely a reader holds an event's envelope to the record's form.
+enum class Envelope {
+    // As every build has taken events into its store: a non-empty text
+    // `device_id` and `type`, a finite number `seq` up to 2^53 - 1 and a
+    // text `hlc`. Rows stored by an older build are read so, so that none is
+    // set aside at an upgrade.
+    Stored,
+    // The record's form, for events coming in from a file: `device_id` an id
+    // (isDeviceId), `seq` a whole number from 1 to 2^53 - 1, `hlc` a stamp
+    // (isStamp), `type` a non-empty text and `entity_id` a text when it is
+    // there (none reads as the empty one, as a missing `v` reads as 1). `v`
+    // and `payload` are taken as they are.
+    Record,
+};
+
 // What a view hands to the store: the log adds device id, seq and stamp.
 struct EventDraft
 {
@@ -73,7 +88,8 @@ public:
     ~Event();
 
     std::string_view deviceId() const { return field(m_deviceId, 0); }
-    // A JSON number; whole and >= 1 for events this system makes.
+    // A JSON number; whole and >= 1 for events this system makes and for
+    // every event read from a file.
     double seq() const { return m_seq; }
     std::string_view hlc() const { return field(m_hlc, 1); }
     std::string_view type() const { return field(m_type, 2); }
@@ -93,7 +109,8 @@ public:
 
 private:
     friend std::optional<Event> eventFromScannedText(std::string_view text,
-                                                     std::span<const JsonMemberSpan> members, bool escapes);
+                                                     std::span<const JsonMemberSpan> members, bool escapes,
+                                                     Envelope form);
     friend std::optional<Event> eventFromAppendLayout(std::string_view text,
                                                       std::vector<JsonMemberView>* payloadMembers,
                                                       TextArena* arena);
@@ -157,12 +174,19 @@ private:
     std::unique_ptr<Decoded> m_decoded;
 };
 
+// "dev-" and six characters of 0-9a-z.
+bool isDeviceId(std::string_view text);
+// Nine base-36 digits (lower case) of UTC milliseconds, "-", four of a
+// counter, "-", and the stamping device's id.
+bool isStamp(std::string_view text);
+
 // Builds an event from a JSON object read from the store or an exchange file.
-// Refuses (nullopt) a value that is not an object, lacks a non-empty text
-// `device_id` or `type`, a finite number `seq` up to 2^53 - 1, or a text `hlc`.
-std::optional<Event> eventFromJson(const Json& object);
+// Refuses (nullopt) a value that is not an object or whose envelope does not
+// have the given form.
+std::optional<Event> eventFromJson(const Json& object, Envelope form = Envelope::Stored);
 // The same for one event's text as the log wrote it: the text is kept as it
-// is, not written again.
+// is, not written again. Stored rows are held to Envelope::Stored, as by
+// eventFromWrittenText and eventFromAppendLayout.
 std::optional<Event> eventFromStoredText(std::string_view text, int maxDepth = 256);
 // The same for a stored event's text that the store vouches is exactly as
 // it was written (and so was checked then): its members are only located,
@@ -181,9 +205,10 @@ std::optional<Event> eventFromWrittenText(std::string_view text, int maxDepth = 
 std::optional<Event> eventFromAppendLayout(std::string_view text,
                                            std::vector<JsonMemberView>* payloadMembers = nullptr,
                                            TextArena* arena = nullptr);
-// The same for a line of an exchange file: the text kept is the line as
-// writeJson writes what it holds. `header`, when given, tells whether the
-// line is an object with a truthy "_meta": the file's header, no event.
+// The same for a line of an exchange file or a sync folder's file, held to
+// Envelope::Record: the text kept is the line as writeJson writes what it
+// holds. `header`, when given, tells whether the line is an object with a
+// truthy "_meta": the file's header, no event.
 std::optional<Event> eventFromLine(std::string_view line, int maxDepth = 256, bool* header = nullptr);
 // The envelope members eventFromScannedText needs located in an event's text.
 inline constexpr std::size_t envelopeMemberCount = 6;
@@ -192,7 +217,7 @@ std::array<JsonMemberSpan, envelopeMemberCount> envelopeMembers();
 // `escapes` false promises that the text holds no backslash, so that no
 // field is looked over for one.
 std::optional<Event> eventFromScannedText(std::string_view text, std::span<const JsonMemberSpan> members,
-                                          bool escapes = true);
+                                          bool escapes = true, Envelope form = Envelope::Stored);
 
 // The identity key for a device id and a seq: "dev-k2m9qa/17".
 std::string identityKey(std::string_view deviceId, double seq);
@@ -207,9 +232,14 @@ class HybridClock
 public:
     HybridClock(std::string deviceId, const Clock& wallClock);
 
-    // Advances the clock and returns a new stamp.
+    // Advances the clock and returns a new stamp, always of the stamp's
+    // layout: a full counter moves on to the next millisecond, and a wall
+    // clock beyond the layout's last millisecond counts as that one.
     std::string now();
-    // Takes account of a stamp made elsewhere; malformed stamps change nothing.
+    // Takes account of a stamp made elsewhere; malformed stamps change
+    // nothing. A counter beyond four digits is taken as the full counter,
+    // and a stamp at or beyond the layout's last millisecond (the year 5188)
+    // is not taken: no stamp of the layout would be left to follow it.
     void observe(std::string_view stamp);
 
     std::int64_t millis() const { return m_millis; }
@@ -225,6 +255,10 @@ private:
     std::int64_t m_millis = 0;
     std::int64_t m_counter = 0;
 };
+
+// The largest parts a stamp's layout holds: 36^9 - 1 and 36^4 - 1.
+inline constexpr std::int64_t maxStampMillis = 101559956668415;
+inline constexpr std::int64_t maxStampCounter = 1679615;
 
 // The stamp text of a clock reading: 9 base-36 digits, "-", 4 digits, "-", device id.
 std::string formatStamp(std::int64_t millis, std::int64_t counter, std::string_view deviceId);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace ht {
 namespace {
@@ -72,8 +75,9 @@ TEST(HybridClock, ObservedStampsCarryTheNextLocalStampPastThem)
     EXPECT_EQ(clock.counter(), 10);
 }
 
-// Stamps of other widths (another program's, or a far future's) are read by
-// where their dashes stand, also when a dash stands where ours have one.
+// Stamps of other widths (rows an older build took in) are read by where
+// their dashes stand, also when a dash stands where ours have one; a counter
+// beyond four digits is taken as the full one.
 TEST(HybridClock, StampsOfOtherWidthsAreReadByTheirDashes)
 {
     struct Case
@@ -84,7 +88,8 @@ TEST(HybridClock, StampsOfOtherWidthsAreReadByTheirDashes)
     };
     const Case cases[] = {
         {"1-0-dev-x", 1, 0},
-        {"zz-12345-dev-x", 36 * 36 - 1, 1 * 36 * 36 * 36 * 36 + 2 * 36 * 36 * 36 + 3 * 36 * 36 + 4 * 36 + 5},
+        {"zz-12345-dev-x", 36 * 36 - 1, maxStampCounter},
+        {"zz-0zzzz-dev-x", 36 * 36 - 1, maxStampCounter},
         {"0ms48x-c0-0002-dev-x", 38263425, 12 * 36},
         {"000000001-2-a-b-dev-x", 1, 2},
         {"000000001-0002-dev-x", 1, 2},
@@ -113,6 +118,12 @@ TEST(HybridClock, MalformedStampsChangeNothing)
         "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz-0001-dev-x",
         "0ms48xxc1-zzzzzzzzzzzzzzzzzzzzzzzz-dev-x",
         "2gosa7pa2gw-0000-dev-x",
+        // Beyond nine digits, or in their last millisecond: no stamp of the
+        // layout would be left to follow.
+        "2gosa7pa2gv-0000-dev-x",
+        "1000000000-0000-dev-x",
+        "zzzzzzzzz-0000-dev-x",
+        "zzzzzzzzz-zzzz-dev-zzzzzz",
     };
     FixedClock wall(0);
     for (const char* stamp : cases) {
@@ -122,11 +133,62 @@ TEST(HybridClock, MalformedStampsChangeNothing)
         EXPECT_EQ(clock.millis(), july2026) << stamp;
         EXPECT_EQ(clock.counter(), 1) << stamp;
     }
-    // The largest whole number a double holds exactly still counts.
+}
+
+// Every stamp the clock makes has the layout and sorts after the one before
+// it and after every stamp it observed: a full counter moves the time on a
+// millisecond, whatever the wall clock says.
+TEST(HybridClock, EveryStampKeepsToTheLayoutAndFollowsWhatCameBefore)
+{
+    struct Case
+    {
+        std::int64_t wall;
+        const char* observed; // nullptr: none
+        std::vector<std::string> stamps;
+    };
+    const Case cases[] = {
+        {july2026,
+         "0ms48xxc0-zzzy-dev-b",
+         {"0ms48xxc0-zzzz-dev-aaaaaa", "0ms48xxc1-0000-dev-aaaaaa", "0ms48xxc1-0001-dev-aaaaaa"}},
+        {july2026, "0ms48xxc0-zzzz-dev-b", {"0ms48xxc1-0000-dev-aaaaaa", "0ms48xxc1-0001-dev-aaaaaa"}},
+        // Ahead of the wall clock, which catches up with it later.
+        {july2026 - 5, "0ms48xxc0-zzzz-dev-b", {"0ms48xxc1-0000-dev-aaaaaa"}},
+        {july2026, "0ms48xxc0-12345-dev-b", {"0ms48xxc1-0000-dev-aaaaaa"}},
+        // The largest stamp a clock can follow within the layout.
+        {july2026, "zzzzzzzzy-zzzz-dev-zzzzzz", {"zzzzzzzzz-0000-dev-aaaaaa", "zzzzzzzzz-0001-dev-aaaaaa"}},
+        // One it cannot follow is not taken: the clock goes on with the wall.
+        {july2026, "zzzzzzzzz-zzzz-dev-zzzzzz", {"0ms48xxc0-0000-dev-aaaaaa"}},
+        // A wall clock beyond the layout counts as its last millisecond.
+        {maxStampMillis + 1000, nullptr, {"zzzzzzzzz-0000-dev-aaaaaa", "zzzzzzzzz-0001-dev-aaaaaa"}},
+    };
+    for (const Case& c : cases) {
+        FixedClock wall(c.wall);
+        HybridClock clock("dev-aaaaaa", wall);
+        std::string last;
+        if (c.observed != nullptr) {
+            clock.observe(c.observed);
+            if (isStamp(c.observed))
+                last = c.observed;
+        }
+        for (const std::string& expected : c.stamps) {
+            const std::string stamp = clock.now();
+            EXPECT_EQ(stamp, expected) << (c.observed ? c.observed : "wall");
+            EXPECT_TRUE(isStamp(stamp)) << stamp;
+            if (std::string_view(c.observed ? c.observed : "") != "zzzzzzzzz-zzzz-dev-zzzzzz") {
+                EXPECT_GT(stamp, last);
+            }
+            last = stamp;
+        }
+    }
+
+    // A counter run to its end by the clock itself moves on the same way.
+    FixedClock wall(july2026);
     HybridClock clock("dev-aaaaaa", wall);
-    clock.observe("2gosa7pa2gv-0000-dev-x");
-    EXPECT_EQ(clock.millis(), 9007199254740991);
-    EXPECT_EQ(clock.now(), "2gosa7pa2gv-0001-dev-aaaaaa");
+    std::string last;
+    for (std::int64_t i = 0; i <= maxStampCounter; ++i)
+        last = clock.now();
+    EXPECT_EQ(last, "0ms48xxc0-zzzz-dev-aaaaaa");
+    EXPECT_EQ(clock.now(), "0ms48xxc1-0000-dev-aaaaaa");
 }
 
 TEST(EventOrder, StampThenDeviceInCodeUnitOrder)
@@ -225,17 +287,63 @@ TEST(EventRecord, EnvelopeTextsWithEscapesAndRepeatedNames)
         EXPECT_EQ(event->text(), text);
     }
 
-    const std::optional<Event> line = eventFromLine(text);
+    // A line must have the record's form, read with its escapes.
+    EXPECT_FALSE(eventFromLine(text).has_value());
+    const std::string recordText =
+        R"({"device_id":"dev-\u0061bcdef", "seq":2,"hlc":"0ms48xxc0-0000-dev-abcde\u0066","type":"x",)"
+        R"("type":"t\/u","entity_id":"e\\1","payload":{"k":"v"}})";
+    const std::optional<Event> line = eventFromLine(recordText);
     ASSERT_TRUE(line.has_value());
-    EXPECT_EQ(line->text(), writeJson(*parseJson(text)));
+    EXPECT_EQ(line->text(), writeJson(*parseJson(recordText)));
     EXPECT_EQ(line->type(), "t/u");
-    EXPECT_EQ(line->identityKey(), "dev-a/2");
+    EXPECT_EQ(line->hlc(), "0ms48xxc0-0000-dev-abcdef");
+    EXPECT_EQ(line->identityKey(), "dev-abcdef/2");
 
     // A payload that is not an object reads as an empty one.
     const std::optional<Event> listPayload =
         eventFromStoredText(R"({"device_id":"d","seq":1,"hlc":"h","type":"t","payload":[1]})");
     ASSERT_TRUE(listPayload.has_value());
     EXPECT_EQ(listPayload->payloadText(), "{}");
+}
+
+// An event holds its text on the heap, or in an arena that owns it; an
+// assignment frees a heap text it replaces and never an arena's (a leak or
+// a double free shows under the address sanitizer's run of these tests).
+TEST(EventRecord, AssignmentsFreeTheHeapTextTheyReplace)
+{
+    const std::string laidOut = R"({"device_id":"dev-k2m9qa","seq":7,"hlc":"0k4vyqdc0-000u-dev-k2m9qa",)"
+                                R"("type":"alloc.planned","v":1,"entity_id":"alc-1","payload":{"n":1}})";
+    const std::string other = R"({"device_id":"dev-k2m9qb","seq":8,"hlc":"0k4vyqdc0-000v-dev-k2m9qb",)"
+                              R"("type":"t","entity_id":"e","payload":{}})";
+    TextArena arena;
+    const auto onHeap = [&](const std::string& text) { return *eventFromStoredText(text); };
+    const auto inArena = [&] { return *eventFromWrittenText(laidOut, 256, nullptr, &arena); };
+
+    Event heap = onHeap(laidOut);
+    heap = onHeap(other); // a heap text over a heap text
+    EXPECT_EQ(heap.text(), other);
+    heap = inArena(); // an arena's text over a heap text
+    EXPECT_EQ(heap.text(), laidOut);
+    heap = onHeap(other); // a heap text over an arena's
+    EXPECT_EQ(heap.text(), other);
+
+    Event copy = onHeap(laidOut);
+    copy = heap; // copied onto the heap, over a heap text
+    EXPECT_EQ(copy.text(), other);
+    Event fromArena = inArena();
+    copy = fromArena; // a copy of an arena's text is its own
+    arena.clear();
+    EXPECT_EQ(copy.text(), laidOut);
+
+    Event moved = onHeap(laidOut);
+    Event target = onHeap(other);
+    target = std::move(moved);
+    EXPECT_EQ(target.text(), laidOut);
+    moved = onHeap(other); // a moved-from event takes a text again
+    EXPECT_EQ(moved.text(), other);
+    std::swap(moved, target);
+    EXPECT_EQ(moved.text(), laidOut);
+    EXPECT_EQ(target.text(), other);
 }
 
 // Envelope texts are held by where they stand when they lie in the first
@@ -250,15 +358,19 @@ TEST(EventRecord, EnvelopeTextsFarIntoALongTextReadWhole)
         std::string text;
         std::string_view deviceId, hlc, type, entityId;
     };
+    const std::string d = "dev-dddddd";
+    const std::string h = "0ms48xxc0-0000-dev-dddddd";
     const Case cases[] = {
-        {R"({"device_id":"d","seq":1,"hlc":"h","type":"t","v":1,"entity_id":")" + longId +
-             R"(","payload":{}})",
-         "d", "h", "t", longId},
+        {R"({"device_id":")" + d + R"(","seq":1,"hlc":")" + h + R"(","type":"t","v":1,"entity_id":")" +
+             longId + R"(","payload":{}})",
+         d, h, "t", longId},
         // Members after a long payload, in an order another program may write.
-        {R"({"payload":)" + longNote + R"(,"device_id":"d","seq":1,"hlc":"h","type":"t","entity_id":"e"})",
-         "d", "h", "t", "e"},
-        {R"({"device_id":"d","payload":)" + longNote + R"(,"seq":1,"hlc":"h","type":"t\/u","entity_id":"e"})",
-         "d", "h", "t/u", "e"},
+        {R"({"payload":)" + longNote + R"(,"device_id":")" + d + R"(","seq":1,"hlc":")" + h +
+             R"(","type":"t","entity_id":"e"})",
+         d, h, "t", "e"},
+        {R"({"device_id":")" + d + R"(","payload":)" + longNote + R"(,"seq":1,"hlc":")" + h +
+             R"(","type":"t\/u","entity_id":"e"})",
+         d, h, "t/u", "e"},
     };
     for (const Case& c : cases) {
         const std::optional<Event> stored = eventFromStoredText(c.text);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -204,6 +205,57 @@ TEST_F(EventRowsTest, AnUnreadableRowIsSetAsideAndTheRestIsKept)
     EXPECT_EQ(lost.asideTexts(), std::vector<std::string>{"not JSON"});
 }
 
+// Rows an older build took in from a file before lines were held to the
+// record's form stay in the log at the start of this one, whether the store
+// vouches for them or they are checked strictly: a farm's log loses no event
+// at an upgrade. The clock, reading their stamps, keeps to its layout.
+TEST_F(EventRowsTest, RowsOutOfTheRecordsFormThatAnOlderBuildStoredAreKept)
+{
+    const char* olderRows[] = {
+        R"({"device_id":"dev-xxxxxx","seq":1,"hlc":"~","type":"t","v":1,"entity_id":"e","payload":{}})",
+        R"({"device_id":"dev-xxxxxx","seq":2.5,"hlc":"0ms48xxc0-0000-dev-xxxxxx","type":"t","v":1,"entity_id":"e","payload":{}})",
+        R"({"device_id":"d","seq":1,"hlc":"h","type":"t","v":1,"entity_id":"e","payload":{}})",
+        R"({"device_id":"dev-yyyyyy","seq":1,"hlc":"0ms48xxc0-12345-dev-yyyyyy","type":"t","v":1,"entity_id":"e","payload":{}})",
+        R"({"device_id":"dev-zzzzzz","seq":1,"hlc":"1000000000-0000-dev-zzzzzz","type":"t","entity_id":7})",
+    };
+    for (const bool vouched : {true, false}) {
+        MemoryStore store;
+        store.set(deviceKey, "dev-037aei");
+        // Written as the older build wrote what it took in.
+        std::vector<Event> events;
+        for (const char* text : olderRows)
+            events.push_back(test::eventFrom(text));
+        std::vector<std::string> keys;
+        std::vector<std::string> texts;
+        keys.reserve(events.size());
+        texts.reserve(events.size());
+        EventWrite write;
+        write.heads = "{}";
+        for (const Event& event : events) {
+            keys.push_back(event.identityKey());
+            texts.push_back(event.text());
+            write.events.push_back({keys.back(), event.deviceId(), event.seq(), event.hlc(), texts.back()});
+        }
+        ASSERT_TRUE(store.writeEvents(write));
+        if (!vouched)
+            for (std::size_t i = 0; i < std::size(olderRows); ++i)
+                store.overwriteEventText(i, store.eventTexts()[i]);
+
+        EventLog log(store, wall, random);
+        EXPECT_FALSE(log.storeDamage().has_value()) << *log.storeDamage();
+        EXPECT_TRUE(store.asideTexts().empty());
+        std::vector<std::string> read;
+        for (const Event& event : log.all())
+            read.emplace_back(event.text());
+        std::sort(read.begin(), read.end());
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(read, texts);
+        // The counter beyond four digits is taken as the full one; the stamp
+        // beyond nine digits is not taken.
+        EXPECT_EQ(log.append({EventDraft("a.b", "e")}).front().hlc(), "0ms48xxc1-0000-dev-037aei");
+    }
+}
+
 TEST_F(EventRowsTest, ADeletedRowIsReportedOnceWithWhatToDoAndItsNumberNotReused)
 {
     {
@@ -257,9 +309,9 @@ TEST_F(EventRowsTest, AMissingEventIsNamedByItsDeviceAlone)
         log.reset();
         log.append({EventDraft("a.b", "3"), EventDraft("a.b", "4")});
         const std::string other =
-            R"({"device_id":"dev-other1","seq":1,"hlc":"2025-06-01T00:00:00.000Z-0000-dev-other1","type":"a.b"})"
+            R"({"device_id":"dev-other1","seq":1,"hlc":"0mbcw9hc0-0000-dev-other1","type":"a.b"})"
             "\n"
-            R"({"device_id":"dev-other1","seq":2,"hlc":"2025-06-01T00:00:00.001Z-0000-dev-other1","type":"a.b"})";
+            R"({"device_id":"dev-other1","seq":2,"hlc":"0mbcw9hc1-0000-dev-other1","type":"a.b"})";
         ASSERT_EQ(log.importJsonl(other).added, 2u);
         ASSERT_EQ(log.all().size(), 4u);
     }
@@ -332,8 +384,8 @@ TEST_F(EventRowsTest, AnImportThatCannotBeWrittenIsWrittenWithTheNextChange)
     EventLog log(store, wall, random);
     std::string file;
     for (int i = 1; i <= 3; ++i)
-        file += R"({"device_id":"dev-b","seq":)" + std::to_string(i) + R"(,"hlc":"0ms48xxc0-000)" +
-                std::to_string(i) + R"(-dev-b","type":"t","payload":{ "n" : 1.50 }})" + "\n";
+        file += R"({"device_id":"dev-bbbbbb","seq":)" + std::to_string(i) + R"(,"hlc":"0ms48xxc0-000)" +
+                std::to_string(i) + R"(-dev-bbbbbb","type":"t","payload":{ "n" : 1.50 }})" + "\n";
     store.setFailing(true);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(log.importJsonl(file).added, 3u);
@@ -347,8 +399,9 @@ TEST_F(EventRowsTest, AnImportThatCannotBeWrittenIsWrittenWithTheNextChange)
     EXPECT_FALSE(log.persistError().has_value());
     ASSERT_EQ(store.eventTexts().size(), 4u);
     // Kept in the written form, as a peer reading the next export expects.
-    EXPECT_EQ(store.eventTexts()[0],
-              R"({"device_id":"dev-b","seq":1,"hlc":"0ms48xxc0-0001-dev-b","type":"t","payload":{"n":1.5}})");
+    EXPECT_EQ(
+        store.eventTexts()[0],
+        R"({"device_id":"dev-bbbbbb","seq":1,"hlc":"0ms48xxc0-0001-dev-bbbbbb","type":"t","payload":{"n":1.5}})");
 
     EventLog again(store, wall, random);
     EXPECT_EQ(test::identities(again.all()), test::identities(log.all()));

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <set>
+#include <string_view>
 
 namespace ht {
 namespace {
@@ -122,8 +124,10 @@ TEST(Exchange, MergesAnotherDevicesFileWithEitherLineEnding)
 
 TEST(Exchange, ImportSkipsMalformedLinesAndIgnoresHeaders)
 {
-    const std::string ok1 = R"({"device_id":"dev-x","seq":1,"hlc":"0000000001-0000-dev-x","type":"t"})";
-    const std::string ok2 = R"({"device_id":"dev-x","seq":2,"hlc":"0000000002-0000-dev-x","type":"t"})";
+    const std::string ok1 =
+        R"({"device_id":"dev-xxxxxx","seq":1,"hlc":"000000001-0000-dev-xxxxxx","type":"t"})";
+    const std::string ok2 =
+        R"({"device_id":"dev-xxxxxx","seq":2,"hlc":"000000002-0000-dev-xxxxxx","type":"t"})";
     const std::string header = R"({"_meta":true,"format":"harrowtally.eventlog","version":9})";
     struct Case
     {
@@ -135,27 +139,33 @@ TEST(Exchange, ImportSkipsMalformedLinesAndIgnoresHeaders)
         {"", 0, "blank"},
         {"   \t\r", 0, "white space only"},
         {header, 0, "header in the middle"},
-        {R"({"_meta":1,"device_id":"dev-x","seq":3,"hlc":"h","type":"t"})", 0, "truthy _meta"},
+        {R"({"_meta":1,"device_id":"dev-xxxxxx","seq":3,"hlc":"000000003-0000-dev-xxxxxx","type":"t"})", 0,
+         "truthy _meta"},
         {ok1, 0, "the same event again"},
         {"\xEF\xBB\xBF" + ok2, 0, "byte-order mark before a line"},
         {"not json", 1, "not JSON"},
         {"[1,2]", 1, "not an object"},
-        {R"({"_meta":false,"device_id":"dev-x","seq":4,"type":"t"})", 1, "false _meta and no hlc"},
-        {R"({"device_id":"dev-x","seq":"5","hlc":"h","type":"t"})", 1, "seq as text"},
-        {R"({"device_id":"dev-x","hlc":"h","type":"t"})", 1, "seq missing"},
-        {R"({"device_id":"dev-x","seq":6,"type":"t"})", 1, "hlc missing"},
-        {R"({"device_id":"dev-x","seq":7,"hlc":null,"type":"t"})", 1, "hlc not a text"},
-        {R"({"device_id":"","seq":8,"hlc":"h","type":"t"})", 1, "empty device id"},
-        {R"({"device_id":42,"seq":9,"hlc":"h","type":"t"})", 1, "device id not a text"},
-        {R"({"device_id":"dev-x","seq":10,"hlc":"h","type":0})", 1, "type falsy"},
-        {R"({"device_id":"dev-x","seq":1e300,"hlc":"h","type":"t"})", 1, "seq beyond exact whole numbers"},
+        {R"({"_meta":false,"device_id":"dev-xxxxxx","seq":4,"type":"t"})", 1, "false _meta and no hlc"},
+        {R"({"device_id":"dev-xxxxxx","seq":"5","hlc":"000000003-0000-dev-xxxxxx","type":"t"})", 1,
+         "seq as text"},
+        {R"({"device_id":"dev-xxxxxx","hlc":"000000003-0000-dev-xxxxxx","type":"t"})", 1, "seq missing"},
+        {R"({"device_id":"dev-xxxxxx","seq":6,"type":"t"})", 1, "hlc missing"},
+        {R"({"device_id":"dev-xxxxxx","seq":7,"hlc":null,"type":"t"})", 1, "hlc not a text"},
+        {R"({"device_id":"","seq":8,"hlc":"000000003-0000-dev-xxxxxx","type":"t"})", 1, "empty device id"},
+        {R"({"device_id":42,"seq":9,"hlc":"000000003-0000-dev-xxxxxx","type":"t"})", 1,
+         "device id not a text"},
+        {R"({"device_id":"dev-xxxxxx","seq":10,"hlc":"000000003-0000-dev-xxxxxx","type":0})", 1,
+         "type falsy"},
+        {R"({"device_id":"dev-xxxxxx","seq":1e300,"hlc":"000000003-0000-dev-xxxxxx","type":"t"})", 1,
+         "seq beyond exact whole numbers"},
     };
     for (const Case& c : cases) {
         Device device(0.0);
         const ImportResult result = device.log.importJsonl(header + "\n" + ok1 + "\n" + c.line + "\n" + ok2);
         EXPECT_EQ(result.skipped, c.skipped) << c.what;
         EXPECT_EQ(result.added, 2u) << c.what;
-        EXPECT_EQ(identities(device.log.all()), (std::vector<std::string>{"dev-x/1", "dev-x/2"})) << c.what;
+        EXPECT_EQ(identities(device.log.all()), (std::vector<std::string>{"dev-xxxxxx/1", "dev-xxxxxx/2"}))
+            << c.what;
     }
 
     Device device(0.0);
@@ -163,6 +173,135 @@ TEST(Exchange, ImportSkipsMalformedLinesAndIgnoresHeaders)
     EXPECT_EQ(nothing.added, 0u);
     EXPECT_EQ(nothing.skipped, 2u);
     EXPECT_EQ(nothing.events, 0u);
+}
+
+// A line whose envelope is out of the record's form is no event: a stamp
+// that sorts after every real one would freeze its entity, a seq of 100.5
+// under this device's own id would have it number on at 101.5. Each line
+// below is this device's own event with one member changed; only those the
+// record allows are taken, and the device numbers and stamps on as before.
+TEST(Exchange, EnvelopesOutOfTheRecordsFormAreSkippedAndTheDeviceGoesOnSoundly)
+{
+    const std::string own =
+        R"({"device_id":"dev-000000","seq":3,"hlc":"000000003-0000-dev-000000","type":"t",)"
+        R"("v":1,"entity_id":"e","payload":{}})";
+    // The own line with one member's value replaced, or the member (none of
+    // them the last) dropped.
+    const auto with = [&own](std::string_view name, std::optional<std::string_view> value) {
+        std::string line = own;
+        const std::size_t at = line.find("\"" + std::string(name) + "\":");
+        const std::size_t begin = at + name.size() + 3;
+        std::size_t end = line.find_first_of(",}", begin);
+        if (line[begin] == '"')
+            end = line.find('"', begin + 1) + 1;
+        else if (line[begin] == '{')
+            end = line.find('}', begin) + 1;
+        if (value)
+            return line.replace(begin, end - begin, *value);
+        return line.erase(at, end - at + 1);
+    };
+    const std::string neighbours[] = {
+        R"({"device_id":"dev-xxxxxx","seq":1,"hlc":"0ms48xxbz-0000-dev-xxxxxx","type":"t","entity_id":"e"})",
+        R"({"device_id":"dev-xxxxxx","seq":2,"hlc":"0ms48xxbz-0001-dev-xxxxxx","type":"t","entity_id":"e"})",
+    };
+    struct Case
+    {
+        std::string line;
+        bool taken;
+    };
+    const Case cases[] = {
+        {own, true},
+        {with("seq", "0"), false},
+        {with("seq", "-1"), false},
+        {with("seq", "-0"), false},
+        {with("seq", "1.5"), false},
+        {with("seq", "100.5"), false},
+        {with("seq", "9007199254740992"), false},
+        {with("seq", "1e300"), false},
+        {with("seq", R"("7")"), false},
+        {with("seq", "3.0"), true}, // a whole number, written as one when taken in
+        {with("hlc", R"("~")"), false},
+        {with("hlc", R"("")"), false},
+        {with("hlc", R"("000000003-0000")"), false},
+        {with("hlc", R"("000000003-00000-dev-000000")"), false},
+        {with("hlc", R"("000000003-000-dev-000000")"), false},
+        {with("hlc", R"("00000003-0000-dev-000000")"), false},
+        {with("hlc", R"("0000000003-0000-dev-000000")"), false},
+        {with("hlc", R"("00000000A-0000-dev-000000")"), false},
+        {with("hlc", R"("000000003-000A-dev-000000")"), false},
+        {with("hlc", R"("000000003-0000-DEV-000000")"), false},
+        {with("hlc", R"("000000003_0000_dev-000000")"), false},
+        {with("hlc", R"("000000003-0000-dev-00000")"), false},
+        {with("hlc", R"("000000003-0000-dev-0000000")"), false},
+        {with("hlc", R"("000000003-0000-dev-000000 ")"), false},
+        {with("hlc", "3"), false},
+        {with("hlc", R"("000000003-0000-dev-\u0030\u0030\u0030\u0030\u0030\u0030")"), true},
+        // A repeated member counts at its last value, which the full reader reads.
+        {with("hlc", R"("000000003-0000-dev-000000","hlc":"~")"), false},
+        {with("hlc", R"("~","hlc":"000000003-0000-dev-000000")"), true},
+        {with("device_id", R"("dev-00000")"), false},
+        {with("device_id", R"("dev-0000000")"), false},
+        {with("device_id", R"("DEV-000000")"), false},
+        {with("device_id", R"("dev-00000A")"), false},
+        {with("device_id", R"("dev_000000")"), false},
+        {with("device_id", R"("dev-00000\u00e9")"), false},
+        {with("device_id", R"("dev-00000\u0030")"), true},
+        {with("type", "7"), false},
+        {with("type", "null"), false},
+        {with("type", R"("")"), false},
+        {with("entity_id", "7"), false},
+        {with("entity_id", "null"), false},
+        {with("entity_id", "{}"), false},
+        // What stored files hold beyond the record's form is taken as before.
+        {with("entity_id", std::nullopt), true},
+        {with("v", R"({"major":2})"), true},
+        {with("v", std::nullopt), true},
+        {with("payload", "[1]"), true},
+    };
+    for (const Case& c : cases) {
+        Device device(0.0);
+        const ImportResult result =
+            device.log.importJsonl(neighbours[0] + "\n" + c.line + "\n" + neighbours[1] + "\n");
+        EXPECT_EQ(result.skipped, c.taken ? 0u : 1u) << c.line;
+        EXPECT_EQ(result.added, c.taken ? 3u : 2u) << c.line;
+        // The own numbering follows only a line that was taken.
+        const Event next = device.log.append({EventDraft("a.b", "e")}).front();
+        EXPECT_EQ(next.seq(), c.taken ? 4 : 1) << c.line;
+        EXPECT_TRUE(isStamp(next.hlc())) << next.hlc();
+        EXPECT_EQ(device.log.all().back().identityKey(), next.identityKey()) << c.line;
+        // Whatever was taken in reads back at the next start.
+        test::ScriptedRandom random({0.0});
+        EventLog restarted(device.store, device.wall, random);
+        EXPECT_EQ(identities(restarted.all()), identities(device.log.all())) << c.line;
+    }
+}
+
+// A stamp of the layout that the clock cannot follow within it (its last
+// millisecond, in the year 5188) is taken as any stamp of the layout is, and
+// the device's stamps stay of the layout; one just before it is followed.
+// The wall clocks stand near it, so that neither stamp is far ahead.
+TEST(Exchange, AStampAtTheLayoutsEndLeavesTheDevicesStampsInTheirLayout)
+{
+    Device device(0.0);
+    device.wall.setMillis(maxStampMillis - 1);
+    ASSERT_EQ(
+        device.log
+            .importJsonl(R"({"device_id":"dev-xxxxxx","seq":1,"hlc":"zzzzzzzzy-zzzz-dev-xxxxxx","type":"t"})")
+            .added,
+        1u);
+    const std::string followed{device.log.append({EventDraft("a.b", "e")}).front().hlc()};
+    EXPECT_EQ(followed, "zzzzzzzzz-0000-dev-000000");
+    EXPECT_EQ(device.log.all().back().hlc(), followed);
+
+    Device other(0.0);
+    other.wall.setMillis(maxStampMillis - 1);
+    ASSERT_EQ(
+        other.log
+            .importJsonl(R"({"device_id":"dev-xxxxxx","seq":1,"hlc":"zzzzzzzzz-zzzz-dev-xxxxxx","type":"t"})")
+            .added,
+        1u);
+    const std::string next{other.log.append({EventDraft("a.b", "e")}).front().hlc()};
+    EXPECT_EQ(next, "zzzzzzzzy-0000-dev-000000");
 }
 
 // The reading half runs apart from any log and tells how far it got; the
@@ -219,29 +358,31 @@ TEST(Exchange, FileExportedBeforeAResetMergesBackInFull)
 
 TEST(Exchange, HostileLinesAreSkippedWithoutHarm)
 {
-    const std::string ok = R"({"device_id":"dev-x","seq":1,"hlc":"0000000001-0000-dev-x","type":"t"})";
-    std::string withNul = R"({"device_id":"dev-x","seq":4,"hlc":"h","type":"t"})";
+    const std::string ok =
+        R"({"device_id":"dev-xxxxxx","seq":1,"hlc":"000000001-0000-dev-xxxxxx","type":"t"})";
+    std::string withNul =
+        R"({"device_id":"dev-xxxxxx","seq":4,"hlc":"000000001-0004-dev-xxxxxx","type":"t"})";
     withNul[withNul.find("\"hlc")] = '\0';
     const std::string lines[] = {
         std::string(100000, '[') + std::string(100000, ']'),
         // Accepted: braces inside a text are no nesting.
-        R"({"device_id":"dev-x","seq":2,"hlc":"h","type":"t","payload":{"a":")" + std::string(100000, '{') +
-            R"("}})",
-        "{\"device_id\":\"dev-\xFF\",\"seq\":3,\"hlc\":\"h\",\"type\":\"t\"}",
+        R"({"device_id":"dev-xxxxxx","seq":2,"hlc":"000000001-0002-dev-xxxxxx","type":"t","payload":{"a":")" +
+            std::string(100000, '{') + R"("}})",
+        "{\"device_id\":\"dev-xxxxx\xFF\",\"seq\":3,\"hlc\":\"000000001-0003-dev-xxxxxx\",\"type\":\"t\"}",
         withNul,
         std::string("\0\0\0\0", 4),
-        R"({"device_id":"dev-x","seq":5,"hlc":"h","type":"t","payload":{"n":1e400}})",
-        R"({"device_id":"dev-x","seq":1e400,"hlc":"h","type":"t"})",
-        // Accepted: a stamp too large to count on is kept but does not move the clock.
-        R"({"device_id":"dev-x","seq":6,"hlc":"0zzzzzzzzzzzzzzzzzzzzzzzzzz-0000-x","type":"t"})",
+        R"({"device_id":"dev-xxxxxx","seq":5,"hlc":"000000001-0005-dev-xxxxxx","type":"t","payload":{"n":1e400}})",
+        R"({"device_id":"dev-xxxxxx","seq":1e400,"hlc":"000000001-0006-dev-xxxxxx","type":"t"})",
+        // A stamp too large to count on, and not of the stamp's layout.
+        R"({"device_id":"dev-xxxxxx","seq":6,"hlc":"0zzzzzzzzzzzzzzzzzzzzzzzzzz-0000-x","type":"t"})",
     };
     std::string file = ok + "\n";
     for (const std::string& line : lines)
         file += line + "\n";
     Device device(0.0);
     const ImportResult result = device.log.importJsonl(file);
-    EXPECT_EQ(result.added, 3u);
-    EXPECT_EQ(result.skipped, 6u);
+    EXPECT_EQ(result.added, 2u);
+    EXPECT_EQ(result.skipped, 7u);
     EXPECT_EQ(device.log.clock().millis(), 1);
     // Whatever was taken in reads back at the next start.
     test::ScriptedRandom random({0.0});
@@ -255,10 +396,10 @@ TEST(Exchange, OneHundredMegabyteLine)
     Device device(0.0);
     const auto start = std::chrono::steady_clock::now();
     const ImportResult junk =
-        device.log.importJsonl(R"({"device_id":"dev-x","seq":1,"note":")" + note + "\n");
+        device.log.importJsonl(R"({"device_id":"dev-xxxxxx","seq":1,"note":")" + note + "\n");
     EXPECT_EQ(junk.skipped, 1u);
     const ImportResult big = device.log.importJsonl(
-        R"({"device_id":"dev-x","seq":1,"hlc":"0000000001-0000-dev-x","type":"t","payload":{"note":")" +
+        R"({"device_id":"dev-xxxxxx","seq":1,"hlc":"000000001-0000-dev-xxxxxx","type":"t","payload":{"note":")" +
         note + "\"}}\n");
     EXPECT_EQ(big.added, 1u);
     EXPECT_EQ(device.log.all().front().payload()["note"].get_ref<const std::string&>().size(), note.size());

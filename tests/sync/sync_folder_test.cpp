@@ -108,22 +108,23 @@ protected:
 
 TEST_F(FolderFiles, ALastLineWithoutItsEndWaitsForTheNextLookAndIsNeverCountedBad)
 {
-    const std::string third = eventLine("dev-b", 3);
-    writeFile(folder / "dev-b.jsonl", headerOf("dev-b", "Packshed") + eventLine("dev-b", 1) +
-                                          eventLine("dev-b", 2) + third.substr(0, third.size() / 2));
+    const std::string third = eventLine("dev-bbbbbb", 3);
+    writeFile(folder / "dev-bbbbbb.jsonl", headerOf("dev-bbbbbb", "Packshed") + eventLine("dev-bbbbbb", 1) +
+                                               eventLine("dev-bbbbbb", 2) +
+                                               third.substr(0, third.size() / 2));
     FolderLook look = freshLook(folder);
     EXPECT_EQ(look.events.size(), 2u);
     EXPECT_EQ(look.skipped, 0u);
-    const FilePosition position = look.files.at("dev-b.jsonl");
+    const FilePosition position = look.files.at("dev-bbbbbb.jsonl");
     EXPECT_EQ(position.deviceName, "Packshed");
 
     // The same again: nothing new, the half line still waits.
-    look = lookAtFolder(folder, "own.jsonl", {{"dev-b.jsonl", position}});
+    look = lookAtFolder(folder, "own.jsonl", {{"dev-bbbbbb.jsonl", position}});
     EXPECT_TRUE(look.events.empty());
     EXPECT_EQ(look.skipped, 0u);
 
-    appendFile(folder / "dev-b.jsonl", third.substr(third.size() / 2));
-    look = lookAtFolder(folder, "own.jsonl", {{"dev-b.jsonl", position}});
+    appendFile(folder / "dev-bbbbbb.jsonl", third.substr(third.size() / 2));
+    look = lookAtFolder(folder, "own.jsonl", {{"dev-bbbbbb.jsonl", position}});
     ASSERT_EQ(look.events.size(), 1u);
     EXPECT_EQ(look.events[0].seq(), 3);
     EXPECT_EQ(look.skipped, 0u);
@@ -131,36 +132,36 @@ TEST_F(FolderFiles, ALastLineWithoutItsEndWaitsForTheNextLookAndIsNeverCountedBa
 
 TEST_F(FolderFiles, AFileRenamedOverWithMoreLinesIsReadOnlyFromWhereItStood)
 {
-    std::string content = headerOf("dev-b", "Packshed");
+    std::string content = headerOf("dev-bbbbbb", "Packshed");
     for (int seq = 1; seq <= 50; ++seq)
-        content += eventLine("dev-b", seq);
-    writeFile(folder / "dev-b.jsonl", content);
+        content += eventLine("dev-bbbbbb", seq);
+    writeFile(folder / "dev-bbbbbb.jsonl", content);
     const FolderLook first = freshLook(folder);
     ASSERT_EQ(first.events.size(), 50u);
 
-    const std::string more = eventLine("dev-b", 51) + eventLine("dev-b", 52);
-    replaceFile(folder / "dev-b.jsonl", content + more);
+    const std::string more = eventLine("dev-bbbbbb", 51) + eventLine("dev-bbbbbb", 52);
+    replaceFile(folder / "dev-bbbbbb.jsonl", content + more);
     const FolderLook second = lookAtFolder(folder, "own.jsonl", first.files);
     ASSERT_EQ(second.events.size(), 2u);
     EXPECT_EQ(second.events[0].seq(), 51);
-    EXPECT_EQ(second.files.at("dev-b.jsonl").offset, content.size() + more.size());
+    EXPECT_EQ(second.files.at("dev-bbbbbb.jsonl").offset, content.size() + more.size());
 }
 
 TEST_F(FolderFiles, AFileReplacedByAShorterOrAnotherOneIsReadFromItsStart)
 {
-    writeFile(folder / "dev-b.jsonl",
-              headerOf("dev-b", "B") + eventLine("dev-b", 1) + eventLine("dev-b", 2) + eventLine("dev-b", 3));
+    writeFile(folder / "dev-bbbbbb.jsonl", headerOf("dev-bbbbbb", "B") + eventLine("dev-bbbbbb", 1) +
+                                               eventLine("dev-bbbbbb", 2) + eventLine("dev-bbbbbb", 3));
     const FolderLook first = freshLook(folder);
 
     // Shorter: what was read no longer stands there.
-    replaceFile(folder / "dev-b.jsonl", headerOf("dev-b", "B") + eventLine("dev-b", 7));
+    replaceFile(folder / "dev-bbbbbb.jsonl", headerOf("dev-bbbbbb", "B") + eventLine("dev-bbbbbb", 7));
     FolderLook look = lookAtFolder(folder, "own.jsonl", first.files);
     ASSERT_EQ(look.events.size(), 1u);
     EXPECT_EQ(look.events[0].seq(), 7);
 
     // As long, other bytes: told apart by the bytes, not the size.
     const FolderLook beforeSwap = freshLook(folder);
-    replaceFile(folder / "dev-b.jsonl", headerOf("dev-b", "B") + eventLine("dev-b", 8));
+    replaceFile(folder / "dev-bbbbbb.jsonl", headerOf("dev-bbbbbb", "B") + eventLine("dev-bbbbbb", 8));
     look = lookAtFolder(folder, "own.jsonl", beforeSwap.files);
     ASSERT_EQ(look.events.size(), 1u);
     EXPECT_EQ(look.events[0].seq(), 8);
@@ -181,12 +182,12 @@ TEST_F(FolderFiles, BadLinesAreSkippedAndCountedAndHoldNoOtherFileBack)
                                             R"({"device_id":"dev-x","seq":"1","hlc":"h","type":"t"})"
                                             "\n" +
                                             long_line);
-    writeFile(folder / "dev-b.jsonl",
-              headerOf("dev-b", "B") + eventLine("dev-b", 1) + "{\"half\n" + eventLine("dev-b", 2));
+    writeFile(folder / "dev-bbbbbb.jsonl", headerOf("dev-bbbbbb", "B") + eventLine("dev-bbbbbb", 1) +
+                                               "{\"half\n" + eventLine("dev-bbbbbb", 2));
 
     const FolderLook look = freshLook(folder);
     ASSERT_EQ(look.events.size(), 2u);
-    EXPECT_EQ(look.events[0].deviceId(), "dev-b");
+    EXPECT_EQ(look.events[0].deviceId(), "dev-bbbbbb");
     // The random bytes may hold line feeds of their own; every other piece is one bad line.
     const auto garbageLines = static_cast<std::size_t>(std::count(garbage.begin(), garbage.end(), '\n'));
     EXPECT_GE(look.skipped, garbageLines + 5 + 1 - 1);
@@ -195,14 +196,14 @@ TEST_F(FolderFiles, BadLinesAreSkippedAndCountedAndHoldNoOtherFileBack)
 
 TEST_F(FolderFiles, ALineLongerThanAnyEventWithoutItsEndIsCountedOnceAndDroppedToItsEnd)
 {
-    const std::string head = headerOf("dev-b", "B") + eventLine("dev-b", 1);
-    writeFile(folder / "dev-b.jsonl", head + std::string(syncMaxLineBytes + 10, 'x'));
+    const std::string head = headerOf("dev-bbbbbb", "B") + eventLine("dev-bbbbbb", 1);
+    writeFile(folder / "dev-bbbbbb.jsonl", head + std::string(syncMaxLineBytes + 10, 'x'));
     FolderLook look = freshLook(folder);
     EXPECT_EQ(look.events.size(), 1u);
     EXPECT_EQ(look.skipped, 1u);
-    EXPECT_TRUE(look.files.at("dev-b.jsonl").skipping);
+    EXPECT_TRUE(look.files.at("dev-bbbbbb.jsonl").skipping);
 
-    appendFile(folder / "dev-b.jsonl", std::string(100, 'y') + "\n" + eventLine("dev-b", 2));
+    appendFile(folder / "dev-bbbbbb.jsonl", std::string(100, 'y') + "\n" + eventLine("dev-bbbbbb", 2));
     look = lookAtFolder(folder, "own.jsonl", look.files);
     ASSERT_EQ(look.events.size(), 1u);
     EXPECT_EQ(look.events[0].seq(), 2);
@@ -212,20 +213,20 @@ TEST_F(FolderFiles, ALineLongerThanAnyEventWithoutItsEndIsCountedOnceAndDroppedT
 TEST_F(FolderFiles, OnlyRegularJsonlFilesDirectlyInTheFolderAreRead)
 {
     const fs::path outside = folder.parent_path() / (folder.filename().string() + "-outside.jsonl");
-    writeFile(outside, eventLine("dev-s", 1));
+    writeFile(outside, eventLine("dev-ssssss", 1));
     fs::create_symlink(outside, folder / "link.jsonl");
     fs::create_directories(folder / "sub.jsonl");
-    writeFile(folder / "sub.jsonl" / "dev-d.jsonl", eventLine("dev-d", 1));
-    writeFile(folder / ".hidden.jsonl", eventLine("dev-h", 1));
-    writeFile(folder / "dev-t.txt", eventLine("dev-t", 1));
-    writeFile(folder / "own.jsonl", eventLine("dev-o", 1));
+    writeFile(folder / "sub.jsonl" / "dev-dddddd.jsonl", eventLine("dev-dddddd", 1));
+    writeFile(folder / ".hidden.jsonl", eventLine("dev-hhhhhh", 1));
+    writeFile(folder / "dev-tttttt.txt", eventLine("dev-tttttt", 1));
+    writeFile(folder / "own.jsonl", eventLine("dev-oooooo", 1));
     ASSERT_EQ(::mkfifo((folder / "pipe.jsonl").c_str(), 0644), 0); // would block a reader that opened it
-    writeFile(folder / "dev-b.jsonl", eventLine("dev-b", 1));
+    writeFile(folder / "dev-bbbbbb.jsonl", eventLine("dev-bbbbbb", 1));
 
     const FolderLook look = freshLook(folder);
     fs::remove(outside);
     ASSERT_EQ(look.events.size(), 1u);
-    EXPECT_EQ(look.events[0].deviceId(), "dev-b");
+    EXPECT_EQ(look.events[0].deviceId(), "dev-bbbbbb");
     EXPECT_EQ(look.files.size(), 1u);
 }
 

@@ -106,7 +106,7 @@ TEST(SettingsPane, RestoreMergesReportsWithPluralsAndEmptiesTheUndoHistory)
     writeFile(path,
               QByteArrayLiteral(
                   "{\"_meta\":true,\"format\":\"harrowtally.eventlog\",\"version\":1}\r\n"
-                  "{\"device_id\":\"dev-other\",\"seq\":1,\"hlc\":\"000001780000000000:00000:dev-other\","
+                  "{\"device_id\":\"dev-other1\",\"seq\":1,\"hlc\":\"0mppy1i4g-0000-dev-other1\","
                   "\"type\":\"worker.added\",\"v\":1,\"entity_id\":\"w9\",\"payload\":{\"name\":\"Zed\"}}\r\n"
                   "not json\r\n\r\n"));
     const std::size_t before = rig.log.all().size();
@@ -142,9 +142,9 @@ TEST(SettingsPane, ARestoreSaysHowManyEventsWaitForThisDevicesClock)
     SettingsRig rig;
     const auto line = [&rig](int seq, std::int64_t ahead) {
         Json event = Json::object();
-        event["device_id"] = "dev-ahead";
+        event["device_id"] = "dev-ahead0";
         event["seq"] = seq;
-        event["hlc"] = formatStamp(rig.clock.nowMillis() + ahead, 0, "dev-ahead");
+        event["hlc"] = formatStamp(rig.clock.nowMillis() + ahead, 0, "dev-ahead0");
         event["type"] = "worker.added";
         event["entity_id"] = "w" + std::to_string(seq + 10);
         event["payload"] = Json{{"name", "Zed"}};
@@ -441,7 +441,7 @@ TEST(SettingsPane, ALargeFileRestoresInOneStep)
     const QString soon = laterStamp(rig.clock);
     QByteArray text;
     for (int seq = 1; seq <= 4000; ++seq)
-        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"%3-%2-dev-big\","
+        text += QStringLiteral("{\"device_id\":\"dev-bigbig\",\"seq\":%1,\"hlc\":\"%3-%2-dev-bigbig\","
                                "\"type\":\"worker.renamed\",\"v\":1,\"entity_id\":\"w1\",\"payload\":"
                                "{\"name\":\"Ann the %1th of a long line of names\"}}\n")
                     .arg(seq)
@@ -483,11 +483,11 @@ TEST(SettingsPane, AFileReadInTwoHalvesCountsEveryLineOnce)
     QByteArray text = "not an event\n";
     const int count = 9000;
     for (int seq = 1; seq <= count; ++seq)
-        text += QStringLiteral("{\"device_id\":\"dev-big\",\"seq\":%1,\"hlc\":\"%3-%2-dev-big\","
+        text += QStringLiteral("{\"device_id\":\"dev-bigbig\",\"seq\":%1,\"hlc\":\"%3-%2-dev-bigbig\","
                                "\"type\":\"worker.renamed\",\"v\":1,\"entity_id\":\"w1\",\"payload\":"
                                "{\"name\":\"Ann the %1th of a long line of names\"}}\n")
                     .arg(seq)
-                    .arg(seq, 5, 10, QLatin1Char('0'))
+                    .arg(seq, 4, 10, QLatin1Char('0'))
                     .arg(soon)
                     .toUtf8();
     text += "{broken\n";
