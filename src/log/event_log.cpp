@@ -483,6 +483,12 @@ bool EventLog::persist(std::span<const Event> fresh)
     return true;
 }
 
+bool EventLog::persistRefusedUntilRestart() const
+{
+    awaitLoad();
+    return m_persistError && m_store.refusesWritesUntilRestart();
+}
+
 std::uint64_t EventLog::textDigest() const
 {
     awaitLoad();

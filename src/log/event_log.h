@@ -213,6 +213,9 @@ public:
         awaitLoad();
         return m_persistError;
     }
+    // Whether the store will refuse every write until the program starts
+    // again, so that a later change cannot save what failed.
+    bool persistRefusedUntilRestart() const;
     // Set when the stored log was unreadable at start: the key under which
     // its text was saved aside.
     const std::optional<std::string>& unreadableBackupKey() const

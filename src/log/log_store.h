@@ -126,6 +126,10 @@ public:
     // The state saveState left, unless the events have been written since;
     // nullopt too when it cannot be read, as it only saves the log's read.
     virtual std::optional<SavedState> savedState() = 0;
+    // True once the store refuses every write until the program starts
+    // again (its file was replaced or deleted under it), so that nobody is
+    // told a later change will save what failed.
+    virtual bool refusesWritesUntilRestart() { return false; }
 };
 
 } // namespace ht

@@ -624,4 +624,9 @@ void SqliteStore::vouchFor(const std::vector<std::int64_t>& rowIds)
     m_error = error;
 }
 
+bool SqliteStore::refusesWritesUntilRestart()
+{
+    return m_watch && !m_watch->check().empty();
+}
+
 } // namespace ht

@@ -55,6 +55,7 @@ public:
     void vouchFor(const std::vector<std::int64_t>& rowIds) override;
     bool saveState(std::string_view bytes, std::int64_t eventCount) override;
     std::optional<SavedState> savedState() override;
+    bool refusesWritesUntilRestart() override;
 
     // The check sum kept beside each event's text: a row whose text no
     // longer matches it has been changed by something else.

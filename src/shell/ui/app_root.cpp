@@ -172,7 +172,11 @@ void PersistBanner::refresh()
     const std::optional<std::string>& error = m_log.persistError();
     const std::optional<std::string>& damage = m_log.storeDamage();
     const std::optional<std::string>& unreadable = m_log.unreadableBackupKey();
-    if (error)
+    if (error && m_log.persistRefusedUntilRestart())
+        // The reason says what happened and what to do; no later change will save it.
+        m_note->setText(
+            QStringLiteral("Changes are not being saved: %1.").arg(QString::fromStdString(*error)));
+    else if (error)
         m_note->setText(
             QStringLiteral("Changes are not being saved: %1. They are kept while the program runs and "
                            "are written again with the next change.")

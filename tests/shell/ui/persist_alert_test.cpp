@@ -1,14 +1,18 @@
 #include "demo/demo_seed.h"
+#include "kit/components.h"
 #include "log/clock.h"
 #include "log/event_log.h"
 #include "log/memory_store.h"
+#include "log/sqlite_store.h"
 #include "shell/ui/app_root.h"
 #include "support/accessible_events.h"
+#include "support/temp_folder.h"
 
 #include <QAccessible>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 namespace ht {
 namespace {
@@ -43,6 +47,39 @@ TEST(PersistAlertTest, AFailedSaveRaisesOneAlert)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].iface, iface);
     EXPECT_TRUE(alerts[0].name.startsWith(QStringLiteral("Changes are not being saved")));
+}
+
+// A store whose file was replaced under it refuses every write until the
+// program starts again: the banner must not promise that the next change
+// saves what failed.
+TEST(PersistAlertTest, AStoreFileReplacedUnderTheProgramIsNotSaidToBeSavedLater)
+{
+    using namespace std::chrono;
+    const test::TempFolder folder("persist-replaced");
+    const std::filesystem::path file = folder.path() / "harrowtally.sqlite3";
+    const FixedClock clock(1'749'000'000'000, 2025y / June / 4d);
+    SeededRandom random(7);
+    SqliteStore storage(file.string());
+    EventLog log(storage, clock, random);
+    PersistBanner banner(log);
+    log.append({EventDraft("a.b", "1")});
+    ASSERT_FALSE(log.persistError().has_value());
+
+    {
+        SqliteStore other((folder.path() / "other.sqlite3").string());
+        ASSERT_TRUE(other.set("k", "v"));
+    }
+    std::filesystem::rename(folder.path() / "other.sqlite3", file);
+    ::testing::internal::CaptureStderr();
+    log.append({EventDraft("a.b", "2")});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(log.persistError().has_value());
+    EXPECT_TRUE(log.persistRefusedUntilRestart());
+    const QString text = banner.note()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Changes are not being saved: the store file ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("start harrowtally again"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("written again with the next change"))) << text.toStdString();
 }
 
 } // namespace
