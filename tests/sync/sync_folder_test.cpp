@@ -441,6 +441,26 @@ TEST_F(TwoDevices, ANewNameReachesTheOtherDeviceThroughAHeaderLine)
     EXPECT_EQ(b.sync.devices().at("dev-aaaaaa"), "Office PC");
 }
 
+TEST_F(TwoDevices, AChangeTheStoreCouldNotSaveStaysOffTheFolderUntilItIsSaved)
+{
+    a.device.store.emit(worker("wrk-1", "Ana"));
+    a.sync.syncNow(a.device.store);
+    const fs::path own = temp.path() / "shared" / "dev-aaaaaa.jsonl";
+    a.device.memory.setFailing(true);
+    a.device.store.emit(worker("wrk-2", "Bo"));
+    a.sync.syncNow(a.device.store);
+    EXPECT_TRUE(a.sync.heldBack());
+    EXPECT_EQ(EventLog::parseJsonl(readFile(own)).events.size(), 1u);
+    b.sync.syncNow(b.device.store);
+    EXPECT_FALSE(b.device.log.holds("dev-aaaaaa", 2));
+
+    a.device.memory.setFailing(false);
+    a.device.store.emit(worker("wrk-3", "Cy"));
+    a.sync.syncNow(a.device.store);
+    EXPECT_FALSE(a.sync.heldBack());
+    EXPECT_EQ(EventLog::parseJsonl(readFile(own)).events.size(), 3u);
+}
+
 TEST_F(TwoDevices, AReadOnlyFolderIsReported)
 {
     // Root writes into any folder, so the look runs as nobody, in a child.
@@ -662,6 +682,61 @@ struct CopiedDevice
     fs::path folder;
     SyncFolder sync;
 };
+
+// One start of a device over its store, with or without the ledger of the
+// numbers it issued.
+struct Restart
+{
+    Restart(MemoryStore& memory, const std::optional<fs::path>& ledger)
+        : log(memory, clock, random, IdentityGuard{std::nullopt, ledger.value_or(fs::path())}), history(log),
+          store(log, history), sync(memory, clock)
+    {
+    }
+    FixedClock clock{1'780'000'200'000};
+    test::ScriptedRandom random{{0.3, 0.1, 0.4, 0.1, 0.5, 0.9}};
+    EventLog log;
+    UndoHistory history;
+    Store store;
+    SyncFolder sync;
+};
+
+TEST(FolderScenarios, AStoreThatLostWhatTheFolderHoldsTakesItBackUnderANewId)
+{
+    for (const bool withLedger : {true, false}) {
+        SCOPED_TRACE(withLedger ? "with the ledger" : "the ledger lost too");
+        test::TempFolder temp{"ht-sync-put-back"};
+        const fs::path folder = temp.path() / "shared";
+        fs::create_directories(folder);
+        const std::optional<fs::path> ledger =
+            withLedger ? std::optional<fs::path>(temp.path() / "ledger") : std::nullopt;
+        MemoryStore memory;
+        MemoryStore older;
+        std::string id;
+        {
+            Restart device(memory, ledger);
+            id = device.log.deviceId();
+            device.sync.setFolder(folder.string(), "Office");
+            device.store.emit({EventDraft("task.state", "task-1", Json{{"state", "done"}})});
+            device.sync.syncNow(device.store);
+            older = memory; // what a power cut, or a backup put back, leaves
+            device.store.emit({EventDraft("task.state", "task-2", Json{{"state", "done"}})});
+            device.sync.syncNow(device.store);
+        }
+        Restart device(older, ledger);
+        device.sync.syncNow(device.store);
+        device.store.emit({EventDraft("task.state", "task-3", Json{{"state", "done"}})});
+        device.sync.syncNow(device.store);
+        EXPECT_NE(device.log.deviceId(), id);
+        EXPECT_TRUE(device.log.holds(id, 2));
+        EXPECT_EQ(device.log.all().back().identityKey(), device.log.deviceId() + "/1");
+        EXPECT_EQ(device.log.identityNotice()->reason,
+                  withLedger ? RenewalReason::PutBack : RenewalReason::SharedId);
+        // Its old file stays as it was, the new one holds everything.
+        EXPECT_EQ(EventLog::parseJsonl(readFile(folder / ownFileName(id))).events.size(), 2u);
+        EXPECT_EQ(EventLog::parseJsonl(readFile(folder / ownFileName(device.log.deviceId()))).events.size(),
+                  3u);
+    }
+}
 
 // A sync tool over copies of one folder: a file changed in one copy is
 // carried to the others; of a file changed in two copies at once (two
