@@ -320,7 +320,10 @@ SyncStatus SyncController::status() const
         break;
     }
     status.kind = SyncStatus::Kind::Synced;
-    const std::size_t devices = m_folder->devices().size();
+    // A file under an id this device had before is no other device.
+    std::size_t devices = 0;
+    for (const auto& [id, name] : m_folder->devices())
+        devices += m_store.log().isOwnId(id) ? 0 : 1;
     status.text = devices == 0 ? QStringLiteral("No other device has written to the folder yet")
                                : QStringLiteral("Synced with %1 device%2")
                                      .arg(devices)
