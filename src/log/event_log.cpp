@@ -305,11 +305,16 @@ void EventLog::guardAtStart(const IdentityGuard& guard, bool madeNow)
                           << '\n';
         }
     }
-    if (!renewal && m_ledger && !madeNow) {
+    if (!renewal && !madeNow && (m_ledger || guard.place)) {
         const double head = storedHead(m_store, m_deviceId);
-        if (const std::optional<double> issued = m_ledger->issued(m_deviceId); issued && *issued > head)
+        if (const std::optional<double> issued = m_ledger ? m_ledger->issued(m_deviceId) : std::nullopt;
+            issued && *issued > head)
             renewal = RenewalReason::PutBack;
-        else
+        // Renewed now rather than at the next change, which may come while
+        // the log is read on another thread, where the id must not change.
+        else if (head >= maxSafeInteger)
+            renewal = RenewalReason::Exhausted;
+        else if (m_ledger)
             m_ledger->record(m_deviceId, head);
     }
     if (!renewal)

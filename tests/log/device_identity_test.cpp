@@ -122,39 +122,44 @@ TEST_F(DeviceIdentity, AStoreOfAnEarlierVersionIsBoundWhereItIsAndKeepsItsId)
 TEST_F(DeviceIdentity, TheLastNumberTakenByAnyMeansLeadsToANewIdNotToAnAbort)
 {
     // Stored by a version that merged such an event: the head is the last number.
-    std::string id;
-    {
-        auto log = open();
-        id = log->deviceId();
+    const auto atLastNumber = [&](MemoryStore& memory) {
+        const std::string id = EventLog(memory, wall, random).deviceId();
+        Json object = *parseJson(eventOf(id, 1, "0000000001-0000-" + id).text());
+        object["seq"] = static_cast<std::int64_t>(lastNumber);
+        const Event taken = *eventFromJson(object);
+        const std::string key = taken.identityKey();
+        const std::string text = taken.text();
+        EventWrite write;
+        write.events.push_back(StoredEvent{key, taken.deviceId(), taken.seq(), taken.hlc(), text});
+        write.heads = R"({")" + id + R"(":9007199254740991})";
+        EXPECT_TRUE(memory.writeEvents(write));
+        return std::pair{id, object};
+    };
+    // Without a guard, at the next change; with one, at the start, before
+    // the log is read on another thread.
+    for (const bool guarded : {false, true}) {
+        SCOPED_TRACE(guarded ? "guarded" : "unguarded");
+        store = MemoryStore();
+        const std::string id = atLastNumber(store).first;
+        auto log = open(guarded ? std::optional<DevicePlace>(office) : std::nullopt, guarded);
+        EXPECT_EQ(log->deviceId() != id, guarded);
+        ASSERT_NO_THROW(change(*log, "t1"));
+        EXPECT_NE(log->deviceId(), id);
+        EXPECT_EQ(log->all().back().identityKey(), log->deviceId() + "/1");
+        EXPECT_EQ(log->identityNotice()->reason, RenewalReason::Exhausted);
+        const std::string renewed = log->deviceId();
+        log.reset();
+        log = open(guarded ? std::optional<DevicePlace>(office) : std::nullopt, guarded);
+        EXPECT_EQ(log->deviceId(), renewed);
+        ASSERT_NO_THROW(change(*log, "t2"));
+        EXPECT_EQ(log->all().back().identityKey(), renewed + "/2");
     }
-    const Event last = eventOf(id, 0, "0000000001-0000-" + id);
-    Json object = *parseJson(last.text());
-    object["seq"] = static_cast<std::int64_t>(lastNumber);
-    const Event taken = *eventFromJson(object);
-    const std::string key = taken.identityKey();
-    const std::string text = taken.text();
-    EventWrite write;
-    write.events.push_back(StoredEvent{key, taken.deviceId(), taken.seq(), taken.hlc(), text});
-    write.heads = R"({")" + id + R"(":9007199254740991})";
-    ASSERT_TRUE(store.writeEvents(write));
-
-    auto log = open();
-    EXPECT_EQ(log->deviceId(), id);
-    ASSERT_NO_THROW(change(*log, "t1"));
-    EXPECT_NE(log->deviceId(), id);
-    EXPECT_EQ(log->all().back().identityKey(), log->deviceId() + "/1");
-    EXPECT_EQ(log->identityNotice()->reason, RenewalReason::Exhausted);
-    const std::string renewed = log->deviceId();
-    log.reset();
-    log = open();
-    EXPECT_EQ(log->deviceId(), renewed);
-    ASSERT_NO_THROW(change(*log, "t2"));
-    EXPECT_EQ(log->all().back().identityKey(), renewed + "/2");
 
     // Merged now from a file or a folder, such an event is another writer's.
     MemoryStore fresh;
     EventLog other(fresh, wall, random);
-    Json theirs = object;
+    MemoryStore scratch;
+    Json theirs = atLastNumber(scratch).second;
     theirs["device_id"] = other.deviceId();
     const std::string before = other.deviceId();
     other.importJsonl(writeJson(theirs) + "\n");
