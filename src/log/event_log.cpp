@@ -371,7 +371,9 @@ void EventLog::dismissIdentityNotice()
     if (!m_notice)
         return;
     m_notice.reset();
-    if (m_identityUnsaved || !m_store.set(identityEntryKey, identityEntry()))
+    if (m_identityUnsaved)
+        persist();
+    else if (!m_store.set(identityEntryKey, identityEntry()))
         m_identityUnsaved = true;
     notify();
 }
@@ -784,23 +786,13 @@ bool sameIdentity(const Event& a, const Event& b)
     return a.seq() == b.seq() && a.deviceId() == b.deviceId();
 }
 
-// Two events of one identity and stamp: the same when what they say and
-// their length agree, which spares building both texts for each of the
-// many copies a folder brings.
-bool sameText(const Event& a, const Event& b)
+// Two events of one identity and stamp: copies of one event when what they
+// say and their length agree, which spares building both texts for each of
+// the many copies a folder brings.
+bool sameContent(const Event& a, const Event& b)
 {
-    if (a.textSize() != b.textSize() || a.type() != b.type() || a.entityId() != b.entityId() ||
-        a.payloadText() != b.payloadText())
-        return false;
-    if (a.hlc() == b.hlc())
-        return true;
-    thread_local std::string left;
-    thread_local std::string right;
-    left.clear();
-    right.clear();
-    a.appendText(left);
-    b.appendText(right);
-    return left == right;
+    return a.textSize() == b.textSize() && a.type() == b.type() && a.entityId() == b.entityId() &&
+           a.payloadText() == b.payloadText();
 }
 
 // What an event says, apart from who numbered it: every member but the
@@ -864,7 +856,7 @@ std::vector<Event> EventLog::clashesAmong(std::vector<Event>& dropped, std::span
         // Held under another stamp, or under the same one with other
         // content: the identity stands for two events. What each says
         // counts, not how its text was written.
-        if (held && (sameText(*held, event) || meaningOf(*held) == meaningOf(event)))
+        if (held && (sameContent(*held, event) || meaningOf(*held) == meaningOf(event)))
             continue;
         clashing.push_back(std::move(event));
     }
