@@ -401,13 +401,15 @@ FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ow
     // Read before it is written again whole: what another writer put there
     // comes in as from any other file.
     if (readOwnFrom || look.ownLost) {
-        std::error_code missing;
+        std::error_code error;
         const std::filesystem::path path = folder / ownName;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) {
+        const std::filesystem::file_type type = std::filesystem::symlink_status(path, error).type();
+        // Nothing there that a device wrote (no file, a link, a folder): nothing to read.
+        if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::none) {
             look.ownRead = FilePosition{};
         } else if (FileRead read =
                        readNewLines(path, look.ownLost || !readOwnFrom ? FilePosition{} : *readOwnFrom);
-                   !read.error) {
+                   type == std::filesystem::file_type::regular && !read.error) {
             look.ownRead = read.position;
             look.ownReadMore = read.more;
             look.skipped += read.skipped;
