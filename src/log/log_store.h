@@ -103,6 +103,12 @@ public:
         stored.rows = std::move(rows);
         return stored;
     }
+    // The heads kept beside the events (as readEvents gives them), without
+    // the rows: a start checks this device's numbers before reading the log.
+    virtual std::optional<std::string> storedHeads()
+    {
+        return readEvents([](std::int64_t, std::string_view, bool) {}).heads;
+    }
     // True once the write is stored for good: a store on disk has synced
     // it, so that a power cut a moment later still leaves it (events handed
     // to other devices must be ones this device cannot lose). On failure

@@ -408,7 +408,7 @@ FileRead readNewLines(const std::filesystem::path& file, const FilePosition& fro
 
 FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ownName,
                         const std::map<std::string, FilePosition>& positions, const FilePosition* own,
-                        std::optional<std::uint64_t> ownSum)
+                        std::optional<std::uint64_t> ownSum, const FilePosition* readOwnFrom)
 {
     FolderLook look;
     struct stat info
@@ -466,6 +466,25 @@ FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ow
         if (!look.ownLost && ownSum) {
             look.ownLost = fileSum(fd.get(), own->offset) != ownSum;
             look.ownChecked = !look.ownLost;
+        }
+    }
+    // Read before it is written again whole: what another writer put there
+    // comes in as from any other file.
+    if (readOwnFrom || look.ownLost) {
+        std::error_code error;
+        const std::filesystem::path path = folder / ownName;
+        const std::filesystem::file_type type = std::filesystem::symlink_status(path, error).type();
+        // Nothing there that a device wrote (no file, a link, a folder): nothing to read.
+        if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::none) {
+            look.ownRead = FilePosition{};
+        } else if (FileRead read =
+                       readNewLines(path, look.ownLost || !readOwnFrom ? FilePosition{} : *readOwnFrom);
+                   type == std::filesystem::file_type::regular && !read.error) {
+            look.ownRead = read.position;
+            look.ownReadMore = read.more;
+            look.skipped += read.skipped;
+            look.more = look.more || read.more;
+            std::move(read.events.begin(), read.events.end(), std::back_inserter(look.events));
         }
     }
     if (::access(folder.c_str(), W_OK) != 0) {
@@ -632,6 +651,9 @@ bool SyncFolder::setFolder(const std::string& folder, const std::string& deviceN
     m_settings.folder = folder;
     m_settings.deviceName = name;
     forgetOwnFile();
+    // A file of this device's id may be there already (written by a copy of
+    // this data folder, say): read before it is written over.
+    m_ownToRead = FilePosition{};
     m_nameChanged = false;
     m_problem = FolderProblem::None;
     m_reason.clear();
@@ -658,6 +680,7 @@ bool SyncFolder::leave()
     m_pending.clear();
     m_seenKnown = false;
     m_ownChecked = false;
+    m_ownToRead.reset();
     m_problem = FolderProblem::None;
     m_reason.clear();
     m_writeProblem.clear();
@@ -697,6 +720,17 @@ std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
     if (!active())
         return std::nullopt;
     const std::vector<Event>& events = log.all();
+    // Events whose write to the store failed may yet be lost, and their
+    // numbers given again: none leaves the device before it is saved.
+    m_heldBack = !log.allSaved();
+    if (m_heldBack)
+        return std::nullopt;
+    if (!m_settings.own.deviceId.empty() && m_settings.own.deviceId != log.deviceId()) {
+        // The device took a new id: the file under the old one stays, and
+        // is read from now on as another device's; the new one is written whole.
+        forgetOwnFile();
+        save();
+    }
     // The log's digest is kept up to date as it grows (the saved state asks
     // for it after every change), so this is no pass over the log.
     if (!m_seenKnown) {
@@ -711,6 +745,10 @@ std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
             m_seenKnown = true;
         } else {
             forgetOwnFile();
+            // Not what the log holds (a store that lost its last writes, a
+            // copy): what it holds is taken in first.
+            if (!m_ownToRead)
+                m_ownToRead = FilePosition{};
         }
     } else if (m_seenCount > 0 && (log.orderEpoch() != m_seenEpoch || m_seenCount > events.size())) {
         // The log took events in among the others other than from the folder
@@ -720,6 +758,8 @@ std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
         save();
     }
 
+    if (m_ownToRead && m_settings.own.offset == 0)
+        return std::nullopt;
     OwnWrite write;
     write.folder = m_settings.folder;
     write.fileName = ownFileName(log.deviceId());
@@ -773,6 +813,7 @@ void SyncFolder::finishWrite(const OwnWrite& write, const OwnWriteResult& result
         m_seenEpoch = write.seenEpoch;
         m_seenKnown = true;
         m_settings.own = result.position;
+        m_settings.own.deviceId = write.fileName.substr(0, write.fileName.size() - ownFileName("").size());
         m_settings.ownCount = write.count;
         m_settings.ownDigest = write.digest;
         m_settings.ownSum = result.sum;
@@ -783,6 +824,7 @@ void SyncFolder::finishWrite(const OwnWrite& write, const OwnWriteResult& result
         break;
     case OwnWriteResult::Outcome::Replaced:
         forgetOwnFile();
+        m_ownToRead = FilePosition{};
         save();
         break;
     case OwnWriteResult::Outcome::Failed:
@@ -811,19 +853,33 @@ SyncMerge SyncFolder::finishLook(Store& store, FolderLook look)
     } else if (look.ownChecked) {
         m_ownChecked = true;
     }
+    if (look.ownRead) {
+        if (look.ownReadMore) {
+            m_ownToRead = look.ownRead;
+        } else if (m_ownToRead || look.ownLost) {
+            m_ownToRead.reset();
+            merge.ownLost = true; // to be written now
+        }
+    }
 
     EventLog& log = store.log();
     // Held events that are due now are merged as if this look had read them.
     log.addDueHeld(look.events);
+    const std::string ownId = log.deviceId();
     std::vector<Event> fresh;
+    // Held already, or twice in the look: checked for a clash, an identity
+    // that stands for two events.
+    std::vector<Event> again;
     IdentitySet seen;
     for (Event& event : look.events) {
         if (log.holds(event.deviceId(), event.seq()) || !seen.insert(event.deviceId(), event.seq()))
-            continue;
-        fresh.push_back(std::move(event));
+            again.push_back(std::move(event));
+        else
+            fresh.push_back(std::move(event));
     }
     // Those stamped too far ahead wait outside the log, stored with the merge.
     merge.held = log.hold(fresh);
+    std::vector<Event> reissued;
     if (!fresh.empty()) {
         // The merge sorts the events in among the others: what the own file
         // lacks is noted first, the log's new tail and the merged events, so
@@ -849,13 +905,24 @@ SyncMerge SyncFolder::finishLook(Store& store, FolderLook look)
         // redo over the other device's changes.
         store.history().forgetTouching(fresh);
         const std::size_t before = log.all().size();
-        merge.added = log.ingest(std::move(fresh));
+        std::move(again.begin(), again.end(), std::back_inserter(fresh));
+        merge.added = log.ingest(std::move(fresh), IngestOptions{.reissued = &reissued});
         // Only when the log took exactly these in does the tail noted above
         // stand for it.
         if (m_seenKnown && m_seenCount == before + merge.added)
             m_seenEpoch = log.orderEpoch();
         m_settings.lastFrom = merge.lastFrom;
         m_settings.lastAt = merge.lastAt;
+    } else if (!again.empty()) {
+        log.ingest(std::move(again), IngestOptions{.quiet = true, .reissued = &reissued});
+    }
+    if (!reissued.empty() || log.deviceId() != ownId) {
+        // Rare: the own file is written again whole, under the id the device
+        // has now, with the events it re-issued.
+        store.history().forgetTouching(reissued);
+        forgetOwnFile();
+        merge.ownLost = true;
+        save();
     }
     const bool moved = m_settings.files != look.files;
     m_settings.files = std::move(look.files);
@@ -866,6 +933,16 @@ SyncMerge SyncFolder::finishLook(Store& store, FolderLook look)
 
 void SyncFolder::writeNow(const EventLog& log)
 {
+    // On the calling thread, the folder may be looked at: an own file that
+    // is not there holds nothing to read first.
+    struct stat info
+    {
+    };
+    if (m_ownToRead && active() &&
+        ::lstat((std::filesystem::path(m_settings.folder) / ownFileName(log.deviceId())).c_str(), &info) !=
+            0 &&
+        errno == ENOENT)
+        m_ownToRead.reset();
     // A file found replaced is written again whole at once.
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::optional<OwnWrite> write = prepareWrite(log);
@@ -886,8 +963,10 @@ SyncMerge SyncFolder::syncNow(Store& store)
     SyncMerge total;
     for (bool more = true; more;) {
         const FilePosition own = m_settings.own;
-        FolderLook look = lookAtFolder(m_settings.folder, ownFileName(store.log().deviceId()),
-                                       m_settings.files, &own, ownSumToCheck());
+        const std::optional<FilePosition> readOwn = m_ownToRead;
+        FolderLook look =
+            lookAtFolder(m_settings.folder, ownFileName(store.log().deviceId()), m_settings.files, &own,
+                         ownSumToCheck(), readOwn ? &*readOwn : nullptr);
         more = look.more;
         const SyncMerge merge = finishLook(store, std::move(look));
         total.ownLost = total.ownLost || merge.ownLost;

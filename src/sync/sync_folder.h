@@ -113,16 +113,22 @@ struct FolderLook
     bool ownLost = false;
     // The whole own file was read and found to be what was written.
     bool ownChecked = false;
+    // When the own file was read as another device's (it may hold what
+    // another writer put there): how far, and whether more is left.
+    std::optional<FilePosition> ownRead;
+    bool ownReadMore = false;
 };
 
 // Reads what is new in the folder's regular *.jsonl files (no symlinks, no
 // subfolders, no hidden files), the own file aside, from the positions given;
 // with `own`, checks that the own file still stands as written there (its
-// size and both ends), and with `ownSum` also every byte of it.
+// size and both ends), and with `ownSum` also every byte of it. With
+// `readOwnFrom`, or when the own file is found lost, the own file is read
+// too, as another device's file, from there (from its start when lost).
 FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ownName,
                         const std::map<std::string, FilePosition>& positions,
-                        const FilePosition* own = nullptr,
-                        std::optional<std::uint64_t> ownSum = std::nullopt);
+                        const FilePosition* own = nullptr, std::optional<std::uint64_t> ownSum = std::nullopt,
+                        const FilePosition* readOwnFrom = nullptr);
 
 // Reads one file from its position on; the new position, the events of the
 // whole lines and the bad lines counted.
@@ -223,6 +229,14 @@ public:
     std::optional<std::uint64_t> ownSumToCheck() const;
 
     std::map<std::string, FilePosition> positions() const { return m_settings.files; }
+    // Where to read the own file from before it is written again whole: it
+    // is not known to be what this device wrote (a folder chosen anew, a
+    // file replaced, a start whose log is not what the file holds), and it
+    // may hold another writer's events. None when it need not be read.
+    const std::optional<FilePosition>& ownToRead() const { return m_ownToRead; }
+    // The last write was held back: the log has changes its store has not
+    // saved, which must not leave the device before they are.
+    bool heldBack() const { return m_heldBack; }
     // Merges what the look read into the store's log in one step and keeps
     // the positions. Undo entries whose entities the merged events touch
     // are dropped; the others stay.
@@ -266,6 +280,8 @@ private:
     // (or written whole, which needs no check).
     bool m_ownChecked = false;
     std::string m_writeProblem;
+    std::optional<FilePosition> m_ownToRead;
+    bool m_heldBack = false;
     FolderProblem m_problem = FolderProblem::None;
     std::string m_reason;
 };

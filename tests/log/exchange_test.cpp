@@ -260,13 +260,16 @@ TEST(Exchange, EnvelopesOutOfTheRecordsFormAreSkippedAndTheDeviceGoesOnSoundly)
     };
     for (const Case& c : cases) {
         Device device(0.0);
+        const std::string ownId = device.log.deviceId();
         const ImportResult result =
             device.log.importJsonl(neighbours[0] + "\n" + c.line + "\n" + neighbours[1] + "\n");
         EXPECT_EQ(result.skipped, c.taken ? 0u : 1u) << c.line;
         EXPECT_EQ(result.added, c.taken ? 3u : 2u) << c.line;
-        // The own numbering follows only a line that was taken.
+        // A line taken is an event of this id that the device never made:
+        // another writer's, so the device goes on under an id of its own.
         const Event next = device.log.append({EventDraft("a.b", "e")}).front();
-        EXPECT_EQ(next.seq(), c.taken ? 4 : 1) << c.line;
+        EXPECT_EQ(next.seq(), 1) << c.line;
+        EXPECT_EQ(next.deviceId() != ownId, c.taken) << c.line;
         EXPECT_TRUE(isStamp(next.hlc())) << next.hlc();
         EXPECT_EQ(device.log.all().back().identityKey(), next.identityKey()) << c.line;
         // Whatever was taken in reads back at the next start.

@@ -36,6 +36,7 @@ struct SyncController::Job
     std::map<std::string, FilePosition> positions;
     FilePosition own;
     std::optional<std::uint64_t> ownSum; // the whole own file is checked against it
+    std::optional<FilePosition> readOwn;
     FolderLook look;
     std::uint64_t generation = 0;
     bool writeDone = false;           // the write ran to its end, whatever came after
@@ -298,6 +299,7 @@ void SyncController::start()
     job->positions = m_folder->positions();
     job->own = m_folder->settings().own;
     job->ownSum = m_folder->ownSumToCheck();
+    job->readOwn = m_folder->ownToRead();
     job->generation = m_generation;
     m_running = true;
     m_again = false;
@@ -319,7 +321,8 @@ void SyncController::start()
             const bool written = !job->write || job->written.outcome == OwnWriteResult::Outcome::Written;
             const FilePosition own = job->write ? job->written.position : job->own;
             job->look = lookAtFolder(job->folder, job->ownName, job->positions, written ? &own : nullptr,
-                                     job->write ? std::nullopt : job->ownSum);
+                                     job->write ? std::nullopt : job->ownSum,
+                                     job->readOwn ? &*job->readOwn : nullptr);
         } catch (const std::exception& error) {
             job->fault = error.what();
         } catch (...) {
@@ -448,7 +451,10 @@ SyncStatus SyncController::status() const
         return status;
     }
     status.kind = SyncStatus::Kind::Synced;
-    const std::size_t devices = m_folder->devices().size();
+    // A file under an id this device had before is no other device.
+    std::size_t devices = 0;
+    for (const auto& [id, name] : m_folder->devices())
+        devices += m_store.log().isOwnId(id) ? 0 : 1;
     status.text = devices == 0 ? QStringLiteral("No other device has written to the folder yet")
                                : QStringLiteral("Synced with %1 device%2")
                                      .arg(devices)
@@ -460,6 +466,9 @@ SyncStatus SyncController::status() const
                 .arg(QString::fromStdString(*settings.lastFrom), at.toString(QStringLiteral("HH:mm")));
     }
     status.mark = QStringLiteral("Synced");
+    if (m_folder->heldBack())
+        status.text +=
+            QStringLiteral(" \u00b7 changes this device could not save are shared once they are saved");
     // A clock set wrong on another device is for someone to put right there.
     if (held) {
         status.kind = SyncStatus::Kind::Problem;
