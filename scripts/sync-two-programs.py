@@ -12,9 +12,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from keyed_program import (Program, back_to_board, clear_first_block, fail, join_folder, listen,  # noqa: E402
-                           open_settings, plan_first_third, row_of, wait_footer, wait_for_events,
-                           wait_rows, workers_of)
+from keyed_program import (Program, back_to_board, change_both, join_folder, listen, open_settings,  # noqa: E402
+                           wait_footer, wait_for_events, wait_rows)
 
 
 def main():
@@ -44,25 +43,11 @@ def main():
     first = wait_rows([office, packshed], lambda rows: len(rows) == 12, "the farm never reached the packshed",
                       seconds)
     print("both boards have %d rows" % len(first[0]))
-    workers, unplanned, planned = workers_of(first[0])
-    if not unplanned or not planned:
-        fail("the day has no planned and unplanned workers to change: %r" % first[0])
-
     # The office clears a block and the packshed plans a worker.
-    cleared, added = planned[0], unplanned[0]
-    office_change = clear_first_block(office, workers, cleared)
-    packshed_change = plan_first_third(packshed, workers, added, "Packing")
-
-    # Both boards show both changes.
-    both = wait_rows([office, packshed],
-                     lambda rows: row_of(rows, cleared) == office_change and row_of(rows, added) == packshed_change,
-                     "the boards do not show both changes", seconds)
-    if both[0] != both[1]:
-        fail("the boards differ:\n  %r\n  %r" % (both[0], both[1]))
+    change_both(office, packshed, first[0], "Packing", seconds)
     # And each footer's mark tells that the other device made the last change.
     for program, other in ((office, packshed), (packshed, office)):
         wait_footer(program, "Synced with 1 device \u00b7 last change from %s at " % other.label, seconds)
-    print("sync-two-programs: both boards show both changes")
 
 
 main()

@@ -336,3 +336,21 @@ def plan_first_third(program, workers, worker, task):
                       "%s: the plan changed nothing" % program.label, 10)[0]
     print("%s: %s" % (program.label, row_of(after, worker)))
     return row_of(after, worker)
+
+
+def change_both(office, other, rows, task, seconds):
+    """From the board both show (rows), the office clears the first planned
+    worker's first block and the other device plans the first unplanned
+    worker with the task; both boards must then show both changes, alike."""
+    workers, unplanned, planned = workers_of(rows)
+    if not unplanned or not planned:
+        fail("the day has no planned and unplanned workers to change: %r" % rows)
+    cleared, added = planned[0], unplanned[0]
+    office_change = clear_first_block(office, workers, cleared)
+    other_change = plan_first_third(other, workers, added, task)
+    seen = wait_rows([office, other],
+                     lambda rows: row_of(rows, cleared) == office_change and row_of(rows, added) == other_change,
+                     "the boards do not show both changes", seconds)
+    if seen[0] != seen[1]:
+        fail("the boards differ:\n  %r\n  %r" % (seen[0], seen[1]))
+    print("%s: both boards show both changes" % CHECK)

@@ -1,7 +1,13 @@
-# Sourced: built programs, each as one device with a home and data directory
-# of its own under the work directory ($work/device<n>), on the session that
-# scripts/lib/a11y-session.sh started, with the accessibility bridge on.
+# Sourced after scripts/lib/a11y-session.sh: built programs, each as one
+# device with a home and data directory of its own under the work directory
+# ($work/device<n>), on a desktop session of their own with the
+# accessibility bridge on.
 #
+#   programs_session <name>    makes the work directory, whose name begins
+#                              with name, sets `work` and starts the session;
+#                              at the exit everything in `pids` is stopped
+#                              (last first) and the directory removed, unless
+#                              HT_SYNC_KEEP is set
 #   start_program <n>          starts $program for device n; its pid goes to
 #                              app[n] and the caller's `pids` array, its output
 #                              to $work/program<n>.log
@@ -10,7 +16,26 @@
 #   said <n>…                  prints the end of each one's output and of
 #                              Syncthing's, after a failure
 #
-# The caller declares `declare -A app` and sets `work` and `program`.
+# The caller declares `declare -A app` and sets `program`.
+
+programs_session() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+  pids=()
+  trap stop_all EXIT
+  # The session's own home (the screen reader's side) apart from the devices'.
+  export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
+    XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  a11y_session "$work"
+}
+
+stop_all() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[$i]}" 2>/dev/null || true; done
+  [ -n "${HT_SYNC_KEEP:-}" ] || rm -rf "$work"
+}
 
 start_program() {
   local n=$1 d="$work/device$1"
