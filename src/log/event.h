@@ -215,6 +215,8 @@ public:
     std::int64_t millis() const { return m_millis; }
     std::int64_t counter() const { return m_counter; }
     const std::string& deviceId() const { return m_deviceId; }
+    // Stamps made from now on name this device id (a device that took a new one).
+    void setDeviceId(std::string deviceId) { m_deviceId = std::move(deviceId); }
 
 private:
     // Takes the parts of a stamp; a negative one (malformed) changes nothing.

@@ -106,10 +106,12 @@ Json seqJson(double seq)
     return seq;
 }
 
-std::string establishDeviceId(LogStore& store, Random& random)
+std::string establishDeviceId(LogStore& store, Random& random, bool* madeNow = nullptr)
 {
     if (std::optional<std::string> stored = store.get(deviceKey); stored && !stored->empty())
         return *stored;
+    if (madeNow)
+        *madeNow = true;
     std::string id = newDeviceId(random);
     if (!store.set(deviceKey, id))
         std::cerr << "harrowtally: cannot save the device id: " << store.lastError() << '\n';
@@ -182,18 +184,191 @@ std::string missingNumbers(const std::vector<Event>& events,
 
 } // namespace
 
-EventLog::EventLog(LogStore& store, const Clock& clock, Random& random)
-    : m_store(store), m_clock(clock), m_deviceId(establishDeviceId(store, random)),
-      m_seedMark(readSeedMark(store)), m_hlc(m_deviceId, clock)
+EventLog::EventLog(LogStore& store, const Clock& clock, Random& random, IdentityGuard guard)
+    : m_store(store), m_clock(clock), m_random(random), m_seedMark(readSeedMark(store)),
+      m_hlc(std::string(), clock)
 {
+    bool madeNow = false;
+    m_deviceId = establishDeviceId(store, random, &madeNow);
+    readIdentity();
+    guardAtStart(guard, madeNow);
+    m_hlc.setDeviceId(m_deviceId);
     readStore();
 }
 
-EventLog::EventLog(LogStore& store, const Clock& clock, Random& random, LoadLater later)
-    : m_store(store), m_clock(clock), m_deviceId(establishDeviceId(store, random)),
-      m_seedMark(readSeedMark(store)), m_hlc(m_deviceId, clock), m_loaded(false),
-      m_loadAwaited(std::move(later.awaited))
+EventLog::EventLog(LogStore& store, const Clock& clock, Random& random, LoadLater later, IdentityGuard guard)
+    : m_store(store), m_clock(clock), m_random(random), m_seedMark(readSeedMark(store)),
+      m_hlc(std::string(), clock), m_loaded(false), m_loadAwaited(std::move(later.awaited))
 {
+    // Settled here, before the log is shared: deviceId() is read without
+    // waiting for the read.
+    bool madeNow = false;
+    m_deviceId = establishDeviceId(store, random, &madeNow);
+    readIdentity();
+    guardAtStart(guard, madeNow);
+    m_hlc.setDeviceId(m_deviceId);
+}
+
+namespace {
+
+const char* reasonName(RenewalReason reason)
+{
+    switch (reason) {
+    case RenewalReason::Copied:
+        return "copied";
+    case RenewalReason::PutBack:
+        return "put_back";
+    case RenewalReason::SharedId:
+        return "shared";
+    case RenewalReason::Exhausted:
+        return "exhausted";
+    }
+    return "copied";
+}
+
+std::optional<RenewalReason> reasonNamed(std::string_view name)
+{
+    for (const RenewalReason reason :
+         {RenewalReason::Copied, RenewalReason::PutBack, RenewalReason::SharedId, RenewalReason::Exhausted})
+        if (name == reasonName(reason))
+            return reason;
+    return std::nullopt;
+}
+
+std::string textField(const Json& object, const char* key)
+{
+    const Json* field = findField(object, key);
+    return field && field->is_string() ? field->get<std::string>() : std::string();
+}
+
+// The device's head as the store keeps it beside the events.
+double storedHead(LogStore& store, std::string_view deviceId)
+{
+    const std::optional<std::string> text = store.storedHeads();
+    if (!text)
+        return 0;
+    const std::optional<Json> heads = parseJson(*text);
+    if (!heads || !heads->is_object())
+        return 0;
+    const Json* head = findField(*heads, deviceId);
+    return head && head->is_number() ? head->get<double>() : 0;
+}
+
+} // namespace
+
+void EventLog::readIdentity()
+{
+    const std::optional<std::string> text = m_store.get(identityEntryKey);
+    if (!text)
+        return;
+    const std::optional<Json> entry = parseJson(*text);
+    if (!entry || !entry->is_object())
+        return;
+    if (const Json* place = findField(*entry, "place"); place && place->is_object())
+        m_place = DevicePlace{textField(*place, "machine"), textField(*place, "folder")};
+    if (const Json* former = findField(*entry, "former"); former && former->is_array())
+        for (const Json& id : *former)
+            if (id.is_string() && id.get<std::string>() != m_deviceId)
+                m_formerIds.push_back(id.get<std::string>());
+    if (const Json* notice = findField(*entry, "notice"); notice && notice->is_object())
+        if (const std::optional<RenewalReason> reason = reasonNamed(textField(*notice, "reason")))
+            m_notice =
+                IdentityNotice{*reason, textField(*notice, "device_id"), textField(*notice, "former_id")};
+}
+
+std::string EventLog::identityEntry() const
+{
+    Json entry = Json::object();
+    if (m_place)
+        entry["place"] = Json{{"machine", m_place->machine}, {"folder", m_place->folder}};
+    entry["former"] = m_formerIds;
+    if (m_notice)
+        entry["notice"] = Json{{"reason", reasonName(m_notice->reason)},
+                               {"device_id", m_notice->deviceId},
+                               {"former_id", m_notice->formerId}};
+    return writeJson(entry);
+}
+
+void EventLog::guardAtStart(const IdentityGuard& guard, bool madeNow)
+{
+    if (!guard.ledger.empty())
+        m_ledger = std::make_unique<IssuedLedger>(guard.ledger);
+    std::optional<RenewalReason> renewal;
+    if (guard.place) {
+        if (!madeNow && m_place && *m_place != *guard.place)
+            renewal = RenewalReason::Copied;
+        // A store of an earlier version, or a new one: bound where it is.
+        if (madeNow || !m_place) {
+            m_place = guard.place;
+            if (!m_store.set(identityEntryKey, identityEntry()))
+                std::cerr << "harrowtally: cannot save where the device id belongs: " << m_store.lastError()
+                          << '\n';
+        }
+    }
+    if (!renewal && m_ledger && !madeNow) {
+        const double head = storedHead(m_store, m_deviceId);
+        if (const std::optional<double> issued = m_ledger->issued(m_deviceId); issued && *issued > head)
+            renewal = RenewalReason::PutBack;
+        else
+            m_ledger->record(m_deviceId, head);
+    }
+    if (!renewal)
+        return;
+    m_place = guard.place ? guard.place : m_place;
+    renewDeviceId(*renewal);
+    // Nothing has been read yet: the write carries the id alone, with the
+    // heads as they are stored.
+    EventWrite write;
+    write.heads = m_store.storedHeads().value_or("{}");
+    write.entries.emplace_back(deviceKey, m_deviceId);
+    write.entries.emplace_back(identityEntryKey, identityEntry());
+    if (m_store.writeEvents(write))
+        m_identityUnsaved = false;
+    else
+        std::cerr << "harrowtally: cannot save the new device id: " << m_store.lastError() << '\n';
+}
+
+bool EventLog::isOwnId(std::string_view deviceId) const
+{
+    return deviceId == m_deviceId ||
+           std::find(m_formerIds.begin(), m_formerIds.end(), deviceId) != m_formerIds.end();
+}
+
+double EventLog::ownHead() const
+{
+    const auto it = m_headIndex.find(m_deviceId);
+    return it != m_headIndex.end() ? m_heads[it->second].second : 0;
+}
+
+void EventLog::renewDeviceId(RenewalReason reason)
+{
+    const std::string former = m_deviceId;
+    std::string id;
+    for (int attempt = 0;; ++attempt) {
+        id = newDeviceId(m_random);
+        // A random source that keeps giving a used id is walked past it.
+        if (attempt >= 8)
+            id = id.substr(0, 4) + (toBase36(attempt) + id.substr(4)).substr(0, id.size() - 4);
+        if (!isOwnId(id) && !m_headIndex.contains(id))
+            break;
+    }
+    std::cerr << "harrowtally: this device now writes as " << id << " instead of " << former << '\n';
+    m_formerIds.push_back(former);
+    m_deviceId = id;
+    m_hlc.setDeviceId(id);
+    // A second renewal before the first was told tells of the last id only.
+    m_notice = IdentityNotice{reason, id, m_notice ? m_notice->formerId : former};
+    m_identityUnsaved = true;
+}
+
+void EventLog::dismissIdentityNotice()
+{
+    if (!m_notice)
+        return;
+    m_notice.reset();
+    if (m_identityUnsaved || !m_store.set(identityEntryKey, identityEntry()))
+        m_identityUnsaved = true;
+    notify();
 }
 
 namespace {
@@ -443,6 +618,10 @@ bool EventLog::persist(std::span<const Event> fresh)
     write.saveAside = m_legacyBackup;
     if (m_seedEntry)
         write.entries.emplace_back(seedKey, *m_seedEntry);
+    if (m_identityUnsaved) {
+        write.entries.emplace_back(deviceKey, m_deviceId);
+        write.entries.emplace_back(identityEntryKey, identityEntry());
+    }
 
     if (!m_store.writeEvents(write)) {
         // Kept to be written with the next change.
@@ -456,6 +635,7 @@ bool EventLog::persist(std::span<const Event> fresh)
         m_unreadableBackupKey = m_legacyBackup->first;
     m_legacyBackup.reset();
     m_seedEntry.reset();
+    m_identityUnsaved = false;
     m_dropLegacy = false;
     m_rewriteAll = false;
     m_unsaved.clear();
@@ -528,10 +708,12 @@ std::vector<Event> EventLog::append(const std::vector<EventDraft>& drafts)
         if (draft.type.empty())
             throw std::invalid_argument("event draft without a type");
     }
-    const auto headIt = m_headIndex.find(m_deviceId);
-    const double head = headIt != m_headIndex.end() ? m_heads[headIt->second].second : 0;
+    // Numbers past 2^53 - 1 cannot be told apart: the device goes on under a new id.
+    if (ownHead() + static_cast<double>(drafts.size()) > maxSafeInteger)
+        renewDeviceId(RenewalReason::Exhausted);
+    const double head = ownHead();
     if (head + static_cast<double>(drafts.size()) > maxSafeInteger)
-        throw std::overflow_error("event numbers of this device are exhausted");
+        throw std::overflow_error("too many events in one change");
 
     std::vector<Event> created;
     created.reserve(drafts.size());
@@ -558,6 +740,8 @@ std::vector<Event> EventLog::append(const std::vector<EventDraft>& drafts)
         raiseHead(m_deviceId, seq);
     sortEvents(firstNew);
     persist();
+    if (m_ledger && !drafts.empty())
+        m_ledger->record(m_deviceId, seq);
     notify();
     return created;
 }
@@ -571,18 +755,133 @@ bool EventLog::admit(const Event& event)
     return true;
 }
 
-void EventLog::keepNew(std::vector<Event>& events)
+void EventLog::keepNew(std::vector<Event>& events, std::vector<Event>* dropped)
 {
     // In order, so that of two copies within the list the first is kept.
     auto kept = events.begin();
     for (auto it = events.begin(); it != events.end(); ++it) {
-        if (!admit(*it))
+        if (!admit(*it)) {
+            if (dropped)
+                dropped->push_back(std::move(*it));
             continue;
+        }
         if (kept != it)
             *kept = std::move(*it);
         ++kept;
     }
     events.erase(kept, events.end());
+}
+
+namespace {
+
+bool sameIdentity(const Event& a, const Event& b)
+{
+    return a.seq() == b.seq() && a.deviceId() == b.deviceId();
+}
+
+bool sameText(const Event& a, const Event& b)
+{
+    if (a.textSize() != b.textSize())
+        return false;
+    thread_local std::string left;
+    thread_local std::string right;
+    left.clear();
+    right.clear();
+    a.appendText(left);
+    b.appendText(right);
+    return left == right;
+}
+
+// What an event says, apart from who numbered it: every member but the
+// identity and the re-issue mark, in an order that does not depend on how
+// its text was written.
+std::string meaningOf(const Event& event)
+{
+    nlohmann::json value = nlohmann::json::parse(event.text(), nullptr, false);
+    if (!value.is_object())
+        return event.text();
+    value.erase("device_id");
+    value.erase("seq");
+    value.erase(std::string(reissueMember));
+    return value.dump();
+}
+
+bool stampLess(const Event& a, const Event& b)
+{
+    return a.hlc() < b.hlc();
+}
+
+} // namespace
+
+std::vector<Event> EventLog::clashesAmong(std::vector<Event>& dropped, std::span<const Event> batch) const
+{
+    // The batch in the log's order, to be found by stamp as the log is; made
+    // only when a dropped event is not a copy of one the log holds already.
+    std::vector<const Event*> sortedBatch;
+    const auto pointerLess = [](const Event* a, const Event* b) { return eventLess(*a, *b); };
+    std::vector<Event> clashing;
+    for (Event& event : dropped) {
+        // The event of that identity under the same stamp, if any.
+        const Event* held = nullptr;
+        const auto [from, to] = std::equal_range(m_events.begin(), m_events.end(), event, eventLess);
+        for (auto it = from; it != to && !held; ++it)
+            if (sameIdentity(*it, event))
+                held = &*it;
+        if (!held && !batch.empty()) {
+            if (sortedBatch.empty()) {
+                for (const Event& e : batch)
+                    sortedBatch.push_back(&e);
+                std::stable_sort(sortedBatch.begin(), sortedBatch.end(), pointerLess);
+            }
+            const auto [first, last] =
+                std::equal_range(sortedBatch.begin(), sortedBatch.end(), &event, pointerLess);
+            for (auto it = first; it != last && !held; ++it)
+                if (sameIdentity(**it, event))
+                    held = *it;
+        }
+        // Held under another stamp, or under the same one with other
+        // content: the identity stands for two events. What each says
+        // counts, not how its text was written.
+        if (held && (sameText(*held, event) || meaningOf(*held) == meaningOf(event)))
+            continue;
+        clashing.push_back(std::move(event));
+    }
+    return clashing;
+}
+
+std::vector<Event> EventLog::reissue(const std::vector<Event>& clashing, std::span<const Event> batch)
+{
+    std::vector<Event> made;
+    const auto heldAmong = [](auto begin, auto end, const Event& event, const std::string& meaning) {
+        for (auto it = begin; it != end; ++it)
+            if (it->hlc() == event.hlc() && meaningOf(*it) == meaning)
+                return true;
+        return false;
+    };
+    double seq = ownHead();
+    for (const Event& event : clashing) {
+        // Kept under the same stamp, so that it stands where the original
+        // stands in every device's order, and every device folds the same.
+        const std::string meaning = meaningOf(event);
+        const auto [from, to] = std::equal_range(m_events.begin(), m_events.end(), event, stampLess);
+        if (heldAmong(from, to, event, meaning) || heldAmong(batch.begin(), batch.end(), event, meaning) ||
+            heldAmong(made.begin(), made.end(), event, meaning))
+            continue;
+        std::optional<Json> object = parseJson(event.text());
+        if (!object || !object->is_object() || seq + 1 > maxSafeInteger)
+            continue;
+        seq += 1;
+        (*object)["device_id"] = m_deviceId;
+        (*object)["seq"] = seqJson(seq);
+        (*object)[std::string(reissueMember)] = event.identityKey();
+        std::optional<Event> copy = eventFromJson(*object);
+        if (!copy || !admit(*copy))
+            continue;
+        std::cerr << "harrowtally: " << event.identityKey() << " stands for two events; the one this device "
+                  << "lacked is kept as " << copy->identityKey() << '\n';
+        made.push_back(std::move(*copy));
+    }
+    return made;
 }
 
 void EventLog::join(std::vector<Event>& events)
@@ -612,16 +911,45 @@ std::size_t EventLog::ingest(std::vector<Event> events, IngestOptions options)
         if (event.textSize() == 0)
             throw std::invalid_argument("event without its JSON text");
     }
-    if (!options.persist)
-        return take(events, false);
-
-    // The new events are written from where they stand, before they join
-    // the log; a copy is kept only when the write fails.
-    keepNew(events);
+    const double headBefore = ownHead();
+    std::vector<Event> dropped;
+    keepNew(events, &dropped);
     const std::size_t added = events.size();
-    persist(events);
-    join(events);
-    notify();
+    // Events under this device's id that it never made, or a number of it
+    // that means something else elsewhere: another program writes under
+    // this id (a copy of the data folder, say). The device takes a new id
+    // before it numbers anything more.
+    bool shared = std::any_of(events.begin(), events.end(), [&](const Event& event) {
+        return event.deviceId() == m_deviceId && event.seq() > headBefore;
+    });
+    const std::vector<Event> clashing =
+        dropped.empty() ? std::vector<Event>{} : clashesAmong(dropped, events);
+    shared = shared || std::any_of(clashing.begin(), clashing.end(),
+                                   [&](const Event& event) { return event.deviceId() == m_deviceId; });
+    if (shared)
+        renewDeviceId(RenewalReason::SharedId);
+    std::vector<Event> reissued = clashing.empty() ? std::vector<Event>{} : reissue(clashing, events);
+    if (options.reissued)
+        *options.reissued = reissued;
+    if (options.quiet && events.empty() && reissued.empty() && !shared)
+        return 0;
+    std::move(reissued.begin(), reissued.end(), std::back_inserter(events));
+    const bool numbered = events.size() > added;
+
+    if (!options.persist) {
+        if (!m_rewriteAll)
+            m_unsaved.insert(m_unsaved.end(), events.begin(), events.end());
+        join(events);
+    } else {
+        // The new events are written from where they stand, before they join
+        // the log; a copy is kept only when the write fails.
+        persist(events);
+        join(events);
+    }
+    if (m_ledger && numbered)
+        m_ledger->record(m_deviceId, ownHead());
+    if (options.persist)
+        notify();
     return added;
 }
 

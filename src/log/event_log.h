@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log/device_identity.h"
 #include "log/event.h"
 #include "log/identity_set.h"
 
@@ -39,6 +40,33 @@ struct ParsedLines
 struct IngestOptions
 {
     bool persist = true;
+    // Nothing is written nor told when nothing changed (the folder's
+    // events the log holds already, handed over for the clash check).
+    bool quiet = false;
+    // Given the events this ingest re-issued under this device's id.
+    std::vector<Event>* reissued = nullptr;
+};
+
+// The key of what a device keeps about its id beside it: the place it is
+// bound to, the ids it had before, and a notice of a new id not yet shown.
+inline constexpr std::string_view identityEntryKey = "harrowtally.identity.v1";
+// The envelope member of an event re-issued under another identity: the
+// identity it stands for ("dev-k2m9qa/17").
+inline constexpr std::string_view reissueMember = "reissue_of";
+
+// Why this device took a new id, for the notice that tells the user.
+enum class RenewalReason {
+    Copied,   // the data folder is not where the id was made (a copy)
+    PutBack,  // the store holds fewer of this device's events than it issued
+    SharedId, // another program writes under this device's id
+    Exhausted,
+};
+struct IdentityNotice
+{
+    RenewalReason reason = RenewalReason::Copied;
+    std::string deviceId; // the new one
+    std::string formerId;
+    bool operator==(const IdentityNotice&) const = default;
 };
 
 // The numbers one device gave the events of the demo seed, one append.
@@ -66,7 +94,10 @@ public:
     // the clock and loads the stored log, moving one kept in the landed
     // single-value layout into rows of its own. The store, clock and random
     // source must outlive the log.
-    EventLog(LogStore& store, const Clock& clock, Random& random);
+    // With a guard, the id is checked first against the place it was made
+    // for and the numbers it issued, and renewed before anything is written
+    // when the store is a copy or was put back.
+    EventLog(LogStore& store, const Clock& clock, Random& random, IdentityGuard guard = {});
     // Establishes the device id and the clock only, so that the log can be
     // read on another thread by load() while the window comes up.
     struct LoadLater
@@ -75,7 +106,7 @@ public:
         // the read back must start it now.
         std::function<void()> awaited;
     };
-    EventLog(LogStore& store, const Clock& clock, Random& random, LoadLater);
+    EventLog(LogStore& store, const Clock& clock, Random& random, LoadLater, IdentityGuard guard = {});
     ~EventLog();
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
@@ -103,7 +134,24 @@ public:
     // True once load() has ended, well or not: nothing will wait.
     bool loaded() const { return m_loaded.load(std::memory_order_acquire); }
 
+    // Changes only at a renewal, on the thread that owns the log, never
+    // while load() runs.
     const std::string& deviceId() const { return m_deviceId; }
+    // The ids this device wrote under before, oldest first.
+    const std::vector<std::string>& formerDeviceIds() const { return m_formerIds; }
+    // Whether the id is this device's, now or before.
+    bool isOwnId(std::string_view deviceId) const;
+    // The new id not yet told to the user, kept in the store until dismissed.
+    const std::optional<IdentityNotice>& identityNotice() const { return m_notice; }
+    void dismissIdentityNotice();
+    // Whether every event of the log is in the store: only those may leave
+    // this device (an event whose write failed may yet be lost, and its
+    // number given again).
+    bool allSaved() const
+    {
+        awaitLoad();
+        return !m_loadFailure && !m_rewriteAll && m_unsaved.empty();
+    }
     const std::vector<Event>& all() const
     {
         awaitLoad();
@@ -201,6 +249,19 @@ public:
     }
 
 private:
+    // Takes a new id between operations: the old one's head stays, and its
+    // events stay its own; numbering goes on under the new one from 1.
+    void renewDeviceId(RenewalReason reason);
+    void guardAtStart(const IdentityGuard& guard, bool madeNow);
+    void readIdentity();
+    std::string identityEntry() const;
+    // Appends, under this device's id, a copy of every event of `clashing`
+    // whose meaning (stamp, type, entity, payload) the log does not hold yet.
+    std::vector<Event> reissue(const std::vector<Event>& clashing, std::span<const Event> batch);
+    // Of the events keepNew dropped, those that clash: their identity is
+    // held by an event that differs from them.
+    std::vector<Event> clashesAmong(std::vector<Event>& dropped, std::span<const Event> batch) const;
+    double ownHead() const;
     void awaitLoad() const
     {
         if (!m_loaded.load(std::memory_order_acquire))
@@ -217,8 +278,8 @@ private:
     std::size_t take(std::vector<Event>& events, bool fromStore);
     // Counts an event's identity, stamp and head in, unless the log has it.
     bool admit(const Event& event);
-    // Keeps only the events admit takes.
-    void keepNew(std::vector<Event>& events);
+    // Keeps only the events admit takes; the others go to `dropped`, when given.
+    void keepNew(std::vector<Event>& events, std::vector<Event>* dropped = nullptr);
     // Appends admitted events and sorts them in.
     void join(std::vector<Event>& events);
     // False when it had to change the order of the events from firstNew on.
@@ -227,7 +288,14 @@ private:
 
     LogStore& m_store;
     const Clock& m_clock;
+    Random& m_random;
     std::string m_deviceId;
+    std::vector<std::string> m_formerIds;
+    std::optional<DevicePlace> m_place;
+    std::optional<IdentityNotice> m_notice;
+    // The identity entry and the device key still to write with the next write.
+    bool m_identityUnsaved = false;
+    std::unique_ptr<IssuedLedger> m_ledger;
     std::optional<SeedMark> m_seedMark;
     // The seed mark's stored text still to write (empty: forget it).
     std::optional<std::string> m_seedEntry;

@@ -102,6 +102,12 @@ public:
         stored.rows = std::move(rows);
         return stored;
     }
+    // The heads kept beside the events (as readEvents gives them), without
+    // the rows: a start checks this device's numbers before reading the log.
+    virtual std::optional<std::string> storedHeads()
+    {
+        return readEvents([](std::int64_t, std::string_view, bool) {}).heads;
+    }
     // On failure returns false, keeps what was stored and leaves the reason in lastError().
     virtual bool writeEvents(const EventWrite& write) = 0;
     // Moves rows that cannot be read out of the log into a table of their

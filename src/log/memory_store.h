@@ -23,6 +23,7 @@ public:
     std::string lastError() const override { return m_error; }
     using LogStore::readEvents;
     StoredEvents readEvents(const RowVisitor& visit, const MetaVisitor& first = {}) override;
+    std::optional<std::string> storedHeads() override { return m_heads; }
     bool writeEvents(const EventWrite& write) override;
     bool setAside(const std::vector<std::int64_t>& rowIds) override;
     bool recordCount(std::int64_t rows) override;

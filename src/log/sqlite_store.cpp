@@ -442,6 +442,21 @@ StoredEvents SqliteStore::readEvents(const RowVisitor& visit, const MetaVisitor&
     return stored;
 }
 
+std::optional<std::string> SqliteStore::storedHeads()
+{
+    if (!hasTable("log_meta"))
+        return std::nullopt;
+    const Statement select(m_db, "SELECT value FROM log_meta WHERE name = ?1");
+    if (select.get() == nullptr || !select.bindText(1, headsName))
+        throwReadError(m_db, sqlite3_errmsg(m_db));
+    const int step = sqlite3_step(select.get());
+    if (step == SQLITE_ROW)
+        return std::string(columnText(select.get(), 0));
+    if (step != SQLITE_DONE)
+        throwReadError(m_db, sqlite3_errmsg(m_db));
+    return std::nullopt;
+}
+
 namespace {
 
 // Raised by every write of events, in its transaction: a saved fold holds

@@ -52,11 +52,11 @@ std::unique_ptr<Store> storeOver(OpenedLog& opened, UndoHistory& history)
     return std::make_unique<Store>(*opened.log, history, opened.state);
 }
 
-OpenedLog openLog(const std::string& databasePath, const Clock& clock, Random& random)
+OpenedLog openLog(const std::string& databasePath, const Clock& clock, Random& random, IdentityGuard guard)
 {
     OpenedLog opened;
     opened.storage = std::make_unique<SqliteStore>(databasePath);
-    opened.log = std::make_unique<EventLog>(*opened.storage, clock, random);
+    opened.log = std::make_unique<EventLog>(*opened.storage, clock, random, std::move(guard));
     seedIfEmpty(*opened.log, clock);
     opened.state = std::make_shared<const FarmState>(foldEvents(opened.log->all()));
     return opened;
@@ -88,8 +88,10 @@ std::string reasonOf(const std::exception_ptr& failure)
 
 } // namespace
 
-LogOpening::LogOpening(std::string databasePath, const Clock& clock, Random& random)
-    : m_thread([this, path = std::move(databasePath), &clock, &random] { run(path, clock, random); })
+LogOpening::LogOpening(std::string databasePath, const Clock& clock, Random& random, IdentityGuard guard)
+    : m_thread([this, path = std::move(databasePath), &clock, &random, guard = std::move(guard)] {
+          run(path, clock, random, guard);
+      })
 {
 }
 
@@ -110,13 +112,14 @@ void LogOpening::handOver(OpenedLog opened)
     m_changed.notify_all();
 }
 
-void LogOpening::run(const std::string& path, const Clock& clock, Random& random)
+void LogOpening::run(const std::string& path, const Clock& clock, Random& random, IdentityGuard guard)
 {
     bool handedOver = false;
     try {
         auto storage = std::make_unique<SqliteStore>(path);
         const std::function<void()> readNow = [gate = m_gate] { gate->open(); };
-        auto log = std::make_unique<EventLog>(*storage, clock, random, EventLog::LoadLater{readNow});
+        auto log = std::make_unique<EventLog>(*storage, clock, random, EventLog::LoadLater{readNow},
+                                              std::move(guard));
         EventLog& events = *log;
         std::shared_ptr<const FarmState> saved;
         std::size_t savedCount = 0;

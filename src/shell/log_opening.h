@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log/device_identity.h"
 #include "log/sqlite_store.h"
 #include "state/store.h"
 
@@ -53,7 +54,10 @@ std::unique_ptr<Store> storeOver(OpenedLog& opened, UndoHistory& history);
 
 // Opens the store, reads the log (seeding an empty one with the demo farm)
 // and folds it. Throws what the store throws when it cannot be opened or read.
-OpenedLog openLog(const std::string& databasePath, const Clock& clock, Random& random);
+// With a guard, the device id is checked against the place and the numbers
+// it was made for first (see EventLog).
+OpenedLog openLog(const std::string& databasePath, const Clock& clock, Random& random,
+                  IdentityGuard guard = {});
 
 // Opens the store, reads the log (seeding an empty one with the demo farm)
 // and folds it on a thread of its own, so that a long log is read while the
@@ -69,7 +73,7 @@ OpenedLog openLog(const std::string& databasePath, const Clock& clock, Random& r
 class LogOpening final
 {
 public:
-    LogOpening(std::string databasePath, const Clock& clock, Random& random);
+    LogOpening(std::string databasePath, const Clock& clock, Random& random, IdentityGuard guard = {});
     // Waits for the opening to end; what it opened is closed again unless
     // taken.
     ~LogOpening();
@@ -108,7 +112,7 @@ private:
         bool m_open = false;
     };
 
-    void run(const std::string& path, const Clock& clock, Random& random);
+    void run(const std::string& path, const Clock& clock, Random& random, IdentityGuard guard);
     void handOver(OpenedLog opened);
     void lookedAtSavedState();
 

@@ -171,7 +171,8 @@ TEST_F(EventLogTest, IngestDropsDuplicatesWithinTheListAndAgainstTheLog)
     log->subscribe([&] { ++notified; });
     const std::vector<Event> batch = {
         eventOf("dev-b", 1, "0000000003-0000-dev-b"),
-        eventFrom(R"({"device_id":"dev-b","seq":1,"hlc":"0000000001-0000-dev-b","type":"copy"})"),
+        eventFrom(R"({"device_id":"dev-b","seq":1,"hlc":"0000000003-0000-dev-b","type":"x.y","v":1,)"
+                  R"("payload":{},"entity_id":"e"})"),
         eventOf("dev-b", 2, "0000000002-0000-dev-b"),
         eventOf("dev-c", 7, "0000000002-0000-dev-c"),
     };
@@ -195,11 +196,21 @@ TEST_F(EventLogTest, IngestDropsDuplicatesWithinTheListAndAgainstTheLog)
 
 TEST_F(EventLogTest, OwnEventsFromElsewhereMoveTheNumberingOn)
 {
+    // Numbers of this device beyond its head that it never gave out: another
+    // program writes under its id, so it goes on under a new one.
     auto log = open();
     log->append({EventDraft("a.b", "1")});
     log->ingest({eventOf(log->deviceId(), 9, "0000000001-0000-" + log->deviceId())});
-    EXPECT_EQ(log->append({EventDraft("a.b", "2")}).front().seq(), 10);
-    EXPECT_EQ(writeJson(log->headsMap()), R"({"dev-037aei":10})");
+    const Event next = log->append({EventDraft("a.b", "2")}).front();
+    EXPECT_EQ(next.identityKey(), log->deviceId() + "/1");
+    EXPECT_NE(log->deviceId(), "dev-037aei");
+    EXPECT_EQ(writeJson(log->headsMap()), R"({"dev-037aei":9,")" + log->deviceId() + R"(":1})");
+
+    // Its own numbers below the head (a restore after a reset) are no sign of that.
+    log->reset();
+    const std::string id = log->deviceId();
+    log->ingest({next});
+    EXPECT_EQ(log->deviceId(), id);
 }
 
 TEST_F(EventLogTest, TiesKeepTheirOrderAndEveryBatchEndsSorted)

@@ -568,5 +568,50 @@ TEST_F(LogOpeningTest, AStartAfterAKillFollowingAQuietMomentIsWarm)
     EXPECT_EQ(store->sharedState(), shown);
 }
 
+// A data folder copied to set up another device (the whole folder, with a
+// saved state, as a file manager copies it): the copy takes a new id before
+// it writes anything, through either way of opening; the original keeps its own.
+TEST_F(LogOpeningTest, ACopiedDataFolderTakesANewIdAndTheOriginalKeepsItsOwn)
+{
+    const fs::path ledger = m_root / "state";
+    const fs::path office = m_root / "office";
+    fs::create_directories(office);
+    const auto guardFor = [&](const fs::path& folder) { return IdentityGuard{currentPlace(folder), ledger}; };
+    std::string id;
+    {
+        OpenedLog opened =
+            openLog((office / "harrowtally.sqlite3").string(), m_clock, m_random, guardFor(office));
+        id = opened.log->deviceId();
+        UndoHistory history(*opened.log);
+        Store store(*opened.log, history, opened.state);
+        store.emit({EventDraft("worker.added", "w9", Json{{"name", "Dee"}})});
+        ASSERT_TRUE(store.saveState(programBuildStamp()));
+    }
+    for (const char* name : {"laptop", "tablet"}) {
+        SCOPED_TRACE(name);
+        const fs::path copy = m_root / name;
+        fs::copy(office, copy, fs::copy_options::recursive);
+        const std::string path = (copy / "harrowtally.sqlite3").string();
+        OpenedLog opened = std::string(name) == "laptop"
+                               ? openLog(path, m_clock, m_random, guardFor(copy))
+                               : LogOpening(path, m_clock, m_random, guardFor(copy)).take();
+        if (opened.readNow)
+            opened.readNow();
+        const std::string renewed = opened.log->deviceId();
+        EXPECT_NE(renewed, id);
+        ASSERT_TRUE(opened.log->identityNotice());
+        EXPECT_EQ(opened.log->identityNotice()->reason, RenewalReason::Copied);
+        EXPECT_TRUE(opened.log->holds(id, opened.log->all().front().seq()));
+        opened.log->append({EventDraft("worker.renamed", "w9", Json{{"name", "Dee B"}})});
+        EXPECT_EQ(opened.log->all().back().identityKey(), renewed + "/1");
+        opened = OpenedLog();
+        EXPECT_EQ(openLog(path, m_clock, m_random, guardFor(copy)).log->deviceId(), renewed);
+    }
+    OpenedLog original =
+        openLog((office / "harrowtally.sqlite3").string(), m_clock, m_random, guardFor(office));
+    EXPECT_EQ(original.log->deviceId(), id);
+    EXPECT_FALSE(original.log->identityNotice());
+}
+
 } // namespace
 } // namespace ht

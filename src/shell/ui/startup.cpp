@@ -114,6 +114,13 @@ std::string databasePath(const QString& dir)
     return QDir(dir).filePath(QStringLiteral("harrowtally.sqlite3")).toStdString();
 }
 
+// The device id belongs to this machine and this data directory, and the
+// numbers it issued are kept outside it.
+IdentityGuard identityGuard(const QString& dir)
+{
+    return IdentityGuard{currentPlace(dir.toStdString()), defaultLedgerFolder()};
+}
+
 } // namespace
 
 void showStartFailureBox(const std::string& reason)
@@ -343,7 +350,7 @@ int runApplication(int argc, char** argv)
         lock = lockDataDirectory(dir);
         database = QString::fromStdString(databasePath(dir));
         if (lock)
-            opening.emplace(database.toStdString(), session.clock, session.random);
+            opening.emplace(database.toStdString(), session.clock, session.random, identityGuard(dir));
     } catch (const std::exception& error) {
         lockFailure = error.what();
     }
@@ -409,7 +416,8 @@ int runApplication(int argc, char** argv)
         session.store.reset();
         session.history.reset();
         session.opened = OpenedLog();
-        opening.emplace(database.toStdString(), session.clock, session.random);
+        opening.emplace(database.toStdString(), session.clock, session.random,
+                        identityGuard(QFileInfo(database).path()));
     };
     for (std::optional<std::pair<std::string, bool>> failure = build(); failure; failure = build()) {
         if (!failStart(failure->first, failure->second))
