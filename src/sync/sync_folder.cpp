@@ -341,7 +341,8 @@ FileRead readNewLines(const std::filesystem::path& file, const FilePosition& fro
 }
 
 FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ownName,
-                        const std::map<std::string, FilePosition>& positions, const FilePosition* own)
+                        const std::map<std::string, FilePosition>& positions, const FilePosition* own,
+                        const FilePosition* readOwnFrom)
 {
     FolderLook look;
     struct stat info
@@ -396,6 +397,23 @@ FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ow
         look.ownLost = !fd.valid() || ::fstat(fd.get(), &ownInfo) != 0 || !S_ISREG(ownInfo.st_mode) ||
                        static_cast<std::uint64_t>(ownInfo.st_size) != own->offset ||
                        !sameFileAt(fd.get(), *own);
+    }
+    // Read before it is written again whole: what another writer put there
+    // comes in as from any other file.
+    if (readOwnFrom || look.ownLost) {
+        std::error_code missing;
+        const std::filesystem::path path = folder / ownName;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) {
+            look.ownRead = FilePosition{};
+        } else if (FileRead read =
+                       readNewLines(path, look.ownLost || !readOwnFrom ? FilePosition{} : *readOwnFrom);
+                   !read.error) {
+            look.ownRead = read.position;
+            look.ownReadMore = read.more;
+            look.skipped += read.skipped;
+            look.more = look.more || read.more;
+            std::move(read.events.begin(), read.events.end(), std::back_inserter(look.events));
+        }
     }
     if (::access(folder.c_str(), W_OK) != 0) {
         look.problem = FolderProblem::ReadOnly;
@@ -504,6 +522,9 @@ bool SyncFolder::setFolder(const std::string& folder, const std::string& deviceN
     m_settings.folder = folder;
     m_settings.deviceName = name;
     forgetOwnFile();
+    // A file of this device's id may be there already (written by a copy of
+    // this data folder, say): read before it is written over.
+    m_ownToRead = FilePosition{};
     m_nameChanged = false;
     m_problem = FolderProblem::None;
     m_reason.clear();
@@ -528,6 +549,7 @@ bool SyncFolder::leave()
     m_settings.deviceName = name;
     m_pending.clear();
     m_seenKnown = false;
+    m_ownToRead.reset();
     m_problem = FolderProblem::None;
     m_reason.clear();
     save();
@@ -557,6 +579,17 @@ std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
     if (!active())
         return std::nullopt;
     const std::vector<Event>& events = log.all();
+    // Events whose write to the store failed may yet be lost, and their
+    // numbers given again: none leaves the device before it is saved.
+    m_heldBack = !log.allSaved();
+    if (m_heldBack)
+        return std::nullopt;
+    if (!m_settings.own.deviceId.empty() && m_settings.own.deviceId != log.deviceId()) {
+        // The device took a new id: the file under the old one stays, and
+        // is read from now on as another device's; the new one is written whole.
+        forgetOwnFile();
+        save();
+    }
     // The log's digest is kept up to date as it grows (the saved state asks
     // for it after every change), so this is no pass over the log.
     if (!m_seenKnown) {
@@ -571,6 +604,10 @@ std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
             m_seenKnown = true;
         } else {
             forgetOwnFile();
+            // Not what the log holds (a store that lost its last writes, a
+            // copy): what it holds is taken in first.
+            if (!m_ownToRead)
+                m_ownToRead = FilePosition{};
         }
     } else if (m_seenCount > 0 && (log.orderEpoch() != m_seenEpoch || m_seenCount > events.size())) {
         // The log took events in among the others other than from the folder
@@ -580,6 +617,8 @@ std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
         save();
     }
 
+    if (m_ownToRead && m_settings.own.offset == 0)
+        return std::nullopt;
     OwnWrite write;
     write.folder = m_settings.folder;
     write.fileName = ownFileName(log.deviceId());
@@ -625,6 +664,7 @@ void SyncFolder::finishWrite(const OwnWrite& write, const OwnWriteResult& result
         m_seenEpoch = write.seenEpoch;
         m_seenKnown = true;
         m_settings.own = result.position;
+        m_settings.own.deviceId = write.fileName.substr(0, write.fileName.size() - ownFileName("").size());
         m_settings.ownCount = write.count;
         m_settings.ownDigest = write.digest;
         m_nameChanged = false;
@@ -636,6 +676,7 @@ void SyncFolder::finishWrite(const OwnWrite& write, const OwnWriteResult& result
         break;
     case OwnWriteResult::Outcome::Replaced:
         forgetOwnFile();
+        m_ownToRead = FilePosition{};
         save();
         break;
     case OwnWriteResult::Outcome::Failed:
@@ -663,15 +704,29 @@ SyncMerge SyncFolder::finishLook(Store& store, FolderLook look)
         merge.ownLost = true;
         save();
     }
+    if (look.ownRead) {
+        if (look.ownReadMore) {
+            m_ownToRead = look.ownRead;
+        } else if (m_ownToRead || look.ownLost) {
+            m_ownToRead.reset();
+            merge.ownLost = true; // to be written now
+        }
+    }
 
     EventLog& log = store.log();
+    const std::string ownId = log.deviceId();
     std::vector<Event> fresh;
+    // Held already, or twice in the look: checked for a clash, an identity
+    // that stands for two events.
+    std::vector<Event> again;
     IdentitySet seen;
     for (Event& event : look.events) {
         if (log.holds(event.deviceId(), event.seq()) || !seen.insert(event.deviceId(), event.seq()))
-            continue;
-        fresh.push_back(std::move(event));
+            again.push_back(std::move(event));
+        else
+            fresh.push_back(std::move(event));
     }
+    std::vector<Event> reissued;
     if (!fresh.empty()) {
         // The merge sorts the events in among the others: what the own file
         // lacks is noted first, the log's new tail and the merged events, so
@@ -697,13 +752,24 @@ SyncMerge SyncFolder::finishLook(Store& store, FolderLook look)
         // redo over the other device's changes.
         store.history().forgetTouching(fresh);
         const std::size_t before = log.all().size();
-        merge.added = log.ingest(std::move(fresh));
+        std::move(again.begin(), again.end(), std::back_inserter(fresh));
+        merge.added = log.ingest(std::move(fresh), IngestOptions{.reissued = &reissued});
         // Only when the log took exactly these in does the tail noted above
         // stand for it.
         if (m_seenKnown && m_seenCount == before + merge.added)
             m_seenEpoch = log.orderEpoch();
         m_settings.lastFrom = merge.lastFrom;
         m_settings.lastAt = merge.lastAt;
+    } else if (!again.empty()) {
+        log.ingest(std::move(again), IngestOptions{.quiet = true, .reissued = &reissued});
+    }
+    if (!reissued.empty() || log.deviceId() != ownId) {
+        // Rare: the own file is written again whole, under the id the device
+        // has now, with the events it re-issued.
+        store.history().forgetTouching(reissued);
+        forgetOwnFile();
+        merge.ownLost = true;
+        save();
     }
     const bool moved = m_settings.files != look.files;
     m_settings.files = std::move(look.files);
@@ -734,8 +800,9 @@ SyncMerge SyncFolder::syncNow(Store& store)
     SyncMerge total;
     for (bool more = true; more;) {
         const FilePosition own = m_settings.own;
-        FolderLook look =
-            lookAtFolder(m_settings.folder, ownFileName(store.log().deviceId()), m_settings.files, &own);
+        const std::optional<FilePosition> readOwn = m_ownToRead;
+        FolderLook look = lookAtFolder(m_settings.folder, ownFileName(store.log().deviceId()),
+                                       m_settings.files, &own, readOwn ? &*readOwn : nullptr);
         more = look.more;
         const SyncMerge merge = finishLook(store, std::move(look));
         total.ownLost = total.ownLost || merge.ownLost;

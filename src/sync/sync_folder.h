@@ -99,14 +99,20 @@ struct FolderLook
     // The own file is no longer what this device wrote (gone, cut short,
     // replaced): it has to be written again whole.
     bool ownLost = false;
+    // When the own file was read as another device's (it may hold what
+    // another writer put there): how far, and whether more is left.
+    std::optional<FilePosition> ownRead;
+    bool ownReadMore = false;
 };
 
 // Reads what is new in the folder's regular *.jsonl files (no symlinks, no
 // subfolders, no hidden files), the own file aside, from the positions given;
 // with `own`, checks that the own file still stands as written there.
+// With `readOwnFrom`, or when the own file is found lost, the own file is
+// read too, as another device's file, from there (from its start when lost).
 FolderLook lookAtFolder(const std::filesystem::path& folder, std::string_view ownName,
                         const std::map<std::string, FilePosition>& positions,
-                        const FilePosition* own = nullptr);
+                        const FilePosition* own = nullptr, const FilePosition* readOwnFrom = nullptr);
 
 // Reads one file from its position on; the new position, the events of the
 // whole lines and the bad lines counted.
@@ -195,6 +201,14 @@ public:
     void finishWrite(const OwnWrite& write, const OwnWriteResult& result);
 
     std::map<std::string, FilePosition> positions() const { return m_settings.files; }
+    // Where to read the own file from before it is written again whole: it
+    // is not known to be what this device wrote (a folder chosen anew, a
+    // file replaced, a start whose log is not what the file holds), and it
+    // may hold another writer's events. None when it need not be read.
+    const std::optional<FilePosition>& ownToRead() const { return m_ownToRead; }
+    // The last write was held back: the log has changes its store has not
+    // saved, which must not leave the device before they are.
+    bool heldBack() const { return m_heldBack; }
     // Merges what the look read into the store's log in one step and keeps
     // the positions. Undo entries whose entities the merged events touch
     // are dropped; the others stay.
@@ -229,6 +243,8 @@ private:
     std::uint64_t m_seenEpoch = 0;
     bool m_seenKnown = false;
     bool m_nameChanged = false;
+    std::optional<FilePosition> m_ownToRead;
+    bool m_heldBack = false;
     FolderProblem m_problem = FolderProblem::None;
     std::string m_reason;
 };

@@ -1,3 +1,4 @@
+#include "log/log_test_support.h"
 #include "state/device.h"
 #include "state/state_dump.h"
 #include "support/temp_folder.h"
@@ -440,6 +441,26 @@ TEST_F(TwoDevices, ANewNameReachesTheOtherDeviceThroughAHeaderLine)
     EXPECT_EQ(b.sync.devices().at("dev-aaaaaa"), "Office PC");
 }
 
+TEST_F(TwoDevices, AChangeTheStoreCouldNotSaveStaysOffTheFolderUntilItIsSaved)
+{
+    a.device.store.emit(worker("wrk-1", "Ana"));
+    a.sync.syncNow(a.device.store);
+    const fs::path own = temp.path() / "shared" / "dev-aaaaaa.jsonl";
+    a.device.memory.setFailing(true);
+    a.device.store.emit(worker("wrk-2", "Bo"));
+    a.sync.syncNow(a.device.store);
+    EXPECT_TRUE(a.sync.heldBack());
+    EXPECT_EQ(EventLog::parseJsonl(readFile(own)).events.size(), 1u);
+    b.sync.syncNow(b.device.store);
+    EXPECT_FALSE(b.device.log.holds("dev-aaaaaa", 2));
+
+    a.device.memory.setFailing(false);
+    a.device.store.emit(worker("wrk-3", "Cy"));
+    a.sync.syncNow(a.device.store);
+    EXPECT_FALSE(a.sync.heldBack());
+    EXPECT_EQ(EventLog::parseJsonl(readFile(own)).events.size(), 3u);
+}
+
 TEST_F(TwoDevices, AReadOnlyFolderIsReported)
 {
     // Root writes into any folder, so the look runs as nobody, in a child.
@@ -639,6 +660,213 @@ TEST(FolderScenarios, TwoDevicesEndWithTheSameLogOrderHeadsAndFarm)
 TEST(FolderScenarios, ThreeDevicesEndWithTheSameLogOrderHeadsAndFarm)
 {
     runScenarios(3);
+}
+
+// One installation made from a copy of another's store, as a data folder
+// copied to set up a new laptop is: same device id, same log.
+struct CopiedDevice
+{
+    CopiedDevice(const MemoryStore& from, fs::path folder, std::vector<double> randomness)
+        : memory(from), random(std::move(randomness)), log(memory, clock, random), history(log),
+          store(log, history), folder(std::move(folder)), sync(memory, clock)
+    {
+        fs::create_directories(this->folder);
+        sync.setFolder(this->folder.string(), "Copy " + this->folder.filename().string());
+    }
+    MemoryStore memory;
+    FixedClock clock{1'780'000'100'000};
+    test::ScriptedRandom random;
+    EventLog log;
+    UndoHistory history;
+    Store store;
+    fs::path folder;
+    SyncFolder sync;
+};
+
+// One start of a device over its store, with or without the ledger of the
+// numbers it issued.
+struct Restart
+{
+    Restart(MemoryStore& memory, const std::optional<fs::path>& ledger)
+        : log(memory, clock, random, IdentityGuard{std::nullopt, ledger.value_or(fs::path())}), history(log),
+          store(log, history), sync(memory, clock)
+    {
+    }
+    FixedClock clock{1'780'000'200'000};
+    test::ScriptedRandom random{{0.3, 0.1, 0.4, 0.1, 0.5, 0.9}};
+    EventLog log;
+    UndoHistory history;
+    Store store;
+    SyncFolder sync;
+};
+
+TEST(FolderScenarios, AStoreThatLostWhatTheFolderHoldsTakesItBackUnderANewId)
+{
+    for (const bool withLedger : {true, false}) {
+        SCOPED_TRACE(withLedger ? "with the ledger" : "the ledger lost too");
+        test::TempFolder temp{"ht-sync-put-back"};
+        const fs::path folder = temp.path() / "shared";
+        fs::create_directories(folder);
+        const std::optional<fs::path> ledger =
+            withLedger ? std::optional<fs::path>(temp.path() / "ledger") : std::nullopt;
+        MemoryStore memory;
+        MemoryStore older;
+        std::string id;
+        {
+            Restart device(memory, ledger);
+            id = device.log.deviceId();
+            device.sync.setFolder(folder.string(), "Office");
+            device.store.emit({EventDraft("task.state", "task-1", Json{{"state", "done"}})});
+            device.sync.syncNow(device.store);
+            older = memory; // what a power cut, or a backup put back, leaves
+            device.store.emit({EventDraft("task.state", "task-2", Json{{"state", "done"}})});
+            device.sync.syncNow(device.store);
+        }
+        Restart device(older, ledger);
+        device.sync.syncNow(device.store);
+        device.store.emit({EventDraft("task.state", "task-3", Json{{"state", "done"}})});
+        device.sync.syncNow(device.store);
+        EXPECT_NE(device.log.deviceId(), id);
+        EXPECT_TRUE(device.log.holds(id, 2));
+        EXPECT_EQ(device.log.all().back().identityKey(), device.log.deviceId() + "/1");
+        EXPECT_EQ(device.log.identityNotice()->reason,
+                  withLedger ? RenewalReason::PutBack : RenewalReason::SharedId);
+        // Its old file stays as it was, the new one holds everything.
+        EXPECT_EQ(EventLog::parseJsonl(readFile(folder / ownFileName(id))).events.size(), 2u);
+        EXPECT_EQ(EventLog::parseJsonl(readFile(folder / ownFileName(device.log.deviceId()))).events.size(),
+                  3u);
+    }
+}
+
+// A sync tool over copies of one folder: a file changed in one copy is
+// carried to the others; of a file changed in two copies at once (two
+// writers), the copy looked at last wins and replaces the other.
+class SyncTool
+{
+public:
+    explicit SyncTool(std::vector<fs::path> copies) : m_copies(std::move(copies)) {}
+
+    void carry()
+    {
+        // Changed since the tool last left it there: written in that copy.
+        for (const fs::path& copy : m_copies)
+            for (const auto& entry : fs::directory_iterator(copy))
+                if (const std::string name = entry.path().filename().string();
+                    entry.path().extension() == ".jsonl")
+                    if (std::string bytes = readFile(entry.path()); bytes != m_left[copy][name])
+                        m_carried[name] = std::move(bytes);
+        for (const fs::path& copy : m_copies)
+            for (const auto& [name, bytes] : m_carried) {
+                if (!fs::exists(copy / name) || readFile(copy / name) != bytes)
+                    replaceFile(copy / name, bytes);
+                m_left[copy][name] = bytes;
+            }
+    }
+
+private:
+    std::vector<fs::path> m_copies;
+    std::map<std::string, std::string> m_carried;
+    std::map<fs::path, std::map<std::string, std::string>> m_left;
+};
+
+bool holdsMeaning(const EventLog& log, const std::string& entity, const std::string& payload)
+{
+    return std::any_of(log.all().begin(), log.all().end(), [&](const Event& event) {
+        return event.entityId() == entity && event.payloadText() == payload;
+    });
+}
+
+TEST(FolderScenarios, TwoDevicesWithOneIdKeepEveryChangeAndPartUnderIdsOfTheirOwn)
+{
+    test::TempFolder temp{"ht-sync-shared-id"};
+    MemoryStore office;
+    std::string id;
+    {
+        test::Device seed("dev-0ff1ce");
+        seed.store.emit({EventDraft("worker.added", "wrk-0", Json{{"name", "Ana"}}),
+                         EventDraft("worker.added", "wrk-1", Json{{"name", "Bo"}}),
+                         EventDraft("task.added", "task-0", Json{{"parentId", nullptr}, {"name", "Task"}})});
+        office = seed.memory;
+        id = seed.log.deviceId();
+    }
+    CopiedDevice a(office, temp.path() / "a", {0.1, 0.2, 0.3, 0.4, 0.5, 0.6});
+    CopiedDevice b(office, temp.path() / "b", {0.9, 0.8, 0.7, 0.6, 0.5, 0.4});
+    test::Device third("dev-7h1rd0", 1'780'000'100'000);
+    const fs::path thirdFolder = temp.path() / "c";
+    fs::create_directories(thirdFolder);
+    SyncFolder c(third.memory, third.clock);
+    c.setFolder(thirdFolder.string(), "Third");
+
+    // Each numbers its changes 4, 5, ... under the one id, unaware of the other.
+    a.clock.advance(1000);
+    a.store.emit({EventDraft("worker.renamed", "wrk-0", Json{{"name", "Ana A"}})});
+    b.clock.advance(2000);
+    b.store.emit({EventDraft("worker.renamed", "wrk-1", Json{{"name", "Bo B"}})});
+    a.clock.advance(2000);
+    a.store.emit({EventDraft("task.state", "task-0", Json{{"state", "done"}})});
+    b.clock.advance(2000);
+    b.store.emit({EventDraft("task.state", "task-0", Json{{"state", "open"}})});
+    ASSERT_EQ(a.log.all().back().identityKey(), b.log.all().back().identityKey());
+
+    SyncTool tool({a.folder, b.folder, thirdFolder});
+    const auto syncAll = [&] {
+        a.sync.syncNow(a.store);
+        b.sync.syncNow(b.store);
+        c.syncNow(third.store);
+    };
+    // Both write the one file of their id; the tool keeps the laptop's.
+    for (int round = 0; round < 5; ++round) {
+        syncAll();
+        tool.carry();
+    }
+    syncAll();
+
+    EXPECT_NE(a.log.deviceId(), id);
+    EXPECT_NE(b.log.deviceId(), id);
+    EXPECT_NE(a.log.deviceId(), b.log.deviceId());
+    EXPECT_EQ(third.log.deviceId(), "dev-7h1rd0");
+    for (const EventLog* log : {&a.log, &b.log}) {
+        ASSERT_TRUE(log->identityNotice());
+        EXPECT_EQ(log->identityNotice()->reason, RenewalReason::SharedId);
+        // Renewed once, not again at every look.
+        EXPECT_EQ(log->formerDeviceIds(), std::vector<std::string>{id});
+    }
+    EXPECT_FALSE(third.log.identityNotice());
+
+    const Json farm = test::dumpState(a.store.state());
+    EXPECT_EQ(test::dumpState(b.store.state()), farm);
+    EXPECT_EQ(test::dumpState(third.store.state()), farm);
+    EXPECT_EQ(a.store.state().workers.find("wrk-0")->name, "Ana A");
+    EXPECT_EQ(a.store.state().workers.find("wrk-1")->name, "Bo B");
+    EXPECT_EQ(a.store.state().nodes.find("task-0")->state, "open"); // the later change
+    for (const EventLog* log : {&a.log, &b.log, &third.log}) {
+        EXPECT_TRUE(holdsMeaning(*log, "task-0", R"({"state":"done"})"));
+        EXPECT_TRUE(holdsMeaning(*log, "task-0", R"({"state":"open"})"));
+    }
+
+    // From now on each writes under its own id, and nothing clashes any more.
+    a.store.emit({EventDraft("worker.renamed", "wrk-0", Json{{"name", "Ana 2"}})});
+    b.store.emit({EventDraft("worker.renamed", "wrk-1", Json{{"name", "Bo 2"}})});
+    EXPECT_NE(a.log.all().back().identityKey(), b.log.all().back().identityKey());
+    for (int round = 0; round < 3; ++round) {
+        syncAll();
+        tool.carry();
+    }
+    syncAll();
+    // The same identities everywhere; those that clashed stand for another
+    // event (and stamp) on each side, so the order may differ.
+    const auto sorted = [](const EventLog& log) {
+        std::vector<std::string> keys = identitiesOf(log);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    EXPECT_EQ(sorted(a.log), sorted(third.log));
+    EXPECT_EQ(sorted(b.log), sorted(third.log));
+    EXPECT_EQ(a.store.state().workers.find("wrk-1")->name, "Bo 2");
+    EXPECT_EQ(test::dumpState(a.store.state()), test::dumpState(third.store.state()));
+    EXPECT_EQ(test::dumpState(b.store.state()), test::dumpState(third.store.state()));
+    EXPECT_EQ(a.log.formerDeviceIds().size(), 1u);
+    EXPECT_EQ(b.log.formerDeviceIds().size(), 1u);
 }
 
 } // namespace

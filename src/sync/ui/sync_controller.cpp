@@ -30,6 +30,7 @@ struct SyncController::Job
     std::string ownName;
     std::map<std::string, FilePosition> positions;
     FilePosition own;
+    std::optional<FilePosition> readOwn;
     FolderLook look;
     std::uint64_t generation = 0;
 };
@@ -216,6 +217,7 @@ void SyncController::start()
     job->ownName = ownFileName(m_store.log().deviceId());
     job->positions = m_folder->positions();
     job->own = m_folder->settings().own;
+    job->readOwn = m_folder->ownToRead();
     job->generation = m_generation;
     m_running = true;
     m_again = false;
@@ -232,7 +234,8 @@ void SyncController::start()
         // The own file is checked where this job left it.
         const bool written = !job->write || job->written.outcome == OwnWriteResult::Outcome::Written;
         const FilePosition own = job->write ? job->written.position : job->own;
-        job->look = lookAtFolder(job->folder, job->ownName, job->positions, written ? &own : nullptr);
+        job->look = lookAtFolder(job->folder, job->ownName, job->positions, written ? &own : nullptr,
+                                 job->readOwn ? &*job->readOwn : nullptr);
         const std::lock_guard lock(lifeline->mutex);
         if (lifeline->alive)
             QMetaObject::invokeMethod(
@@ -329,6 +332,9 @@ SyncStatus SyncController::status() const
                 .arg(QString::fromStdString(*settings.lastFrom), at.toString(QStringLiteral("HH:mm")));
     }
     status.mark = QStringLiteral("Synced");
+    if (m_folder->heldBack())
+        status.text +=
+            QStringLiteral(" \u00b7 changes this device could not save are shared once they are saved");
     return status;
 }
 
