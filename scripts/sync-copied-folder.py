@@ -7,7 +7,9 @@ bus. Run by scripts/sync-copied-folder, in two steps:
     sync-copied-folder.py both <pid 1> <folder 1> <pid 2> <folder 2> <timeout s>
         the office and the laptop that started on the copy each change the
         board; both boards must show both changes, and the laptop must tell
-        once that it took a new device id
+        that it took a new device id
+    sync-copied-folder.py again <pid> <folder>
+        the laptop, started again, tells nothing more
 """
 
 import os
@@ -16,7 +18,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from atspi_walk import find  # noqa: E402
 from keyed_program import (Program, back_to_board, change_both, fail, join_folder, listen,  # noqa: E402
-                           open_settings, plan_first_third, wait_footer, wait_rows, workers_of)
+                           open_settings, plan_first_third, pump, wait_footer, wait_rows, workers_of)
 
 # The stable part of what a device says when it finds it started on a copy.
 NOTICE = "new device id"
@@ -85,13 +87,26 @@ def both(pid1, folder1, pid2, folder2, seconds):
         fail("the office, on its own data folder, tells of a new device id: %r" % told["Office PC"])
 
 
+def again(pid, folder):
+    laptop = Program("Laptop", pid, folder)
+    laptop.attach(60)
+    laptop.board(60)
+    pump(1)
+    told = notices(laptop)
+    if told:
+        fail("the laptop, started again, tells again of a new device id: %r" % told)
+
+
 def main():
     if sys.argv[1:2] == ["first"] and len(sys.argv) == 4:
         first(int(sys.argv[2]), sys.argv[3])
+    elif sys.argv[1:2] == ["again"] and len(sys.argv) == 4:
+        again(int(sys.argv[2]), sys.argv[3])
     elif sys.argv[1:2] == ["both"] and len(sys.argv) == 7:
         both(int(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5], float(sys.argv[6]))
     else:
-        fail("usage: sync-copied-folder.py first <pid> <folder> | both <pid 1> <folder 1> <pid 2> <folder 2> <s>")
+        fail("usage: sync-copied-folder.py first|again <pid> <folder> | "
+             "both <pid 1> <folder 1> <pid 2> <folder 2> <s>")
 
 
 main()
