@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -113,6 +114,9 @@ void IssuedLedger::record(std::string_view deviceId, double seq)
             ::unlink(temporary.c_str());
     }
     if (!written) {
+        // Said once a run: the ledger is a safeguard, and a change is not held up by it.
+        if (std::exchange(m_reported, true))
+            return;
         std::cerr << "harrowtally: cannot record the numbers this device issued in " << m_folder.string()
                   << ": " << std::strerror(failure) << '\n';
         return;

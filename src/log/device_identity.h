@@ -43,6 +43,7 @@ private:
     std::filesystem::path m_folder;
     // What this run recorded last, per id, so that an append writes only a higher number.
     mutable std::map<std::string, double, std::less<>> m_known;
+    bool m_reported = false;
 };
 
 // What a log checks its device id against at the start, and keeps up to

@@ -985,8 +985,10 @@ void EventLog::reset()
 std::vector<Event> EventLog::appendSeed(const std::vector<EventDraft>& drafts)
 {
     awaitLoad();
-    const auto headIt = m_headIndex.find(m_deviceId);
-    const double head = headIt != m_headIndex.end() ? m_heads[headIt->second].second : 0;
+    // Renewed here rather than in append, so that the mark names the numbers the seed takes.
+    if (ownHead() + static_cast<double>(drafts.size()) > maxSafeInteger)
+        renewDeviceId(RenewalReason::Exhausted);
+    const double head = ownHead();
     const std::optional<SeedMark> before = m_seedMark;
     const std::optional<std::string> entryBefore = m_seedEntry;
     if (drafts.empty()) {

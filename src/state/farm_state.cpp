@@ -65,6 +65,16 @@ constexpr KindName kindNames[] = {
     {"settings.default_area", Kind::SettingsDefaultArea},
 };
 
+// A change kept in a history of values, unless it repeats the last one (the
+// same value from the same moment): an event applied twice in a row, as an
+// event re-issued under another identity next to its original is, leaves
+// the same state as applied once.
+template <class Change> void keepChange(std::vector<Change>& changes, Change change)
+{
+    if (changes.empty() || !(changes.back() == change))
+        changes.push_back(std::move(change));
+}
+
 Kind kindOf(std::string_view type)
 {
     for (const auto& k : kindNames)
@@ -298,7 +308,7 @@ void applyKind(FarmState& state, Kind kind, std::string_view entityId, const Pay
         return;
     case Kind::SettingsNormalDay:
         applyNormalDay(state.normalDay, payload);
-        state.normalDayChanges.push_back({madeAt(stamp), state.normalDay});
+        keepChange(state.normalDayChanges, NormalDayChange{madeAt(stamp), state.normalDay});
         return;
     case Kind::SettingsDefaultArea:
         state.defaultAreaId = payload.text("areaId");
@@ -315,7 +325,7 @@ void applyKind(FarmState& state, Kind kind, std::string_view entityId, const Pay
         worker.name = payload.textOrEmpty("name");
         worker.dayHours = payload.number("dayHours");
         worker.dayHoursChanges = std::move(changes);
-        worker.dayHoursChanges.push_back({madeAt(stamp), worker.dayHours});
+        keepChange(worker.dayHoursChanges, DayHoursChange{madeAt(stamp), worker.dayHours});
         return;
     }
     case Kind::WorkerRenamed:
@@ -329,7 +339,7 @@ void applyKind(FarmState& state, Kind kind, std::string_view entityId, const Pay
     case Kind::WorkerDayHours:
         if (Worker* w = state.workers.find(entityId)) {
             w->dayHours = payload.number("hours");
-            w->dayHoursChanges.push_back({madeAt(stamp), w->dayHours});
+            keepChange(w->dayHoursChanges, DayHoursChange{madeAt(stamp), w->dayHours});
         }
         return;
     case Kind::WorkerMoved:

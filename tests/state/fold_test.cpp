@@ -217,5 +217,26 @@ TEST(FoldEvents, CatalogueGoldenPairs)
     }
 }
 
+// An identity that stood for two events is resolved by re-issuing the
+// missing one under another identity with the same stamp: next to its
+// original in every log. So every event must leave the same farm applied
+// twice in a row as once; a counter or a toggle would not.
+TEST(FoldEvents, EveryEventAppliedTwiceInARowLeavesTheSameFarm)
+{
+    for (const FoldCase& c : foldCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Event> events;
+        for (const std::string& line : c.events)
+            events.push_back(parseLine(line));
+        const FarmState once = foldEvents(events);
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            SCOPED_TRACE(c.events[i]);
+            std::vector<Event> twice = events;
+            twice.insert(twice.begin() + static_cast<std::ptrdiff_t>(i), events[i]);
+            EXPECT_TRUE(foldEvents(twice) == once);
+        }
+    }
+}
+
 } // namespace
 } // namespace ht

@@ -205,6 +205,73 @@ void PersistBanner::setStoreFile(const QString& path)
     refresh();
 }
 
+// --- IdentityBanner --------------------------------------------------------
+
+namespace {
+
+QString identityNoticeText(const IdentityNotice& notice)
+{
+    const QString id = QString::fromStdString(notice.deviceId);
+    switch (notice.reason) {
+    case RenewalReason::Copied:
+        return QStringLiteral("This device\u2019s data was copied from another place (another computer, or "
+                              "another folder), so this device now has a new device id, %1, to keep the two "
+                              "copies apart. Nothing was lost.")
+            .arg(id);
+    case RenewalReason::PutBack:
+        return QStringLiteral("This device\u2019s data was put back from an older copy, or lost its last "
+                              "saves, so this device now has a new device id, %1, so that no change is "
+                              "numbered twice. Nothing was lost.")
+            .arg(id);
+    case RenewalReason::SharedId:
+        return QStringLiteral("Another copy of harrowtally was writing to the sync folder under this "
+                              "device\u2019s id. Both sets of changes are kept; this device now writes as "
+                              "%1. Nothing was lost.")
+            .arg(id);
+    case RenewalReason::Exhausted:
+        return QStringLiteral("This device used up its change numbers, so it now writes as %1. Nothing was "
+                              "lost.")
+            .arg(id);
+    }
+    return {};
+}
+
+} // namespace
+
+IdentityBanner::IdentityBanner(EventLog& log, QWidget* parent)
+    : QWidget(parent), m_log(log), m_note(new Label({}, "note", QStringLiteral("amber"), this)),
+      m_dismiss(new Button(QStringLiteral("Got it"), QStringLiteral("sm"), this))
+{
+    style::setStyleName(this, "banner");
+    markAsAlert(this);
+    m_dismiss->setToolTip(QStringLiteral("Hide this message; it is not shown again"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 9);
+    row->setSpacing(10);
+    row->addWidget(m_note, 1);
+    row->addWidget(m_dismiss, 0, Qt::AlignTop);
+    connect(m_dismiss, &QPushButton::clicked, this, [this] { m_log.dismissIdentityNotice(); });
+    m_subscription = StoreSubscription(log, [this] { refresh(); });
+    refresh();
+}
+
+void IdentityBanner::refresh()
+{
+    // Known once the log has been read: a renewal can come with the read.
+    const std::optional<IdentityNotice>& notice =
+        m_log.loaded() ? m_log.identityNotice() : std::optional<IdentityNotice>();
+    const QString said = accessibleName();
+    const QString text = notice ? identityNoticeText(*notice) : QString();
+    m_note->setText(text);
+    setAccessibleName(text);
+    if (!notice && m_dismiss->hasFocus())
+        focusNextChild();
+    setVisible(notice.has_value());
+    // Told at once, not only drawn, and once for each new id.
+    if (notice && text != said)
+        raiseAlert(this);
+}
+
 // --- DemoBanner ------------------------------------------------------------
 
 DemoBanner::DemoBanner(Store& store, QWidget* parent)
@@ -247,7 +314,8 @@ void DemoBanner::startOwnFarm()
 
 AppRoot::AppRoot(QWidget* parent)
     : QWidget(parent), m_rail(new Rail(this)), m_banner(new PersistBanner(useStore(this).log(), this)),
-      m_demoBanner(new DemoBanner(useStore(this), this)), m_column(new QVBoxLayout)
+      m_demoBanner(new DemoBanner(useStore(this), this)),
+      m_identityBanner(new IdentityBanner(useStore(this).log(), this)), m_column(new QVBoxLayout)
 {
     style::setStyleName(this, "root");
     auto* row = new QHBoxLayout(this);
@@ -257,6 +325,7 @@ AppRoot::AppRoot(QWidget* parent)
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     m_column->addWidget(m_banner);
+    m_column->addWidget(m_identityBanner);
     m_column->addWidget(m_demoBanner);
     row->addLayout(m_column, 1);
     connect(m_rail, &Rail::navigateRequested, this, &AppRoot::navigate);

@@ -91,6 +91,26 @@ private:
     StoreSubscription m_subscription;
 };
 
+// Tells once, until dismissed, that this device took a new device id (its
+// data was copied, put back, or another program wrote under its id), and
+// that nothing was lost.
+class IdentityBanner final : public QWidget
+{
+    Q_OBJECT
+public:
+    IdentityBanner(EventLog& log, QWidget* parent = nullptr);
+    Label* note() const { return m_note; }
+    Button* dismissButton() const { return m_dismiss; }
+
+private:
+    void refresh();
+
+    EventLog& m_log;
+    Label* m_note;
+    Button* m_dismiss;
+    StoreSubscription m_subscription;
+};
+
 // Says, while the farm is the demo exactly as seeded, that it is sample
 // data, and offers the way to a farm of one's own: the empty farm of the
 // Settings & data pane, after the same confirmation.
@@ -129,6 +149,7 @@ public:
     QWidget* section() const { return m_section; }
     PersistBanner* banner() const { return m_banner; }
     DemoBanner* demoBanner() const { return m_demoBanner; }
+    IdentityBanner* identityBanner() const { return m_identityBanner; }
 
 Q_SIGNALS:
     void routeChanged(const QString& route);
@@ -140,6 +161,7 @@ private:
     Rail* m_rail;
     PersistBanner* m_banner;
     DemoBanner* m_demoBanner;
+    IdentityBanner* m_identityBanner;
     QVBoxLayout* m_column;
     QWidget* m_section = nullptr;
 };
