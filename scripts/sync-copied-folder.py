@@ -4,24 +4,26 @@ bus. Run by scripts/sync-copied-folder, in two steps:
 
     sync-copied-folder.py first <pid> <folder>
         the office names itself, chooses its sync folder and plans a worker
-    sync-copied-folder.py both <pid 1> <folder 1> <pid 2> <folder 2> <timeout s>
+    sync-copied-folder.py both <pid 1> <folder 1> <pid 2> <folder 2> <timeout s> <notice file>
         the office and the laptop that started on the copy each change the
-        board; both boards must show both changes, and the laptop must tell
-        that it took a new device id
+        board; both boards must show both changes, and the laptop, alone,
+        must tell that it took a new device id (its words go to the notice
+        file); the laptop then puts the notice away with its button
     sync-copied-folder.py again <pid> <folder>
         the laptop, started again, tells nothing more
 """
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from atspi_walk import find  # noqa: E402
 from keyed_program import (Program, back_to_board, change_both, fail, join_folder, listen,  # noqa: E402
                            open_settings, plan_first_third, pump, wait_footer, wait_rows, workers_of)
 
-# The stable part of what a device says when it finds it started on a copy.
-NOTICE = "new device id"
+# What every notice of a new device id ends with, whatever its reason.
+NOTICE = "Nothing was lost"
 
 
 def first(pid, folder):
@@ -40,8 +42,8 @@ def first(pid, folder):
 
 
 def notices(program):
-    """The texts on the program's screen (names, descriptions, text) that tell
-    of a new device id."""
+    """The texts on the program's screen (names, descriptions, text) of a
+    notice that the device has a new id."""
     found = []
 
     def telling(node):
@@ -60,7 +62,7 @@ def notices(program):
     return found
 
 
-def both(pid1, folder1, pid2, folder2, seconds):
+def both(pid1, folder1, pid2, folder2, seconds, notice_file):
     office = Program("Office PC", pid1, folder1)
     laptop = Program("Laptop", pid2, folder2)
     for program in (office, laptop):
@@ -79,18 +81,39 @@ def both(pid1, folder1, pid2, folder2, seconds):
     for program in (office, laptop):
         wait_footer(program, "Synced with 1 device \u00b7 last change from ", seconds)
 
+    # The laptop tells, in one notice, that it took a new id; the office,
+    # on its own data folder, tells nothing. The notice is read, then put
+    # away with its button as a person does.
     told = {p.label: notices(p) for p in (office, laptop)}
-    print("told: %r" % told)
-    if len(told["Laptop"]) != 1:
-        fail("the laptop on the copy should tell once that it has a new device id: %r" % told["Laptop"])
     if told["Office PC"]:
         fail("the office, on its own data folder, tells of a new device id: %r" % told["Office PC"])
+    if len(told["Laptop"]) != 1:
+        fail("the laptop on the copy should tell once that it has a new device id: %r" % told["Laptop"])
+    print("Laptop: %s" % told["Laptop"][0])
+    # Found at the start, before the laptop wrote under the office's id.
+    if "was copied" not in told["Laptop"][0]:
+        fail("the laptop took a new id, but not for its copied data: %r" % told["Laptop"][0])
+    with open(notice_file, "w") as f:
+        f.write(told["Laptop"][0])
+    laptop.tab_to("Got it", "push button")
+    laptop.key("space")
+    wait_until(lambda: not notices(laptop), "the laptop's notice stays after its button", 10)
+
+
+def wait_until(predicate, what, seconds):
+    deadline = time.monotonic() + seconds
+    while not predicate():
+        if time.monotonic() > deadline:
+            fail(what)
+        pump(0.3)
 
 
 def again(pid, folder):
     laptop = Program("Laptop", pid, folder)
     laptop.attach(60)
     laptop.board(60)
+    # The farm is read (the notice comes with the read), and a while more.
+    wait_rows([laptop], lambda rows: len(rows) > 0, "the laptop's board is empty", 10)
     pump(1)
     told = notices(laptop)
     if told:
@@ -102,11 +125,11 @@ def main():
         first(int(sys.argv[2]), sys.argv[3])
     elif sys.argv[1:2] == ["again"] and len(sys.argv) == 4:
         again(int(sys.argv[2]), sys.argv[3])
-    elif sys.argv[1:2] == ["both"] and len(sys.argv) == 7:
-        both(int(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5], float(sys.argv[6]))
+    elif sys.argv[1:2] == ["both"] and len(sys.argv) == 8:
+        both(int(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5], float(sys.argv[6]), sys.argv[7])
     else:
         fail("usage: sync-copied-folder.py first|again <pid> <folder> | "
-             "both <pid 1> <folder 1> <pid 2> <folder 2> <s>")
+             "both <pid 1> <folder 1> <pid 2> <folder 2> <s> <notice file>")
 
 
 main()
