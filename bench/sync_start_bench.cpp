@@ -7,6 +7,7 @@
 //   first      the first write's preparation: the own file checked against
 //              the log by count and sum, then nothing to write
 //   finish     landing the first look, which found nothing new
+//   held       landing a look that read the others' files again from their starts
 //
 // and, on the sync thread, `look`: the first look at the folder, which must
 // read none of the files again. `change` is the window's share of the write
@@ -167,6 +168,28 @@ void BM_FinishLook(benchmark::State& state)
     }
 }
 
+// Landing a look that read the others' files from their starts again (a
+// file written again whole, after a restore on its device, say): 200,000
+// events the log holds, each checked for a clash.
+void BM_FinishLookOfHeldEvents(benchmark::State& state)
+{
+    Folder& f = folder();
+    SyncFolder sync(f.own().memory, f.own().clock);
+    const FilePosition own = sync.settings().own;
+    const FolderLook look = lookAtFolder(f.path, ownFileName(f.own().log.deviceId()), {}, &own);
+    const std::size_t size = f.own().log.all().size();
+    for (auto _ : state) {
+        state.PauseTiming();
+        FolderLook again = look;
+        state.ResumeTiming();
+        const SyncMerge merge = sync.finishLook(*f.store, std::move(again));
+        benchmark::DoNotOptimize(merge);
+    }
+    if (f.own().log.all().size() != size)
+        state.SkipWithError("the look added events");
+    state.counters["events"] = double(look.events.size());
+}
+
 // The window's share of the write after one change: what the own file lacks.
 void BM_WriteAfterChange(benchmark::State& state)
 {
@@ -193,6 +216,7 @@ BENCHMARK(BM_FirstWrite)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_LogDigestCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FirstLook)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinishLook)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinishLookOfHeldEvents)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WriteAfterChange)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 } // namespace

@@ -779,10 +779,16 @@ bool sameIdentity(const Event& a, const Event& b)
     return a.seq() == b.seq() && a.deviceId() == b.deviceId();
 }
 
+// Two events of one identity and stamp: the same when what they say and
+// their length agree, which spares building both texts for each of the
+// many copies a folder brings.
 bool sameText(const Event& a, const Event& b)
 {
-    if (a.textSize() != b.textSize())
+    if (a.textSize() != b.textSize() || a.type() != b.type() || a.entityId() != b.entityId() ||
+        a.payloadText() != b.payloadText())
         return false;
+    if (a.hlc() == b.hlc())
+        return true;
     thread_local std::string left;
     thread_local std::string right;
     left.clear();
@@ -820,13 +826,24 @@ std::vector<Event> EventLog::clashesAmong(std::vector<Event>& dropped, std::span
     std::vector<const Event*> sortedBatch;
     const auto pointerLess = [](const Event* a, const Event* b) { return eventLess(*a, *b); };
     std::vector<Event> clashing;
+    // A file lists its events in its device's order, mostly this log's: the
+    // copy of the next one is usually a few places after the copy of the last.
+    std::size_t next = 0;
+    constexpr std::size_t probe = 16;
     for (Event& event : dropped) {
         // The event of that identity under the same stamp, if any.
         const Event* held = nullptr;
-        const auto [from, to] = std::equal_range(m_events.begin(), m_events.end(), event, eventLess);
-        for (auto it = from; it != to && !held; ++it)
-            if (sameIdentity(*it, event))
-                held = &*it;
+        for (std::size_t at = next; at < std::min(next + probe, m_events.size()) && !held; ++at)
+            if (sameIdentity(m_events[at], event) && m_events[at].hlc() == event.hlc())
+                held = &m_events[at];
+        if (!held) {
+            const auto [from, to] = std::equal_range(m_events.begin(), m_events.end(), event, eventLess);
+            for (auto it = from; it != to && !held; ++it)
+                if (sameIdentity(*it, event))
+                    held = &*it;
+        }
+        if (held && held >= m_events.data() && held < m_events.data() + m_events.size())
+            next = static_cast<std::size_t>(held - m_events.data()) + 1;
         if (!held && !batch.empty()) {
             if (sortedBatch.empty()) {
                 for (const Event& e : batch)

@@ -780,6 +780,16 @@ SyncMerge SyncFolder::finishLook(Store& store, FolderLook look)
 
 void SyncFolder::writeNow(const EventLog& log)
 {
+    // On the calling thread, the folder may be looked at: an own file that
+    // is not there holds nothing to read first.
+    struct stat info
+    {
+    };
+    if (m_ownToRead && active() &&
+        ::lstat((std::filesystem::path(m_settings.folder) / ownFileName(log.deviceId())).c_str(), &info) !=
+            0 &&
+        errno == ENOENT)
+        m_ownToRead.reset();
     // A file found replaced is written again whole at once.
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::optional<OwnWrite> write = prepareWrite(log);
