@@ -3,13 +3,19 @@
 //
 //   sync_driver <data dir> <folder> <device name> <changes> <other events> <timeout s>
 //   sync_driver --read <data dir>
+//   sync_driver --device <data dir>
+//   sync_driver --move-folder <data dir> <folder>
 //
 // Makes its changes (with an undo and a redo among them), syncing after
 // each, then syncs until it holds <other events> events of other devices or
 // the time is up. Prints the log's size, its digest and the fold's, which
 // are the same on every device that holds the same events. With --read,
 // only prints them for the store of a data directory (the program's, after
-// it quit) and changes nothing.
+// it quit) and changes nothing; with --device, prints the device id its log
+// writes under. --move-folder changes only the sync folder that a copied
+// data directory names, to where the folder lies on this machine (the same
+// place in another home), and opens no log, so that the program finds the
+// copy as it was made.
 
 #include "log/clock.h"
 #include "log/event_log.h"
@@ -22,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -35,29 +42,61 @@ void printFarm(const ht::EventLog& log, const ht::Store& store)
                 static_cast<unsigned long long>(ht::bytesSum(ht::encodeFarmState(store.state()))));
 }
 
+// The store of a data directory the program made, or nothing when there is none.
+std::optional<ht::SqliteStore> openStore(const std::filesystem::path& data)
+{
+    const std::filesystem::path store = data / "harrowtally.sqlite3";
+    if (!std::filesystem::is_regular_file(store)) {
+        std::fprintf(stderr, "sync_driver: no store at %s\n", store.c_str());
+        return std::nullopt;
+    }
+    return std::optional<ht::SqliteStore>(std::in_place, store.string());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     using namespace ht;
-    if (argc == 3 && std::string_view(argv[1]) == "--read") {
-        const std::filesystem::path store = std::filesystem::path(argv[2]) / "harrowtally.sqlite3";
-        if (!std::filesystem::is_regular_file(store)) {
-            std::fprintf(stderr, "sync_driver: no store at %s\n", store.c_str());
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (argc == 3 && (mode == "--read" || mode == "--device")) {
+        std::optional<SqliteStore> storage = openStore(argv[2]);
+        if (!storage)
             return 1;
-        }
-        SqliteStore storage(store.string());
         SystemClock clock;
         SystemRandom random;
-        EventLog log(storage, clock, random);
+        EventLog log(*storage, clock, random);
+        if (mode == "--device") {
+            std::printf("%s\n", log.deviceId().c_str());
+            return 0;
+        }
         UndoHistory history(log);
         Store state(log, history);
         printFarm(log, state);
         return 0;
     }
+    if (argc == 4 && mode == "--move-folder") {
+        std::optional<SqliteStore> storage = openStore(argv[2]);
+        if (!storage)
+            return 1;
+        const std::optional<std::string> text = storage->get(syncKey);
+        SyncSettings settings = decodeSyncSettings(text.value_or(""));
+        if (settings.folder.empty()) {
+            std::fprintf(stderr, "sync_driver: the store at %s names no sync folder\n", argv[2]);
+            return 1;
+        }
+        settings.folder = argv[3];
+        if (!storage->set(syncKey, encodeSyncSettings(settings))) {
+            std::fprintf(stderr, "sync_driver: %s\n", storage->lastError().c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 7) {
         std::fprintf(stderr,
-                     "usage: sync_driver <data dir> <folder> <name> <changes> <other events> <timeout s>\n");
+                     "usage: sync_driver <data dir> <folder> <name> <changes> <other events> <timeout s>\n"
+                     "       sync_driver --read|--device <data dir>\n"
+                     "       sync_driver --move-folder <data dir> <folder>\n");
         return 2;
     }
     const std::filesystem::path data = argv[1];
