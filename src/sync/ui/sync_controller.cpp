@@ -451,10 +451,9 @@ SyncStatus SyncController::status() const
         return status;
     }
     status.kind = SyncStatus::Kind::Synced;
-    // A file under an id this device had before is no other device.
-    std::size_t devices = 0;
-    for (const auto& [id, name] : m_folder->devices())
-        devices += m_store.log().isOwnId(id) ? 0 : 1;
+    // A file under an id this device had before counts too: after a copy of
+    // the data folder, the device it was copied from goes on writing it.
+    const std::size_t devices = m_folder->devices().size();
     status.text = devices == 0 ? QStringLiteral("No other device has written to the folder yet")
                                : QStringLiteral("Synced with %1 device%2")
                                      .arg(devices)
