@@ -342,7 +342,9 @@ bool EventLog::isOwnId(std::string_view deviceId) const
 double EventLog::ownHead() const
 {
     const auto it = m_headIndex.find(m_deviceId);
-    return it != m_headIndex.end() ? m_heads[it->second].second : 0;
+    // Whole, so that numbering goes on in whole numbers after a fraction an
+    // older version took in under this id.
+    return it != m_headIndex.end() ? std::floor(m_heads[it->second].second) : 0;
 }
 
 void EventLog::renewDeviceId(RenewalReason reason)

@@ -214,6 +214,31 @@ TEST_F(EventLogTest, OwnEventsFromElsewhereMoveTheNumberingOn)
     EXPECT_EQ(log->deviceId(), id);
 }
 
+// A number with a fraction under this id, stored by an older version that
+// took such lines in, leaves the numbering whole: the next number is the
+// next whole one, above it.
+TEST_F(EventLogTest, AStoredFractionalOwnNumberLeavesTheNumberingWhole)
+{
+    const std::string id = open()->deviceId();
+    const Event odd = *eventFromJson(Json{{"device_id", id},
+                                          {"seq", 100.5},
+                                          {"hlc", "000000001-0000-" + id},
+                                          {"type", "t"},
+                                          {"entity_id", "e"},
+                                          {"payload", Json::object()}});
+    EventWrite write;
+    const std::string key = odd.identityKey();
+    const std::string text = odd.text();
+    write.events.push_back(StoredEvent{key, odd.deviceId(), odd.seq(), odd.hlc(), text});
+    write.heads = R"({")" + id + R"(":100.5})";
+    ASSERT_TRUE(store.writeEvents(write));
+
+    auto log = open();
+    ASSERT_TRUE(log->holds(id, 100.5));
+    const Event next = log->append({EventDraft("a.b", "1")}).front();
+    EXPECT_EQ(next.identityKey(), id + "/101");
+}
+
 TEST_F(EventLogTest, TiesKeepTheirOrderAndEveryBatchEndsSorted)
 {
     auto log = open();
