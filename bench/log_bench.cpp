@@ -7,6 +7,7 @@
 #include "farm_log_generator.h"
 
 #include "areas/area_tree.h"
+#include "log/device_identity.h"
 #include "log/memory_store.h"
 #include "log/sqlite_store.h"
 #include "state/farm_state.h"
@@ -17,8 +18,8 @@
 #include <filesystem>
 #include <malloc.h>
 #include <map>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -64,7 +65,8 @@ void fillStore(LogStore& store, const StoredLog& stored)
     for (const Event& event : stored.events) {
         keys.push_back(event.identityKey());
         texts.push_back(event.text());
-        write.events.push_back(StoredEvent{keys.back(), event.deviceId(), event.seq(), event.hlc(), texts.back()});
+        write.events.push_back(
+            StoredEvent{keys.back(), event.deviceId(), event.seq(), event.hlc(), texts.back()});
     }
     write.heads = "{}";
     store.writeEvents(write);
@@ -107,7 +109,8 @@ void BM_Fold(benchmark::State& state)
 }
 
 // One user gesture on a busy farm: record for undo, append, write the whole
-// log to the real SQLite store, fold.
+// log to the real SQLite store, fold. With a second argument of 1, the log
+// also keeps the ledger of issued numbers beside it, as the program does.
 void BM_EmitOneDraft(benchmark::State& state)
 {
     const StoredLog& stored = storedLog(std::size_t(state.range(0)));
@@ -118,7 +121,12 @@ void BM_EmitOneDraft(benchmark::State& state)
         fillStore(store, stored);
         FixedClock clock(startMillis + 10LL * 365 * 24 * 3600 * 1000);
         ScriptedRandom random(2);
-        EventLog log(store, clock, random);
+        IdentityGuard guard;
+        if (state.range(1) == 1) {
+            guard.place = DevicePlace{"bench-machine", dir.string()};
+            guard.ledger = dir / "issued";
+        }
+        EventLog log(store, clock, random, guard);
         UndoHistory history(log);
         Store farm(log, history);
         int n = 0;
@@ -242,9 +250,14 @@ BENCHMARK(BM_AllocationsInRangeMonth)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(
 BENCHMARK(BM_AreaRollupMonth)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAtStart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fold)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmitOneDraft)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmitOneDraft)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportJsonl)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportJsonl)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemoryPerEvent)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerEvent)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -101,9 +101,11 @@ void IssuedLedger::record(std::string_view deviceId, double seq)
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     int failure = errno;
     if (fd >= 0) {
-        // On disk before it is renamed into place: a power cut leaves the
-        // old number or the new one, never an empty file.
-        written = writeAll(fd, text) && ::fsync(fd) == 0;
+        // Renamed into place whole, but not synced: the ledger guards against
+        // an older copy of the store put back later, not against a power cut
+        // (the store syncs each write itself), and a sync here would double
+        // the cost of every change. A ledger a cut left empty reads as none.
+        written = writeAll(fd, text);
         failure = errno;
         ::close(fd);
         if (written && ::rename(temporary.c_str(), file.c_str()) != 0) {
