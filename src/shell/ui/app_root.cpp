@@ -218,9 +218,11 @@ QString identityNoticeText(const IdentityNotice& notice)
     const QString id = QString::fromStdString(notice.deviceId);
     switch (notice.reason) {
     case RenewalReason::Copied:
-        return QStringLiteral("This device\u2019s data was copied from another place (another computer, or "
-                              "another folder), so this device now has a new device id, %1, to keep the two "
-                              "copies apart. Nothing was lost.")
+        return QStringLiteral(
+                   "This device\u2019s data was copied from another place (another computer, or "
+                   "another folder), so this device now has a new device id, %1, to keep the two "
+                   "copies apart. Nothing was lost. If it syncs with the device it was copied from, give "
+                   "it a name of its own under Sync folder in Settings & data.")
             .arg(id);
     case RenewalReason::PutBack:
         return QStringLiteral("This device\u2019s data was put back from an older copy, or lost its last "
