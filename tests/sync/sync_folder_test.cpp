@@ -511,6 +511,60 @@ template <typename Step> bool asNobody(Step step)
 // Whatever stands in the folder, the other devices' changes still come in,
 // the device still writes its file where it can, and what it says of the
 // folder and of its write is true.
+// Lines out of the event's form in another device's file, each between two
+// good ones: skipped and counted, the neighbours merged, and this device
+// goes on writing in whole numbers and stamps of the layout near its clock.
+// Its own id at the last number is another writer's: it takes a new id.
+TEST(HostileFolder, LinesOutOfTheEventsFormAreSkippedAndTheDeviceGoesOnWriting)
+{
+    const test::TempFolder temp("ht-sync-hostile-lines");
+    const std::string own = "dev-aaaaaa";
+    const auto line = [](const std::string& device, const std::string& seq, const std::string& hlc) {
+        return R"({"device_id":")" + device + R"(","seq":)" + seq + R"(,"hlc":)" + hlc +
+               R"(,"type":"task.state","v":1,"entity_id":"e","payload":{"state":"done"}})" + "\n";
+    };
+    const std::string good = "\"" + formatStamp(1'780'000'000'001, 0, "dev-bbbbbb") + "\"";
+    struct Case
+    {
+        std::string line;
+        bool skipped;
+    };
+    const Case cases[] = {
+        {line("dev-bbbbbb", "0", good), true},
+        {line("dev-bbbbbb", "1.5", good), true},
+        {line("dev-bbbbbb", "9007199254740992", good), true},
+        {line("dev-bbbbbb", "\"7\"", good), true},
+        {line("dev-bbbbbb", "1e300", good), true},
+        {line("dev-bbbbbb", "7", "\"~\""), true},
+        {line("dev-bbbbbb", "7", "\"zzzzzzzzz-zzzzz-dev-bbbbbb\""), true},
+        {line("dev-bbbbbb", "7", "\"0mpqfsbk1-0000-DEV-BBBBBB\""), true},
+        {line("dev-b", "7", good), true},
+        {line(own, "9007199254740991", "\"" + formatStamp(1'780'000'000'001, 0, own) + "\""), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const fs::path folder = temp.path() / std::to_string(&c - cases);
+        SyncDevice a(own, folder);
+        writeFile(folder / "dev-bbbbbb.jsonl", headerOf("dev-bbbbbb", "B") + eventLine("dev-bbbbbb", 1) +
+                                                   c.line + eventLine("dev-bbbbbb", 2));
+        const SyncMerge merge = a.sync.syncNow(a.device.store);
+        EXPECT_EQ(merge.skipped, c.skipped ? 1u : 0u);
+        EXPECT_TRUE(a.device.log.holds("dev-bbbbbb", 1));
+        EXPECT_TRUE(a.device.log.holds("dev-bbbbbb", 2));
+
+        a.device.clock.advance(1000);
+        const Event next =
+            a.device.log.append({EventDraft("task.state", "e2", Json{{"state", "done"}})}).front();
+        EXPECT_EQ(next.deviceId() != own, !c.skipped);
+        EXPECT_TRUE(next.seq() >= 1 && next.seq() < 100 && next.seq() == std::trunc(next.seq()));
+        EXPECT_TRUE(isStamp(next.hlc())) << next.hlc();
+        EXPECT_EQ(stampMillis(next.hlc()), a.device.clock.nowMillis()) << next.hlc();
+        a.sync.syncNow(a.device.store);
+        const std::string written = readFile(folder / ownFileName(next.deviceId()));
+        EXPECT_NE(written.find(next.text()), std::string::npos);
+    }
+}
+
 TEST(HostileFolder, WhatStandsInTheFolderStopsNoDeviceAndItsProblemsAreTold)
 {
     test::TempFolder temp{"ht-sync-hostile"};
