@@ -1,18 +1,25 @@
 """Drives the built program on a data folder that is then copied to a second
 device, with the keyboard only, and reads both through the accessibility
-bus. Run by scripts/sync-copied-folder, in two steps:
+bus. Run by scripts/sync-copied-folder, in three steps:
 
     sync-copied-folder.py first <pid> <folder>
         the office names itself, chooses its sync folder and plans a worker
-    sync-copied-folder.py both <pid 1> <folder 1> <pid 2> <folder 2> <timeout s> <notice file>
+    sync-copied-folder.py both <pid 1> <folder 1> <pid 2> <folder 2> <timeout s> <notice file> <change file>
         the office and the laptop that started on the copy each change the
         board; both boards must show both changes, and the laptop, alone,
         must tell that it took a new device id (its words go to the notice
-        file); the laptop then puts the notice away with its button
-    sync-copied-folder.py again <pid> <folder>
-        the laptop, started again, tells nothing more
+        file); the laptop then puts the notice away with its button. The
+        office's change (the worker and its row) goes to the change file
+    sync-copied-folder.py restored <pid 1> <folder 1> <pid 2> <folder 2> <timeout s> <notice file> <change file>
+        the office, started on an older backup of its data folder, tells
+        once that it was put back (its words go to the notice file), shows
+        the change it made after the backup (from the change file) and
+        plans a worker, which the laptop's board must show; it puts the
+        notice away with its button. The laptop, started again, tells
+        nothing more
 """
 
+import json
 import os
 import sys
 import time
@@ -20,7 +27,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from atspi_walk import find  # noqa: E402
 from keyed_program import (Program, back_to_board, change_both, fail, join_folder, listen,  # noqa: E402
-                           open_settings, plan_first_third, pump, wait_footer, wait_rows, workers_of)
+                           open_settings, plan_first_third, pump, row_of, wait_footer, wait_rows, workers_of)
 
 # What every notice of a new device id ends with, whatever its reason.
 NOTICE = "Nothing was lost"
@@ -62,7 +69,7 @@ def notices(program):
     return found
 
 
-def both(pid1, folder1, pid2, folder2, seconds, notice_file):
+def both(pid1, folder1, pid2, folder2, seconds, notice_file, change_file):
     office = Program("Office PC", pid1, folder1)
     laptop = Program("Laptop", pid2, folder2)
     for program in (office, laptop):
@@ -75,7 +82,9 @@ def both(pid1, folder1, pid2, folder2, seconds, notice_file):
         fail("the copy started on another farm:\n  %r\n  %r" % (start[0], start[1]))
     # Both change the board after the copy, where both logs end on the same
     # number of the same device.
-    change_both(office, laptop, start[0], "Weeding", seconds)
+    cleared, row = change_both(office, laptop, start[0], "Weeding", seconds)
+    with open(change_file, "w") as f:
+        json.dump({"worker": cleared, "row": row}, f)
     # Each counts the other as the one other device: not itself under an
     # old id, not a file left behind.
     for program in (office, laptop):
@@ -95,9 +104,13 @@ def both(pid1, folder1, pid2, folder2, seconds, notice_file):
         fail("the laptop took a new id, but not for its copied data: %r" % told["Laptop"][0])
     with open(notice_file, "w") as f:
         f.write(told["Laptop"][0])
-    laptop.tab_to("Got it", "push button")
-    laptop.key("space")
-    wait_until(lambda: not notices(laptop), "the laptop's notice stays after its button", 10)
+    dismiss(laptop)
+
+
+def dismiss(program):
+    program.tab_to("Got it", "push button")
+    program.key("space")
+    wait_until(lambda: not notices(program), "the %s's notice stays after its button" % program.label, 10)
 
 
 def wait_until(predicate, what, seconds):
@@ -108,28 +121,58 @@ def wait_until(predicate, what, seconds):
         pump(0.3)
 
 
-def again(pid, folder):
-    laptop = Program("Laptop", pid, folder)
-    laptop.attach(60)
-    laptop.board(60)
-    # The farm is read (the notice comes with the read), and a while more.
-    wait_rows([laptop], lambda rows: len(rows) > 0, "the laptop's board is empty", 10)
+def restored(pid1, folder1, pid2, folder2, seconds, notice_file, change_file):
+    office = Program("Office PC", pid1, folder1)
+    laptop = Program("Laptop", pid2, folder2)
+    for program in (office, laptop):
+        program.attach(60)
+        program.board(60)
+    listen()
+    with open(change_file) as f:
+        change = json.load(f)
+    worker, row = change["worker"], (change["row"][0], tuple(change["row"][1]))
+
+    # The office's change after the backup comes back from its old file in
+    # the folder, which it now reads as another device's.
+    rows = wait_rows([office, laptop], lambda rows: len(rows) > 0, "the boards are empty", 10)
+    rows = wait_rows([office], lambda rows: row_of(rows, worker) == row,
+                     "the office on its backup does not show its change made after it: %s %r" % (worker, row),
+                     seconds)[0]
+    # The farm is read (a notice comes with the read), and a while more.
     pump(1)
-    told = notices(laptop)
-    if told:
-        fail("the laptop, started again, tells again of a new device id: %r" % told)
+    told = {p.label: notices(p) for p in (office, laptop)}
+    if told["Laptop"]:
+        fail("the laptop, started again, tells again of a new device id: %r" % told["Laptop"])
+    if len(told["Office PC"]) != 1:
+        fail("the office on its backup should tell once that it has a new device id: %r" % told["Office PC"])
+    print("Office PC: %s" % told["Office PC"][0])
+    if "put back" not in told["Office PC"][0]:
+        fail("the office took a new id, but not for its data put back: %r" % told["Office PC"][0])
+    with open(notice_file, "w") as f:
+        f.write(told["Office PC"][0])
+
+    # A change under its new id reaches the laptop.
+    workers, unplanned, _ = workers_of(rows)
+    if not unplanned:
+        fail("the day has no unplanned worker left to plan: %r" % rows)
+    planned = plan_first_third(office, workers, unplanned[0], "Packing")
+    seen = wait_rows([office, laptop], lambda rows: row_of(rows, unplanned[0]) == planned,
+                     "the office's change on its new id never reached the laptop", seconds)
+    if seen[0] != seen[1]:
+        fail("the boards differ:\n  %r\n  %r" % (seen[0], seen[1]))
+    dismiss(office)
 
 
 def main():
     if sys.argv[1:2] == ["first"] and len(sys.argv) == 4:
         first(int(sys.argv[2]), sys.argv[3])
-    elif sys.argv[1:2] == ["again"] and len(sys.argv) == 4:
-        again(int(sys.argv[2]), sys.argv[3])
-    elif sys.argv[1:2] == ["both"] and len(sys.argv) == 8:
-        both(int(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5], float(sys.argv[6]), sys.argv[7])
+    elif sys.argv[1:2] in (["both"], ["restored"]) and len(sys.argv) == 9:
+        step = both if sys.argv[1] == "both" else restored
+        step(int(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5], float(sys.argv[6]), sys.argv[7],
+             sys.argv[8])
     else:
-        fail("usage: sync-copied-folder.py first|again <pid> <folder> | "
-             "both <pid 1> <folder 1> <pid 2> <folder 2> <s> <notice file>")
+        fail("usage: sync-copied-folder.py first <pid> <folder> | "
+             "both|restored <pid 1> <folder 1> <pid 2> <folder 2> <s> <notice file> <change file>")
 
 
 main()

@@ -341,7 +341,8 @@ def plan_first_third(program, workers, worker, task):
 def change_both(office, other, rows, task, seconds):
     """From the board both show (rows), the office clears the first planned
     worker's first block and the other device plans the first unplanned
-    worker with the task; both boards must then show both changes, alike."""
+    worker with the task; both boards must then show both changes, alike.
+    Gives the office's change: the worker it cleared and that worker's row."""
     workers, unplanned, planned = workers_of(rows)
     if not unplanned or not planned:
         fail("the day has no planned and unplanned workers to change: %r" % rows)
@@ -354,3 +355,4 @@ def change_both(office, other, rows, task, seconds):
     if seen[0] != seen[1]:
         fail("the boards differ:\n  %r\n  %r" % (seen[0], seen[1]))
     print("%s: both boards show both changes" % CHECK)
+    return cleared, office_change

@@ -1,7 +1,9 @@
 # Sourced after scripts/lib/a11y-session.sh: built programs, each as one
-# device with a home and data directory of its own under the work directory
-# ($work/device<n>), on a desktop session of their own with the
-# accessibility bridge on.
+# device with a home, data and state directory of its own under the work
+# directory ($work/device<n>), kept across its restarts, on a desktop session
+# of their own with the accessibility bridge on. The state directory holds
+# what a device keeps outside its data folder (the numbers it issued), so a
+# data folder copied or put back leaves it as it is.
 #
 #   programs_session <name>    makes the work directory, whose name begins
 #                              with name, sets `work` and starts the session;
@@ -24,8 +26,8 @@ programs_session() {
   trap stop_all EXIT
   # The session's own home (the screen reader's side) apart from the devices'.
   export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
-    XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+    XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
   chmod 700 "$XDG_RUNTIME_DIR"
   a11y_session "$work"
 }
@@ -39,9 +41,12 @@ stop_all() {
 
 start_program() {
   local n=$1 d="$work/device$1"
-  mkdir -p "$d/home" "$d/data" "$d/config" "$d/cache" "$d/runtime"
+  mkdir -p "$d/home" "$d/data" "$d/config" "$d/cache" "$d/state" "$d/runtime"
   chmod 700 "$d/runtime"
+  # Set, not inherited: a state directory from the caller's session would be
+  # one ledger for every device.
   HOME="$d/home" XDG_DATA_HOME="$d/data" XDG_CONFIG_HOME="$d/config" XDG_CACHE_HOME="$d/cache" \
+    XDG_STATE_HOME="$d/state" \
     XDG_RUNTIME_DIR="$d/runtime" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb \
     "$program" >>"$work/program$n.log" 2>&1 &
   app[$n]=$!
