@@ -160,6 +160,10 @@ def restored(pid1, folder1, pid2, folder2, seconds, notice_file, change_file):
                      "the office's change on its new id never reached the laptop", seconds)
     if seen[0] != seen[1]:
         fail("the boards differ:\n  %r\n  %r" % (seen[0], seen[1]))
+    # Still one other device each: neither the office's file under its old
+    # id nor the laptop's own old id counts as a device of its own.
+    for program in (office, laptop):
+        wait_footer(program, "Synced with 1 device \u00b7 last change from ", seconds)
     dismiss(office)
 
 

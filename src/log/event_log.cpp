@@ -270,6 +270,10 @@ void EventLog::readIdentity()
         for (const Json& id : *former)
             if (id.is_string() && id.get<std::string>() != m_deviceId)
                 m_formerIds.push_back(id.get<std::string>());
+    if (const Json* last = findField(*entry, "former_last"); last && last->is_object())
+        for (const auto& [id, seq] : last->items())
+            if (seq.is_number())
+                m_formerLast[id] = seq.get<double>();
     if (const Json* notice = findField(*entry, "notice"); notice && notice->is_object())
         if (const std::optional<RenewalReason> reason = reasonNamed(textField(*notice, "reason")))
             m_notice =
@@ -282,6 +286,12 @@ std::string EventLog::identityEntry() const
     if (m_place)
         entry["place"] = Json{{"machine", m_place->machine}, {"folder", m_place->folder}};
     entry["former"] = m_formerIds;
+    if (!m_formerLast.empty()) {
+        Json last = Json::object();
+        for (const auto& [id, seq] : m_formerLast)
+            last[id] = seqJson(seq);
+        entry["former_last"] = last;
+    }
     if (m_notice)
         entry["notice"] = Json{{"reason", reasonName(m_notice->reason)},
                                {"device_id", m_notice->deviceId},
@@ -305,10 +315,12 @@ void EventLog::guardAtStart(const IdentityGuard& guard, bool madeNow)
                           << '\n';
         }
     }
+    double lastIssued = 0;
     if (!renewal && !madeNow && (m_ledger || guard.place)) {
         const double head = storedHead(m_store, m_deviceId);
-        if (const std::optional<double> issued = m_ledger ? m_ledger->issued(m_deviceId) : std::nullopt;
-            issued && *issued > head)
+        const std::optional<double> issued = m_ledger ? m_ledger->issued(m_deviceId) : std::nullopt;
+        lastIssued = std::max(head, issued.value_or(0));
+        if (issued && *issued > head)
             renewal = RenewalReason::PutBack;
         // Renewed now rather than at the next change, which may come while
         // the log is read on another thread, where the id must not change.
@@ -320,7 +332,9 @@ void EventLog::guardAtStart(const IdentityGuard& guard, bool madeNow)
     if (!renewal)
         return;
     m_place = guard.place ? guard.place : m_place;
-    renewDeviceId(*renewal);
+    if (*renewal == RenewalReason::Copied)
+        lastIssued = storedHead(m_store, m_deviceId);
+    renewDeviceId(*renewal, lastIssued);
     // Nothing has been read yet: the write carries the id alone, with the
     // heads as they are stored.
     EventWrite write;
@@ -331,6 +345,16 @@ void EventLog::guardAtStart(const IdentityGuard& guard, bool madeNow)
         m_identityUnsaved = false;
     else
         std::cerr << "harrowtally: cannot save the new device id: " << m_store.lastError() << '\n';
+}
+
+bool EventLog::othersWriteUnder(std::string_view formerId) const
+{
+    awaitLoad();
+    const auto last = m_formerLast.find(formerId);
+    if (last == m_formerLast.end())
+        return true;
+    const auto head = m_headIndex.find(formerId);
+    return head != m_headIndex.end() && m_heads[head->second].second > last->second;
 }
 
 bool EventLog::isOwnId(std::string_view deviceId) const
@@ -347,9 +371,13 @@ double EventLog::ownHead() const
     return it != m_headIndex.end() ? std::floor(m_heads[it->second].second) : 0;
 }
 
-void EventLog::renewDeviceId(RenewalReason reason)
+void EventLog::renewDeviceId(RenewalReason reason, std::optional<double> lastIssued)
 {
     const std::string former = m_deviceId;
+    double last = lastIssued.value_or(ownHead());
+    if (!lastIssued && m_ledger)
+        last = std::max(last, m_ledger->issued(former).value_or(0));
+    m_formerLast[former] = std::max(m_formerLast[former], last);
     std::string id;
     for (int attempt = 0;; ++attempt) {
         id = newDeviceId(m_random);

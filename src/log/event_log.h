@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -143,6 +144,11 @@ public:
     const std::vector<std::string>& formerDeviceIds() const { return m_formerIds; }
     // Whether the id is this device's, now or before.
     bool isOwnId(std::string_view deviceId) const;
+    // Whether another program goes on writing under an id this device had
+    // before (the device a data folder was copied from): the log holds
+    // numbers of it above the last one this device issued under it. An id
+    // left by an earlier version, whose last number is not known, counts.
+    bool othersWriteUnder(std::string_view formerId) const;
     // The new id not yet told to the user, kept in the store until dismissed.
     const std::optional<IdentityNotice>& identityNotice() const { return m_notice; }
     void dismissIdentityNotice();
@@ -275,7 +281,9 @@ public:
 private:
     // Takes a new id between operations: the old one's head stays, and its
     // events stay its own; numbering goes on under the new one from 1.
-    void renewDeviceId(RenewalReason reason);
+    // `lastIssued`: the highest number issued under the id it leaves, when
+    // the log's heads do not know it yet (a start before the read).
+    void renewDeviceId(RenewalReason reason, std::optional<double> lastIssued = std::nullopt);
     void guardAtStart(const IdentityGuard& guard, bool madeNow);
     void readIdentity();
     std::string identityEntry() const;
@@ -320,6 +328,8 @@ private:
     Random& m_random;
     std::string m_deviceId;
     std::vector<std::string> m_formerIds;
+    // The highest number this device issued under each former id.
+    std::map<std::string, double, std::less<>> m_formerLast;
     std::optional<DevicePlace> m_place;
     std::optional<IdentityNotice> m_notice;
     // The identity entry and the device key still to write with the next write.

@@ -119,6 +119,12 @@ void readHeader(std::string_view line, FilePosition& position)
         position.deviceId = it->get<std::string>();
     if (const auto it = value->find("device_name"); it != value->end() && it->is_string())
         position.deviceName = it->get<std::string>();
+    if (const auto it = value->find("former_ids"); it != value->end() && it->is_array()) {
+        position.formerIds.clear();
+        for (const Json& id : *it)
+            if (id.is_string() && isDeviceId(id.get<std::string>()))
+                position.formerIds.push_back(id.get<std::string>());
+    }
 }
 
 void takeLine(std::string_view line, FileRead& read)
@@ -146,7 +152,7 @@ bool endsWith(std::string_view text, std::string_view end)
 }
 
 std::string headerLine(const std::string& deviceId, const std::string& deviceName, const Json& heads,
-                       std::int64_t nowMillis)
+                       std::int64_t nowMillis, const std::vector<std::string>& formerIds)
 {
     Json header = Json::object();
     header["_meta"] = true;
@@ -156,6 +162,9 @@ std::string headerLine(const std::string& deviceId, const std::string& deviceNam
     header["heads"] = heads;
     header["device_id"] = deviceId;
     header["device_name"] = deviceName;
+    // Readers that know no such member pass it over.
+    if (!formerIds.empty())
+        header["former_ids"] = formerIds;
     return writeJson(header) + "\n";
 }
 
@@ -224,6 +233,8 @@ Json positionJson(const FilePosition& p)
     json["skipping"] = p.skipping;
     json["device_id"] = p.deviceId;
     json["device_name"] = p.deviceName;
+    if (!p.formerIds.empty())
+        json["former_ids"] = p.formerIds;
     return json;
 }
 
@@ -238,6 +249,10 @@ FilePosition positionFrom(const Json& json)
     p.skipping = json.value("skipping", false);
     p.deviceId = json.value("device_id", std::string());
     p.deviceName = json.value("device_name", std::string());
+    if (const auto it = json.find("former_ids"); it != json.end() && it->is_array())
+        for (const Json& id : *it)
+            if (id.is_string())
+                p.formerIds.push_back(id.get<std::string>());
     return p;
 }
 
@@ -766,7 +781,8 @@ std::optional<OwnWrite> SyncFolder::prepareWrite(const EventLog& log)
     write.position = m_settings.own;
     write.fresh = m_settings.own.offset == 0;
     if (write.fresh)
-        write.header = headerLine(log.deviceId(), m_settings.deviceName, log.headsMap(), m_clock.nowMillis());
+        write.header = headerLine(log.deviceId(), m_settings.deviceName, log.headsMap(), m_clock.nowMillis(),
+                                  log.formerDeviceIds());
     // What the file lacks: the events merged from the folder since the last
     // write, and every event behind the part of the log already looked at.
     for (const Event& event : m_pending) {
@@ -996,6 +1012,14 @@ std::map<std::string, std::string> SyncFolder::devices() const
             shown = position.deviceId;
     }
     return devices;
+}
+
+std::set<std::string> SyncFolder::formerIdsOfOthers() const
+{
+    std::set<std::string> ids;
+    for (const auto& [name, position] : m_settings.files)
+        ids.insert(position.formerIds.begin(), position.formerIds.end());
+    return ids;
 }
 
 } // namespace ht

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,9 @@ struct FilePosition
     bool skipping = false;     // inside an over-long line: dropped up to its end
     std::string deviceId;      // as its header lines give them
     std::string deviceName;
+    // Ids the file's device wrote under before (its header's `former_ids`):
+    // their files are no devices of their own.
+    std::vector<std::string> formerIds;
     bool operator==(const FilePosition&) const = default;
 };
 
@@ -250,6 +254,8 @@ public:
     // Devices whose files in the folder name them, by id, with their names
     // (the id when they gave none).
     std::map<std::string, std::string> devices() const;
+    // The ids that devices of the folder say they wrote under before.
+    std::set<std::string> formerIdsOfOthers() const;
     // What the last look found wrong with the folder.
     FolderProblem problem() const { return m_problem; }
     const std::string& problemReason() const { return m_reason; }

@@ -101,6 +101,15 @@ TEST_F(DeviceIdentity, AStartKeepsTheIdOnlyWhereItWasMadeAndWithEveryNumberItIss
         EXPECT_EQ(log->deviceId(), renewed);
         EXPECT_FALSE(log->identityNotice());
         EXPECT_TRUE(log->isOwnId(first));
+
+        // Its own lost numbers coming back under the old id are no other
+        // device; a number above them is (the device it was copied from).
+        const double issued = 2 + c.ledgerAhead;
+        EXPECT_FALSE(log->othersWriteUnder(first));
+        log->ingest({eventOf(first, issued, formatStamp(july2026, 1, first))});
+        EXPECT_FALSE(log->othersWriteUnder(first));
+        log->ingest({eventOf(first, issued + 1, formatStamp(july2026, 2, first))});
+        EXPECT_TRUE(log->othersWriteUnder(first));
     }
 }
 

@@ -236,8 +236,8 @@ TEST_F(FolderFiles, SettingsKeepEveryPositionAndTheOwnFilesCount)
     SyncSettings settings;
     settings.folder = "/srv/farm sync";
     settings.deviceName = "Office PC";
-    settings.files["dev-b.jsonl"] = FilePosition{1234, 99, 77, true, "dev-b", "Packshed"};
-    settings.own = FilePosition{55, 1, 2, false, "dev-a", "Office PC"};
+    settings.files["dev-b.jsonl"] = FilePosition{1234, 99, 77, true, "dev-b", "Packshed", {"dev-c", "dev-d"}};
+    settings.own = FilePosition{55, 1, 2, false, "dev-a", "Office PC", {}};
     settings.ownCount = 3;
     settings.ownDigest = 0xfedcba9876543210ull;
     settings.lastFrom = "Packshed";

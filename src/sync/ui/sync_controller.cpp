@@ -451,9 +451,15 @@ SyncStatus SyncController::status() const
         return status;
     }
     status.kind = SyncStatus::Kind::Synced;
-    // A file under an id this device had before counts too: after a copy of
-    // the data folder, the device it was copied from goes on writing it.
-    const std::size_t devices = m_folder->devices().size();
+    // A file under an id this device had before counts only while another
+    // device goes on writing it (the one its data folder was copied from);
+    // one under an id another device says it had before, not at all.
+    const std::set<std::string> replaced = m_folder->formerIdsOfOthers();
+    std::size_t devices = 0;
+    for (const auto& [id, name] : m_folder->devices())
+        devices +=
+            !replaced.contains(id) && (!m_store.log().isOwnId(id) || m_store.log().othersWriteUnder(id)) ? 1
+                                                                                                         : 0;
     status.text = devices == 0 ? QStringLiteral("No other device has written to the folder yet")
                                : QStringLiteral("Synced with %1 device%2")
                                      .arg(devices)
