@@ -93,18 +93,24 @@ def both(pid1, folder1, pid2, folder2, seconds, notice_file, change_file):
     # The laptop tells, in one notice, that it took a new id; the office,
     # on its own data folder, tells nothing. The notice is read, then put
     # away with its button as a person does.
-    told = {p.label: notices(p) for p in (office, laptop)}
-    if told["Office PC"]:
-        fail("the office, on its own data folder, tells of a new device id: %r" % told["Office PC"])
-    if len(told["Laptop"]) != 1:
-        fail("the laptop on the copy should tell once that it has a new device id: %r" % told["Laptop"])
-    print("Laptop: %s" % told["Laptop"][0])
     # Found at the start, before the laptop wrote under the office's id.
-    if "was copied" not in told["Laptop"][0]:
-        fail("the laptop took a new id, but not for its copied data: %r" % told["Laptop"][0])
-    with open(notice_file, "w") as f:
-        f.write(told["Laptop"][0])
+    told_once(laptop, office, "was copied", "on the copy", "on its own data folder", notice_file)
     dismiss(laptop)
+
+
+def told_once(teller, other, reason, where, other_where, notice_file):
+    """Checks that teller, and not other, tells in one notice of a new id for reason; keeps the notice."""
+    said = notices(other)
+    if said:
+        fail("the %s, %s, tells of a new device id: %r" % (other.label, other_where, said))
+    told = notices(teller)
+    if len(told) != 1:
+        fail("the %s %s should tell once that it has a new device id: %r" % (teller.label, where, told))
+    print("%s: %s" % (teller.label, told[0]))
+    if reason not in told[0]:
+        fail("the %s took a new id, but not for its data %s: %r" % (teller.label, where, told[0]))
+    with open(notice_file, "w") as f:
+        f.write(told[0])
 
 
 def dismiss(program):
@@ -140,16 +146,7 @@ def restored(pid1, folder1, pid2, folder2, seconds, notice_file, change_file):
                      seconds)[0]
     # The farm is read (a notice comes with the read), and a while more.
     pump(1)
-    told = {p.label: notices(p) for p in (office, laptop)}
-    if told["Laptop"]:
-        fail("the laptop, started again, tells again of a new device id: %r" % told["Laptop"])
-    if len(told["Office PC"]) != 1:
-        fail("the office on its backup should tell once that it has a new device id: %r" % told["Office PC"])
-    print("Office PC: %s" % told["Office PC"][0])
-    if "put back" not in told["Office PC"][0]:
-        fail("the office took a new id, but not for its data put back: %r" % told["Office PC"][0])
-    with open(notice_file, "w") as f:
-        f.write(told["Office PC"][0])
+    told_once(office, laptop, "put back", "on its backup", "started again", notice_file)
 
     # A change under its new id reaches the laptop.
     workers, unplanned, _ = workers_of(rows)

@@ -1,6 +1,8 @@
 // The place a device's data lives in, and the ledger of the numbers it issued.
 #include "log/device_identity.h"
 
+#include "log/posix_file.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -26,20 +28,6 @@ std::string firstLine(const std::filesystem::path& file)
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t'))
         line.pop_back();
     return line;
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "log/event_log.h"
 #include "log/json.h"
 #include "log/log_store.h"
+#include "log/posix_file.h"
 #include "state/store.h"
 
 #include <algorithm>
@@ -166,20 +167,6 @@ std::string headerLine(const std::string& deviceId, const std::string& deviceNam
     if (!formerIds.empty())
         header["former_ids"] = formerIds;
     return writeJson(header) + "\n";
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 OwnWriteResult failed(int error, const std::string& what)
