@@ -617,6 +617,9 @@ Look look(std::string_view name, std::string_view variant)
         if (l.text.weight == 600 && name != "stat-v")
             l.text.weight = 500;
     }
+    // Text whose case means something (a device id) is drawn as it is.
+    if (has("cased"))
+        l.text.caps = false;
     if (has("muted"))
         l.colour = colour("muted");
     if (has("faint"))

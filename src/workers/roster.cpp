@@ -114,7 +114,8 @@ std::string workersSubtitle(const FarmState& state, const WorkersSelection& sele
 
 std::string eventCountChip(std::size_t events, std::string_view deviceId)
 {
-    return std::to_string(events) + " events · device " + std::string(deviceId);
+    return std::to_string(events) + (events == 1 ? " event" : " events") + " · device " +
+           std::string(deviceId);
 }
 
 double dayLengthShown(const FarmState& state, const Worker& worker, std::string_view date)

@@ -71,6 +71,8 @@ TEST(WorkersTopBar, TitleAndSubtitleFollowTheSelection)
               "8 h over 1 day · last worked Wed 1 Jul 2026");
     EXPECT_EQ(dayCountText(2), "2 days");
     EXPECT_EQ(eventCountChip(1234, "dev-x1"), "1234 events · device dev-x1");
+    EXPECT_EQ(eventCountChip(1, "dev-x1"), "1 event · device dev-x1");
+    EXPECT_EQ(eventCountChip(0, "dev-x1"), "0 events · device dev-x1");
 }
 
 TEST(RosterSidebar, FilterMatchesTrimmedNamesIgnoringCaseAndShowsTheDeactivatedGroup)

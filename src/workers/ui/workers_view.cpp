@@ -154,7 +154,7 @@ WorkersView::WorkersView(QWidget* parent)
     m_frame = new SectionFrame(this);
     layout->addWidget(m_frame);
 
-    m_chip = new Label({}, "chip", QStringLiteral("closed num"));
+    m_chip = new Label({}, "chip", QStringLiteral("closed num cased"));
     m_frame->addControl(m_chip);
 
     Sidebar* side = m_frame->sidebar();

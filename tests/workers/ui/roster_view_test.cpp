@@ -74,6 +74,8 @@ TEST(WorkersView, FrameSidebarAndTableShowTheRoster)
     EXPECT_EQ(rig.view->chip()->text(), QStringLiteral("%1 events · device %2")
                                             .arg(rig.log.all().size())
                                             .arg(QString::fromStdString(rig.log.deviceId())));
+    // A device id is drawn in its own case: in capitals it names no device.
+    EXPECT_FALSE(rig.view->chip()->look().text.caps);
     EXPECT_EQ(rig.view->rosterCount()->text(), QStringLiteral("2"));
     EXPECT_EQ(sideNames(rig),
               names({"All workers 11h", "Ann Dube 8h", "Ben Kaya", "Cy Moyo 3h", "Settings & data"}));
