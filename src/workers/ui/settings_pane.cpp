@@ -372,7 +372,7 @@ void SettingsPane::restoreFromFile()
     const QString fileName = QFileInfo(path).fileName();
     if (QFileInfo(path).size() <= progressThreshold) {
         // A small file is read and merged at once, before the next paint.
-        FileText file = readLogFile(path);
+        const FileText file = readLogFile(path);
         PreparedRestore prepared = file.text ? PreparedRestore{EventLog::parseJsonl(*file.text), {}}
                                              : PreparedRestore{std::nullopt, file.error};
         if (const std::optional<RestoreWay> way = restoreWay(prepared))
@@ -415,7 +415,9 @@ void SettingsPane::restoreFromFile()
         // pick stays busy until it is answered.
         const std::optional<RestoreWay> way = restoreWay(*result);
         if (way) {
-            showProgress(QStringLiteral("Merging the events\u2026"), 100);
+            showProgress(*way == RestoreWay::ReplaceDemo ? QStringLiteral("Replacing the demo farm\u2026")
+                                                         : QStringLiteral("Merging the events\u2026"),
+                         100);
             // Painted before the merge, which holds this thread until it lands.
             m_progress->repaint();
         }
