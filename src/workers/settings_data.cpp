@@ -95,15 +95,36 @@ std::optional<FolderLook> farmToJoin(const EventLog& log, const std::filesystem:
     return look;
 }
 
-ImportResult takeFolderFarm(Store& store, FolderLook look)
+ImportResult takeFarm(Store& store, ParsedLines lines)
 {
-    // The same two writes as an empty farm, with the folder's events in
-    // place of the default normal day: that day, newer than the folder's,
-    // would otherwise override the farm's own hours on every device.
+    // The same two writes as an empty farm, with the events given in place
+    // of the default normal day: that day, newer than the farm's own, would
+    // otherwise override its hours on every device.
     store.log().reset();
-    const ImportResult result = store.log().importParsed({std::move(look.events), look.skipped});
+    const ImportResult result = store.log().importParsed(std::move(lines));
     store.history().clear();
     return result;
+}
+
+ImportResult takeFolderFarm(Store& store, FolderLook look)
+{
+    return takeFarm(store, {std::move(look.events), look.skipped});
+}
+
+bool asksToReplaceDemo(const EventLog& log, const ParsedLines& lines)
+{
+    return !lines.events.empty() && isUntouchedDemo(log);
+}
+
+std::string replacedDemoMessage(std::size_t added, std::size_t skipped, std::size_t held)
+{
+    return "Replaced the demo farm with the file's farm. " + restoreMessage(added, skipped, held);
+}
+
+std::string mergedWithDemoMessage(std::size_t added, std::size_t skipped, std::size_t held)
+{
+    return "The demo farm's workers, areas and plans stay beside the file's. " +
+           restoreMessage(added, skipped, held);
 }
 
 } // namespace ht

@@ -16,6 +16,7 @@ namespace ht {
 class EventLog;
 class Store;
 struct ImportResult;
+struct ParsedLines;
 
 // One of the six times of the normal day as the settings pane edits it.
 struct NormalDayField
@@ -71,10 +72,12 @@ inline constexpr std::string_view emptyFarmQuestion =
 // this is what those files hold, read from their start; otherwise none, and
 // the folder is read only when the log is the untouched demo.
 std::optional<FolderLook> farmToJoin(const EventLog& log, const std::filesystem::path& folder);
-// Drops this device's farm for the events the look read from the folder, as
-// an empty farm is started: the log is emptied, then takes them in one
-// step, and the undo history goes. A kill between the two leaves an empty
-// log, which the next start seeds as a first start does.
+// Drops this device's farm for the events given, as an empty farm is
+// started: the log is emptied, then takes them in one step, and the undo
+// history goes. A kill between the two leaves an empty log, which the next
+// start seeds as a first start does.
+ImportResult takeFarm(Store& store, ParsedLines lines);
+// takeFarm with the events the look read from the folder.
 ImportResult takeFolderFarm(Store& store, FolderLook look);
 inline constexpr std::string_view joinQuestionTitle = "Join the farm in this folder?";
 inline constexpr std::string_view joinQuestion =
@@ -83,5 +86,23 @@ inline constexpr std::string_view joinQuestion =
 inline constexpr std::string_view joinVerb = "Join with the folder's farm";
 inline constexpr std::string_view mergeDemoVerb = "Merge the demo farm in";
 inline constexpr std::string_view joinedMessage = "Joined the folder's farm; the demo farm is gone.";
+
+// Restoring a file of events on a device that holds nothing but the
+// untouched demo seed (a new machine) asks first: merged, the demo's
+// workers and hours would join the real farm's, in every list, report and
+// day, and nothing would mark them. A file without events asks nothing: it
+// is refused either way.
+bool asksToReplaceDemo(const EventLog& log, const ParsedLines& lines);
+inline constexpr std::string_view replaceQuestionTitle = "Replace the demo farm with the farm in this file?";
+inline constexpr std::string_view replaceQuestion =
+    "This device has only the demo farm. Replaced, the file's farm stands here alone. Merged in, the "
+    "demo's workers, areas, plans and hours would join it in every list and report.";
+inline constexpr std::string_view replaceVerb = "Replace the demo farm";
+// The restore message after the file's farm replaced the demo:
+// "Replaced the demo farm with the file's farm. Restored: …".
+std::string replacedDemoMessage(std::size_t added, std::size_t skipped, std::size_t held = 0);
+// After it was merged into the demo on purpose: "The demo farm's workers,
+// areas and plans stay beside the file's. Restored: …".
+std::string mergedWithDemoMessage(std::size_t added, std::size_t skipped, std::size_t held = 0);
 
 } // namespace ht

@@ -187,5 +187,43 @@ TEST(FarmToJoin, TakingTheFolderFarmDropsTheDemoForGood)
     EXPECT_TRUE(farmToJoin(afterKill, killed.temp.path()));
 }
 
+// A restored file is asked about only when it holds events and the farm is
+// still the demo as seeded; the file's own lines do not matter beyond that.
+TEST(ReplacingTheDemo, IsAskedOnlyOfTheUntouchedDemoForAFileOfEvents)
+{
+    test::Device office{"dev-office", 1'780'000'000'000};
+    office.store.emit({{"worker.added", "w-ann", Json{{"name", "Ann Real"}}}});
+    const ParsedLines officeFile = EventLog::parseJsonl(office.log.exportJsonl());
+    const ParsedLines noEvents = EventLog::parseJsonl(
+        "{\"_meta\":true,\"format\":\"harrowtally.eventlog\",\"version\":1}\nnot json\n");
+    ASSERT_EQ(officeFile.events.size(), 1u);
+    ASSERT_TRUE(noEvents.events.empty());
+    struct Case
+    {
+        const char* what;
+        std::function<void(test::Device&)> setUp;
+        const ParsedLines& file;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"the demo as seeded", [](test::Device&) {}, officeFile, true},
+        {"the demo as seeded, a file without events", [](test::Device&) {}, noEvents, false},
+        {"the demo and one change",
+         [](test::Device& d) {
+             d.store.emit({{"worker.added", "w-x", Json{{"name", "X"}}}});
+         },
+         officeFile, false},
+        {"the demo and a file merged in before",
+         [&office](test::Device& d) { d.log.importJsonl(office.log.exportJsonl()); }, officeFile, false},
+        {"an empty farm of one's own", [](test::Device& d) { startEmptyFarm(d.log); }, officeFile, false},
+    };
+    for (const Case& c : cases) {
+        test::Device fresh{"dev-fresh0", 1'780'000'500'000};
+        seedDemoFarm(fresh.log, fresh.clock);
+        c.setUp(fresh);
+        EXPECT_EQ(asksToReplaceDemo(fresh.log, c.file), c.asked) << c.what;
+    }
+}
+
 } // namespace
 } // namespace ht

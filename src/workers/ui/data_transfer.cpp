@@ -175,16 +175,23 @@ DataMessage restoreText(Store& store, const std::string& text, const QString& fi
     return restoreParsed(store, {EventLog::parseJsonl(text), {}}, fileName);
 }
 
-DataMessage restoreParsed(Store& store, PreparedRestore prepared, const QString& fileName)
+DataMessage restoreParsed(Store& store, PreparedRestore prepared, const QString& fileName, RestoreWay way)
 {
     if (!prepared.lines)
         return {prepared.error, true};
+    // A file of no events never empties the log: it is refused below.
+    if (prepared.lines->events.empty())
+        way = RestoreWay::Merge;
     ImportResult result;
     try {
-        result = store.log().importParsed(std::move(*prepared.lines));
+        if (way == RestoreWay::ReplaceDemo)
+            result = takeFarm(store, std::move(*prepared.lines));
+        else
+            result = store.log().importParsed(std::move(*prepared.lines));
     } catch (const std::exception& error) {
-        // The log takes the accepted events in one step, so a refusal has
-        // changed nothing; the history stays as it was.
+        // The log takes the accepted events in one step, so a refused merge
+        // has changed nothing; a refused replacement leaves the log empty,
+        // which the next start seeds again.
         return {QStringLiteral("Could not restore the file: %1").arg(QString::fromUtf8(error.what())), true};
     }
     // A CSV or any other file of no events is a wrong pick, not a merge
@@ -193,7 +200,24 @@ DataMessage restoreParsed(Store& store, PreparedRestore prepared, const QString&
         return {qstr(noEventsMessage(fileName.toStdString())), true};
     store.history().clear();
     const QString note = persistNote(store.log());
-    return {qstr(restoreMessage(result.added, result.skipped, result.held)) + note, !note.isEmpty()};
+    const std::string text =
+        way == RestoreWay::ReplaceDemo     ? replacedDemoMessage(result.added, result.skipped, result.held)
+        : way == RestoreWay::MergeWithDemo ? mergedWithDemoMessage(result.added, result.skipped, result.held)
+                                           : restoreMessage(result.added, result.skipped, result.held);
+    return {qstr(text) + note, !note.isEmpty()};
+}
+
+bool asksToReplaceDemo(const EventLog& log, const PreparedRestore& prepared)
+{
+    return prepared.lines && asksToReplaceDemo(log, *prepared.lines);
+}
+
+Question replaceDemoQuestionFor()
+{
+    Question question(qstr(std::string(replaceQuestion)), qstr(std::string(replaceVerb)));
+    question.title = qstr(std::string(replaceQuestionTitle));
+    question.alternative = qstr(std::string(mergeDemoVerb));
+    return question;
 }
 
 DataMessage resetAndReseed(Store& store, const Clock& clock)

@@ -62,7 +62,19 @@ struct PreparedRestore
     QString error;
 };
 PreparedRestore prepareRestore(const QString& path, const std::function<void(int, int)>& progress = {});
-DataMessage restoreParsed(Store& store, PreparedRestore prepared, const QString& fileName);
+// How the file's events come in: merged into the farm; merged into the
+// untouched demo farm on purpose, which the message says; or in place of
+// the demo farm, the log emptied first as a joined folder's farm is taken
+// (takeFarm). A file of no events changes nothing whichever the way.
+enum class RestoreWay { Merge, MergeWithDemo, ReplaceDemo };
+DataMessage restoreParsed(Store& store, PreparedRestore prepared, const QString& fileName,
+                          RestoreWay way = RestoreWay::Merge);
+// Whether the prepared file is asked about before it comes in
+// (asksToReplaceDemo); never for a file that could not be read.
+bool asksToReplaceDemo(const EventLog& log, const PreparedRestore& prepared);
+// What is asked then: replace (the verb, and Enter), merge the demo in (the
+// alternative), or cancel.
+Question replaceDemoQuestionFor();
 
 // Empties the log, seeds the demo farm for today and empties the undo history.
 DataMessage resetAndReseed(Store& store, const Clock& clock);

@@ -369,11 +369,14 @@ void SettingsPane::restoreFromFile()
     const QString path = dialogs().openFileName(this);
     if (path.isEmpty())
         return;
+    const QString fileName = QFileInfo(path).fileName();
     if (QFileInfo(path).size() <= progressThreshold) {
         // A small file is read and merged at once, before the next paint.
         const FileText file = readLogFile(path);
-        report(file.text ? restoreText(m_store, *file.text, QFileInfo(path).fileName())
-                         : DataMessage{file.error, true});
+        PreparedRestore prepared = file.text ? PreparedRestore{EventLog::parseJsonl(*file.text), {}}
+                                             : PreparedRestore{std::nullopt, file.error};
+        if (const std::optional<RestoreWay> way = restoreWay(prepared))
+            report(restoreParsed(m_store, std::move(prepared), fileName, *way));
         return;
     }
 
@@ -405,19 +408,43 @@ void SettingsPane::restoreFromFile()
                        QStringLiteral("Could not restore the file: %1").arg(QString::fromUtf8(error.what()))};
         }
     });
-    connect(m_restoreThread, &QThread::finished, this, [this, path, result] {
+    connect(m_restoreThread, &QThread::finished, this, [this, fileName, result] {
         m_restoreThread->deleteLater();
         m_restoreThread = nullptr;
-        showProgress(QStringLiteral("Merging the events\u2026"), 100);
-        // Painted before the merge, which holds this thread until it lands.
-        m_progress->repaint();
-        const DataMessage message = restoreParsed(m_store, std::move(*result), QFileInfo(path).fileName());
+        // Asked once the file is read, before anything is written; the
+        // pick stays busy until it is answered.
+        const std::optional<RestoreWay> way = restoreWay(*result);
+        if (way) {
+            showProgress(*way == RestoreWay::ReplaceDemo ? QStringLiteral("Replacing the demo farm\u2026")
+                                                         : QStringLiteral("Merging the events\u2026"),
+                         100);
+            // Painted before the merge, which holds this thread until it lands.
+            m_progress->repaint();
+        }
+        const std::optional<DataMessage> message =
+            way ? std::optional(restoreParsed(m_store, std::move(*result), fileName, *way)) : std::nullopt;
         m_restoring = false;
         m_progress->hide();
         m_restore->setEnabled(true);
-        report(message);
+        if (message)
+            report(*message);
     });
     m_restoreThread->start();
+}
+
+std::optional<RestoreWay> SettingsPane::restoreWay(const PreparedRestore& prepared)
+{
+    if (!asksToReplaceDemo(m_store.log(), prepared))
+        return RestoreWay::Merge;
+    switch (dialogs().ask(this, replaceDemoQuestionFor())) {
+    case Answer::Verb:
+        return RestoreWay::ReplaceDemo;
+    case Answer::Alternative:
+        return RestoreWay::MergeWithDemo;
+    case Answer::Back:
+        break;
+    }
+    return std::nullopt;
 }
 
 void SettingsPane::showProgress(const QString& stage, int percent)

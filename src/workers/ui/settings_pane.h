@@ -121,6 +121,9 @@ private:
     void timeEdited(std::size_t field, const QString& text);
     void report(const DataMessage& message);
     void showProgress(const QString& stage, int percent);
+    // How the read file comes in: asked on the untouched demo farm; none
+    // when the person cancels.
+    std::optional<RestoreWay> restoreWay(const PreparedRestore& prepared);
     WorkersDialogs& dialogs() const;
 
     Store& m_store;

@@ -1,6 +1,9 @@
 #include "kit/components.h"
 #include "kit/section_frame.h"
 #include "kit/style.h"
+#include "log/sqlite_store.h"
+#include "state/device.h"
+#include "support/question_answers.h"
 #include "workers/timesheet.h"
 #include "workers/ui/settings_pane.h"
 #include "workers/ui/workers_ui_fixture.h"
@@ -9,6 +12,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+
+#include <set>
 
 namespace ht {
 namespace {
@@ -352,11 +357,17 @@ TEST(SettingsPane, ResetAsksFirstReseedsAndAFileExportedBeforeMergesInFull)
     const std::size_t seeded = rig.log.all().size();
     EXPECT_EQ(rig.view->chip()->text().section(QLatin1Char(' '), 0, 0), QString::number(seeded));
 
+    // The farm re-seeded is the untouched demo, so the restore asks; merged
+    // in on purpose, the message says the demo stays.
     rig.dialogs.openPaths = {rig.dialogs.savePath};
+    testing::QuestionAnswers answers({[](QuestionDialog& d) { click(d.alternativeButton()); }});
     click(rig.pane()->restoreButton());
+    EXPECT_EQ(answers.messages().size(), 1);
     EXPECT_EQ(rig.log.all().size(), seeded + exported);
     EXPECT_EQ(rig.message(),
-              QStringLiteral("Restored: %1 new events merged. Restoring the same file again changes nothing.")
+              QStringLiteral("The demo farm's workers, areas and plans stay beside the file's. "
+                             "Restored: %1 new events merged. Restoring the same file again "
+                             "changes nothing.")
                   .arg(exported));
     EXPECT_NE(rig.store.state().workers.find("w-extra"), nullptr);
 }
@@ -500,6 +511,213 @@ TEST(SettingsPane, AFileReadInTwoHalvesCountsEveryLineOnce)
                                             "same file again changes nothing.")
                                  .arg(count));
     EXPECT_EQ(rig.store.state().workers.find("w1")->name, "Ann the 9000th of a long line of names");
+}
+
+// The farm of another machine, as its export file holds it: one worker and
+// its own normal day; with `renames`, enough further events to make the file
+// large enough to be read off the window's thread.
+struct OfficeFile
+{
+    test::Device office{"dev-office", ht::testing::DemoFarm::morningMillis() - 3'600'000};
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("harrowtally-2026-07-27.jsonl"));
+
+    explicit OfficeFile(int renames = 0)
+    {
+        office.store.emit({{"worker.added", "w-ann", Json{{"name", "Ann Real"}}}});
+        office.store.emit({{"settings.normal_day", "settings", Json{{"start", "06:30"}}}});
+        std::vector<EventDraft> names;
+        for (int i = 1; i <= renames; ++i)
+            names.push_back({"worker.renamed", "w-ann",
+                             Json{{"name", "Ann Real, the " + std::to_string(i) + "th of a long line"}}});
+        if (!names.empty())
+            office.log.append(names);
+        writeFile(path, QByteArray::fromStdString(office.log.exportJsonl()));
+    }
+    std::set<std::pair<std::string, double>> numbers() const { return numbersOf(office.log); }
+    static std::set<std::pair<std::string, double>> numbersOf(const EventLog& log)
+    {
+        std::set<std::pair<std::string, double>> all;
+        for (const Event& e : log.all())
+            all.emplace(std::string(e.deviceId()), e.seq());
+        return all;
+    }
+};
+
+// A new machine (the demo farm, untouched) restores the farm's export: it is
+// asked first, by the program's own question answered at the keyboard, both
+// for a file read at once and for one read off the window's thread. Enter
+// replaces the demo with the file's farm alone, the alternative merges both
+// and says so, Escape changes nothing.
+TEST(SettingsPane, RestoringOntoTheUntouchedDemoAsksWhetherTheFileReplacesIt)
+{
+    using Dialog = QuestionDialog;
+    enum class Outcome { Replaced, Merged, Unchanged };
+    struct Case
+    {
+        const char* what;
+        testing::QuestionAnswers::Answer answer;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"Enter", [](Dialog& d) { testing::QuestionAnswers::press(d, Qt::Key_Return); }, Outcome::Replaced},
+        {"the alternative",
+         [](Dialog& d) {
+             QTest::keyClick(d.focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+             ASSERT_EQ(d.focusWidget(), d.alternativeButton());
+             testing::QuestionAnswers::press(d, Qt::Key_Space);
+         },
+         Outcome::Merged},
+        {"Escape", [](Dialog& d) { testing::QuestionAnswers::press(d, Qt::Key_Escape); }, Outcome::Unchanged},
+    };
+    for (const bool large : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (large ? ", a large file" : ", a small file"));
+            SettingsRig rig(std::vector<EventDraft>{}); // the demo farm
+            ASSERT_TRUE(isUntouchedDemo(rig.log));
+            rig.pane()->setMessage(DataMessage{QStringLiteral("Exported 1 events."), false});
+            const OfficeFile file(large ? 3000 : 0);
+            ASSERT_EQ(QFileInfo(file.path).size() > 256 * 1024, large);
+            const auto demo = OfficeFile::numbersOf(rig.log);
+            const std::size_t demoWorkers = rig.store.state().workerOrder.size();
+
+            QStringList texts;
+            testing::QuestionAnswers answers({[&](Dialog& d) {
+                texts << d.windowTitle() << d.verbButton()->text()
+                      << (d.alternativeButton() ? d.alternativeButton()->text() : QString())
+                      << d.cancelButton()->text();
+                EXPECT_EQ(d.focusWidget(), d.verbButton());
+                // Asked once the file is read, with the log still as it was.
+                EXPECT_EQ(OfficeFile::numbersOf(rig.log), demo);
+                c.answer(d);
+            }});
+            rig.dialogs.openPaths = {file.path};
+            click(rig.pane()->restoreButton());
+            ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.pane()->restoring(); }, 20000));
+            ASSERT_EQ(answers.messages().size(), 1);
+            EXPECT_EQ(texts,
+                      (QStringList{QStringLiteral("Replace the demo farm with the farm in this file?"),
+                                   QStringLiteral("Replace the demo farm"),
+                                   QStringLiteral("Merge the demo farm in"), QStringLiteral("Cancel")}));
+            EXPECT_TRUE(rig.pane()->restoreButton()->isEnabled());
+            EXPECT_TRUE(rig.pane()->progressLabel()->isHidden());
+
+            const QString restored =
+                QStringLiteral(
+                    "Restored: %1 new events merged. Restoring the same file again changes nothing.")
+                    .arg(file.office.log.all().size());
+            auto both = demo;
+            both.merge(file.numbers());
+            switch (c.outcome) {
+            case Outcome::Replaced:
+                EXPECT_EQ(OfficeFile::numbersOf(rig.log), file.numbers());
+                EXPECT_EQ(rig.store.state().workerOrder, std::vector<std::string>{"w-ann"});
+                EXPECT_EQ(rig.store.state().normalDay.start, "06:30");
+                EXPECT_EQ(rig.message(),
+                          QStringLiteral("Replaced the demo farm with the file's farm. ") + restored);
+                break;
+            case Outcome::Merged:
+                EXPECT_EQ(OfficeFile::numbersOf(rig.log), both);
+                EXPECT_EQ(rig.store.state().workerOrder.size(), demoWorkers + 1);
+                EXPECT_EQ(
+                    rig.message(),
+                    QStringLiteral("The demo farm's workers, areas and plans stay beside the file's. ") +
+                        restored);
+                break;
+            case Outcome::Unchanged:
+                EXPECT_EQ(OfficeFile::numbersOf(rig.log), demo);
+                EXPECT_EQ(rig.message(), QStringLiteral("Exported 1 events."));
+                break;
+            }
+            EXPECT_FALSE(rig.messageIsRed());
+            // The demo banner follows this: gone once the file's farm came in.
+            EXPECT_EQ(isUntouchedDemo(rig.log), c.outcome == Outcome::Unchanged);
+            EXPECT_EQ(rig.view->chip()->text().section(QLatin1Char(' '), 0, 0),
+                      QString::number(rig.log.all().size()));
+
+            // Picked again, the farm is no longer the untouched demo: nothing
+            // is asked and nothing is added.
+            if (c.outcome != Outcome::Unchanged) {
+                const auto now = OfficeFile::numbersOf(rig.log);
+                testing::QuestionAnswers none({});
+                rig.dialogs.openPaths = {file.path};
+                click(rig.pane()->restoreButton());
+                ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.pane()->restoring(); }, 20000));
+                EXPECT_TRUE(none.messages().isEmpty());
+                EXPECT_EQ(OfficeFile::numbersOf(rig.log), now);
+                EXPECT_TRUE(rig.message().startsWith(QStringLiteral("Restored: 0 new events merged")));
+            }
+        }
+    }
+}
+
+// A demo farm with a change of its own is the person's farm: the file merges
+// into it unasked, as before. A file without events on the untouched demo
+// asks nothing either and is refused, the demo left as seeded.
+TEST(SettingsPane, NothingIsAskedOfAChangedFarmOrForAFileWithoutEvents)
+{
+    const OfficeFile file;
+    {
+        SettingsRig rig(std::vector<EventDraft>{}); // the demo farm
+        rig.store.emit({{"worker.added", "w-own", Json{{"name", "Own One"}}}});
+        const std::size_t before = rig.log.all().size();
+        testing::QuestionAnswers answers({});
+        rig.dialogs.openPaths = {file.path};
+        click(rig.pane()->restoreButton());
+        EXPECT_TRUE(answers.messages().isEmpty());
+        EXPECT_EQ(rig.log.all().size(), before + file.office.log.all().size());
+        EXPECT_EQ(
+            rig.message(),
+            QStringLiteral("Restored: %1 new events merged. Restoring the same file again changes nothing.")
+                .arg(file.office.log.all().size()));
+    }
+    SettingsRig rig(std::vector<EventDraft>{});
+    const QString path = file.dir.filePath(QStringLiteral("header-only.jsonl"));
+    writeFile(path, QByteArrayLiteral(
+                        "{\"_meta\":true,\"format\":\"harrowtally.eventlog\",\"version\":1}\nnot json\n"));
+    const auto demo = OfficeFile::numbersOf(rig.log);
+    testing::QuestionAnswers answers({});
+    rig.dialogs.openPaths = {path};
+    click(rig.pane()->restoreButton());
+    EXPECT_TRUE(answers.messages().isEmpty());
+    EXPECT_EQ(rig.message(), QStringLiteral("No events in header-only.jsonl: nothing was merged."));
+    EXPECT_TRUE(rig.messageIsRed());
+    EXPECT_EQ(OfficeFile::numbersOf(rig.log), demo);
+    EXPECT_TRUE(isUntouchedDemo(rig.log));
+}
+
+// The file's farm in place of the demo is what the store file holds: the
+// next start reads it alone, does not seed the demo again and asks nothing
+// at the next restore.
+TEST(SettingsPane, AReplacedDemoStaysReplacedAcrossARestart)
+{
+    const OfficeFile file;
+    QTemporaryDir data;
+    const std::string database = data.filePath(QStringLiteral("harrowtally.sqlite3")).toStdString();
+    FixedClock clock{ht::testing::DemoFarm::morningMillis(), ht::testing::DemoFarm::today};
+    SeededRandom random{5};
+    std::string deviceId;
+    {
+        SqliteStore storage(database);
+        EventLog log(storage, clock, random);
+        UndoHistory history(log);
+        Store store(log, history);
+        seedDemoFarm(log, clock);
+        deviceId = log.deviceId();
+        PreparedRestore prepared = prepareRestore(file.path);
+        ASSERT_TRUE(asksToReplaceDemo(log, prepared));
+        const DataMessage message = restoreParsed(store, std::move(prepared), QFileInfo(file.path).fileName(),
+                                                  RestoreWay::ReplaceDemo);
+        EXPECT_FALSE(message.error) << message.text.toStdString();
+        ASSERT_EQ(OfficeFile::numbersOf(log), file.numbers());
+    }
+    SqliteStore storage(database);
+    EventLog restarted(storage, clock, random);
+    seedIfEmpty(restarted, clock);
+    EXPECT_EQ(restarted.deviceId(), deviceId);
+    EXPECT_EQ(OfficeFile::numbersOf(restarted), file.numbers());
+    EXPECT_FALSE(isUntouchedDemo(restarted));
+    EXPECT_FALSE(asksToReplaceDemo(restarted, prepareRestore(file.path)));
 }
 
 TEST(SettingsPane, CardsStandSideBySideAndWrapWhenNarrow)
