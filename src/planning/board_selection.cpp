@@ -252,14 +252,14 @@ BoardKeyResult boardKeyAction(BoardKey key, KeyModifiers modifiers, bool focusIn
     return {};
 }
 
-std::string undoTooltip(const std::optional<std::string>& label)
+std::string undoTooltip(const std::optional<std::string>& label, std::string_view keys)
 {
-    return label ? "Undo " + *label + " (⌘Z)" : "Nothing to undo";
+    return label ? "Undo " + *label + " (" + std::string(keys) + ")" : "Nothing to undo";
 }
 
-std::string redoTooltip(const std::optional<std::string>& label)
+std::string redoTooltip(const std::optional<std::string>& label, std::string_view keys)
 {
-    return label ? "Redo " + *label + " (⌘⇧Z)" : "Nothing to redo";
+    return label ? "Redo " + *label + " (" + std::string(keys) + ")" : "Nothing to redo";
 }
 
 std::string undoToast(const std::optional<std::string>& label)

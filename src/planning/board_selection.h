@@ -134,9 +134,11 @@ BoardKeyResult boardKeyAction(BoardKey key, KeyModifiers modifiers, bool focusIn
 
 // ---- Undo and redo texts -----------------------------------------------------
 
-std::string undoTooltip(const std::optional<std::string>& label); // "Undo block (⌘Z)", "Nothing to undo"
-std::string redoTooltip(const std::optional<std::string>& label); // "Redo block (⌘⇧Z)", "Nothing to redo"
-std::string undoToast(const std::optional<std::string>& label);   // "Undid block", "Nothing to undo"
-std::string redoToast(const std::optional<std::string>& label);   // "Redid block", "Nothing to redo"
+// "Undo block (Ctrl+Z)", "Redo block (Ctrl+Shift+Z)", "Nothing to undo": the
+// keys as the caller's platform writes them.
+std::string undoTooltip(const std::optional<std::string>& label, std::string_view keys);
+std::string redoTooltip(const std::optional<std::string>& label, std::string_view keys);
+std::string undoToast(const std::optional<std::string>& label); // "Undid block", "Nothing to undo"
+std::string redoToast(const std::optional<std::string>& label); // "Redid block", "Nothing to redo"
 
 } // namespace ht

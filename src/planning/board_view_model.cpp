@@ -2,14 +2,14 @@
 
 namespace ht {
 
-const std::vector<TextRun>& boardFootRuns()
+std::vector<TextRun> boardFootRuns(std::string_view copyKeys, std::string_view pasteKeys)
 {
-    static const std::vector<TextRun> runs{
+    return {
         {"Drag a task onto a third to allocate. Drag anywhere across the grid — blocks included — to select "
          "cells; "},
-        {"⌘C", true},
+        {std::string(copyKeys), true},
         {" copies, "},
-        {"⌘V", true},
+        {std::string(pasteKeys), true},
         {" pastes from the cell you select, down and right, on any day. "},
         {"Delete", true},
         {" clears. Move a block by its"},
@@ -17,7 +17,6 @@ const std::vector<TextRun>& boardFootRuns()
         {"⠿", true},
         {" grip; drag its edge to grow it by thirds."},
     };
-    return runs;
 }
 
 } // namespace ht

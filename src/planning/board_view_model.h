@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ht {
@@ -12,7 +13,8 @@ struct TextRun
     bool bold = false;
 };
 
-// The board's side-panel foot: how to plan, select, copy and move.
-const std::vector<TextRun>& boardFootRuns();
+// The board's side-panel foot: how to plan, select, copy and move, with the
+// copy and paste keys as the platform writes them ("Ctrl+C").
+std::vector<TextRun> boardFootRuns(std::string_view copyKeys, std::string_view pasteKeys);
 
 } // namespace ht

@@ -206,13 +206,13 @@ std::vector<EventDraft> pasteClipboard(const FarmState& state, const PlanningDay
     return drafts;
 }
 
-std::string clipboardFooterText(const std::optional<BoardClipboard>& clipboard)
+std::string clipboardFooterText(const std::optional<BoardClipboard>& clipboard, std::string_view pasteKeys)
 {
     if (!clipboard || clipboard->items.empty())
         return {};
     const std::size_t k = clipboard->items.size();
     return "· " + std::to_string(k) + (k > 1 ? " blocks" : " block") +
-           " on the clipboard — select a cell and ⌘V, any day";
+           " on the clipboard — select a cell and " + std::string(pasteKeys) + ", any day";
 }
 
 } // namespace ht

@@ -72,7 +72,8 @@ void placeInRow(std::vector<EventDraft>& drafts, const FarmState& state, std::st
                 std::string_view workerId, const std::vector<PastePiece>& pieces, ClearedThirds cleared,
                 const Clock& clock);
 
-// The footer's "· 2 blocks on the clipboard — …", empty without items.
-std::string clipboardFooterText(const std::optional<BoardClipboard>& clipboard);
+// The footer's "· 2 blocks on the clipboard — select a cell and Ctrl+V, any
+// day", with the paste key as the platform writes it; empty without items.
+std::string clipboardFooterText(const std::optional<BoardClipboard>& clipboard, std::string_view pasteKeys);
 
 } // namespace ht

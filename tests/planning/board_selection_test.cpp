@@ -239,9 +239,9 @@ TEST(BoardKeys, MapKeysToActions)
     EXPECT_EQ(undoToast(std::string("3 blocks")), "Undid 3 blocks");
     EXPECT_EQ(undoToast(std::nullopt), "Nothing to undo");
     EXPECT_EQ(redoToast(std::nullopt), "Nothing to redo");
-    EXPECT_EQ(undoTooltip(std::string("block")), "Undo block (⌘Z)");
-    EXPECT_EQ(redoTooltip(std::string("clear")), "Redo clear (⌘⇧Z)");
-    EXPECT_EQ(redoTooltip(std::nullopt), "Nothing to redo");
+    EXPECT_EQ(undoTooltip(std::string("block"), "Ctrl+Z"), "Undo block (Ctrl+Z)");
+    EXPECT_EQ(redoTooltip(std::string("clear"), "Ctrl+Shift+Z"), "Redo clear (Ctrl+Shift+Z)");
+    EXPECT_EQ(redoTooltip(std::nullopt, "Ctrl+Shift+Z"), "Nothing to redo");
 }
 
 } // namespace

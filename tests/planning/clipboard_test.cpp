@@ -200,10 +200,11 @@ TEST_F(ClipboardTest, CopyKeepsTheOldClipboardWhenNothingIsCopied)
     EXPECT_FALSE(copySelection(farm.s, day(), cells({3, 1}, {3, 2}), clipboard));
     EXPECT_FALSE(copySelection(farm.s, day(), BoardSelection{}, clipboard));
     EXPECT_EQ(clipboard, before);
-    EXPECT_EQ(clipboardFooterText(clipboard), "· 1 block on the clipboard — select a cell and ⌘V, any day");
+    EXPECT_EQ(clipboardFooterText(clipboard, "Ctrl+V"),
+              "· 1 block on the clipboard — select a cell and Ctrl+V, any day");
     EXPECT_TRUE(copySelection(farm.s, day(), cells({0, 0}, {1, 0}), clipboard));
     EXPECT_EQ(*clipboard, (BoardClipboard{0, 2, 1, {{0, "T", {0}}}}));
-    EXPECT_EQ(clipboardFooterText(std::nullopt), "");
+    EXPECT_EQ(clipboardFooterText(std::nullopt, "Ctrl+V"), "");
 }
 
 TEST_F(ClipboardTest, ClipboardOutlivesTheWorkerItCameFrom)

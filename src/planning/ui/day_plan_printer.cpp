@@ -1,6 +1,7 @@
 #include "planning/ui/day_plan_printer.h"
 
 #include "kit/components.h"
+#include "kit/key_text.h"
 #include "kit/style.h"
 #include "planning/day_plan.h"
 #include "state/store.h"
@@ -371,7 +372,8 @@ DayPlanActions::DayPlanActions(std::function<DateKey()> shownDate, QWidget* pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     m_print = new Button(QStringLiteral("Print…"), QStringLiteral("sm"), this);
-    m_print->setToolTip(QStringLiteral("Print the day plan for the crew (⌘P)"));
+    m_print->setToolTip(
+        QStringLiteral("Print the day plan for the crew (%1)").arg(keyText(QKeySequence::Print)));
     m_export = new Button(QStringLiteral("Export PDF…"), QStringLiteral("sm"), this);
     m_export->setToolTip(QStringLiteral("Save the day plan as a PDF file"));
     layout->addWidget(m_print);

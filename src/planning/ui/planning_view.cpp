@@ -4,6 +4,7 @@
 #include "calendar/calendar.h"
 #include "kit/components.h"
 #include "kit/focus_ring.h"
+#include "kit/key_text.h"
 #include "kit/section_frame.h"
 #include "planning/board_view_model.h"
 #include "planning/ui/board_accessible.h"
@@ -33,6 +34,13 @@ using board::rectOf;
 namespace {
 
 constexpr int toastMillis = 2200;
+
+// The board's keys in its hints and tooltips, as the platform writes them.
+// Which keys work is the key handler's: Ctrl or the Command key with these.
+std::string boardKeys(QKeyCombination keys)
+{
+    return keyText(QKeySequence(keys)).toStdString();
+}
 
 } // namespace
 
@@ -118,7 +126,7 @@ void PlanningView::buildTopBar()
 
     // The day heading opens "Go to date", as Ctrl+G does.
     m_frame->titleBlock()->setCursor(Qt::PointingHandCursor);
-    m_frame->titleBlock()->setToolTip(QStringLiteral("Go to date (Ctrl+G)"));
+    m_frame->titleBlock()->setToolTip(QStringLiteral("Go to date (%1)").arg(keyText(Qt::CTRL | Qt::Key_G)));
 
     connect(m_prevWeek, &QPushButton::clicked, this, [this] { showDay(addDays(m_shownDate, -7), false); });
     connect(m_nextWeek, &QPushButton::clicked, this, [this] { showDay(addDays(m_shownDate, 7), false); });
@@ -150,7 +158,8 @@ void PlanningView::buildSidebar()
     // Enter on a carried entry is the keyboard's drop, as in the tree.
     connect(m_carried, &CarriedForwardList::activated, this,
             [this](const QString& nodeId) { planAtCursor(nodeId.toStdString()); });
-    m_sideFoot = new RunsNote(boardFootRuns(), side);
+    m_sideFoot =
+        new RunsNote(boardFootRuns(boardKeys(Qt::CTRL | Qt::Key_C), boardKeys(Qt::CTRL | Qt::Key_V)), side);
     side->layout()->addWidget(m_sideFoot);
     connect(m_filter, &FilterBox::changed, this, [this](const QString& text) {
         m_filterText = text;
@@ -343,9 +352,9 @@ void PlanningView::refreshUndoButtons()
     const auto undoLabel = m_store.undoLabel();
     const auto redoLabel = m_store.redoLabel();
     m_undo->setEnabled(undoLabel.has_value());
-    m_undo->setToolTip(qstr(undoTooltip(undoLabel)));
+    m_undo->setToolTip(qstr(undoTooltip(undoLabel, boardKeys(Qt::CTRL | Qt::Key_Z))));
     m_redo->setEnabled(redoLabel.has_value());
-    m_redo->setToolTip(qstr(redoTooltip(redoLabel)));
+    m_redo->setToolTip(qstr(redoTooltip(redoLabel, boardKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z))));
 }
 
 void PlanningView::refreshFooter()
@@ -353,7 +362,7 @@ void PlanningView::refreshFooter()
     BoardFooterWidget::Content content;
     content.planned = qstr(m_day.footer.plannedText);
     content.closed = qstr(m_day.footer.closedText);
-    content.clipboard = qstr(clipboardFooterText(m_clipboard));
+    content.clipboard = qstr(clipboardFooterText(m_clipboard, boardKeys(Qt::CTRL | Qt::Key_V)));
     content.toast = m_toast;
     content.hint = qstr(m_day.footer.hint);
     m_footer->setContent(content);

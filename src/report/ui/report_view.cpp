@@ -5,6 +5,7 @@
 #include "calendar/ui/go_to_date.h"
 #include "calendar/working_day.h"
 #include "kit/components.h"
+#include "kit/key_text.h"
 #include "kit/painted_table.h"
 #include "kit/section_frame.h"
 #include "kit/style.h"
@@ -177,7 +178,7 @@ void ReportView::buildTopBar()
     // The keyboard's way through periods: Alt+arrows step, Ctrl+G (or a
     // click on the period) goes to the period of any date.
     m_periodLabel->setCursor(Qt::PointingHandCursor);
-    m_periodLabel->setToolTip(QStringLiteral("Go to date (Ctrl+G)"));
+    m_periodLabel->setToolTip(QStringLiteral("Go to date (%1)").arg(keyText(Qt::CTRL | Qt::Key_G)));
     m_periodLabel->installEventFilter(this);
     const auto shortcut = [this](QKeySequence keys, std::function<void()> action) {
         auto* s = new QShortcut(keys, this);

@@ -94,7 +94,7 @@ TEST(PlanningViewDrops, TaskDragHighlightsTheEmptyThirdAndOneUndoTakesTheDropBac
     EXPECT_FALSE(b.view->dropCell());
     dropOn(row, mime, b.cell(3, 1), false);
     EXPECT_EQ(b.fresh(), Lines{"new1 planned w4 t2 [1]"});
-    EXPECT_EQ(b.view->undoButton()->toolTip(), QStringLiteral("Undo block (⌘Z)"));
+    EXPECT_EQ(b.view->undoButton()->toolTip(), QStringLiteral("Undo block (Ctrl+Z)"));
     b.key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(thirdsOf(b.store), before);
 
@@ -375,7 +375,7 @@ TEST(PlanningViewResize, RightEdgeDragPreviewsTheRowAndReleasesOneBatch)
     EXPECT_EQ(b.appends, 1);
     EXPECT_EQ(b.fresh(), (Lines{"x2 planned w2 t2 [0,1,2]", "y2 removed"}));
     EXPECT_FALSE(QApplication::overrideCursor());
-    EXPECT_EQ(b.view->undoButton()->toolTip(), QStringLiteral("Undo block (⌘Z)"));
+    EXPECT_EQ(b.view->undoButton()->toolTip(), QStringLiteral("Undo block (Ctrl+Z)"));
 
     b.key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(b.store.state().allocations.find("x2")->thirds, std::vector<int>{0});

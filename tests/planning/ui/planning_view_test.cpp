@@ -2,11 +2,14 @@
 #include "calendar/calendar.h"
 #include "demo/demo_seed.h"
 #include "kit/components.h"
+#include "kit/section_frame.h"
 #include "log/event_log.h"
 #include "planning/ui/board_paint.h"
 #include "planning/ui/board_view_fixture.h"
+#include "planning/ui/day_plan_printer.h"
 #include "planning/ui/planning_view.h"
 #include "planning/ui/selection_bar.h"
+#include "planning/ui/side_panel.h"
 #include "planning/ui/week_strip.h"
 #include "state/store.h"
 #include "state/ui/store_provider.h"
@@ -55,6 +58,49 @@ TEST(PlanningViewKeys, UndoAndRedoKeysToastAndAcceptCtrlOrCommand)
     // The demo day of a fixed weekday: every active worker has a row.
     EXPECT_EQ(b.view->rowCount(), 12);
     EXPECT_EQ(b.view->statusChip()->text(), QStringLiteral("Today"));
+}
+
+TEST(PlanningViewKeys, HintsAndTooltipsNameTheCtrlKeyOfThisKeyboard)
+{
+    Board b;
+    // A block on the clipboard, and a clear to undo and one to redo.
+    const auto select = [&b](int row, int fromThird, int toThird) {
+        QTest::mousePress(b.row(row), Qt::LeftButton, {}, b.cell(row, fromThird));
+        QTest::mouseMove(b.row(row), b.cell(row, toThird));
+        QTest::mouseRelease(b.row(row), Qt::LeftButton, {}, b.cell(row, toThird));
+    };
+    select(0, 0, 1);
+    b.key(Qt::Key_C, Qt::ControlModifier);
+    b.key(Qt::Key_Delete);
+    select(1, 0, 0);
+    b.key(Qt::Key_Delete);
+    b.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(b.fresh(), (std::vector<std::string>{"x1 removed", "x2 removed", "x2 planned w2 t2 [0]"}));
+
+    EXPECT_TRUE(b.view->sideFoot()->plainText().contains(
+        QStringLiteral("cells; Ctrl+C copies, Ctrl+V pastes from the cell you select")))
+        << b.view->sideFoot()->plainText().toStdString();
+    std::vector<std::string> bold;
+    for (const TextRun& run : b.view->sideFoot()->runs())
+        if (run.bold)
+            bold.push_back(run.text);
+    EXPECT_EQ(bold, (std::vector<std::string>{"Ctrl+C", "Ctrl+V", "Delete", "⠿"}));
+    EXPECT_EQ(b.view->undoButton()->toolTip(), QStringLiteral("Undo clear (Ctrl+Z)"));
+    EXPECT_EQ(b.view->redoButton()->toolTip(), QStringLiteral("Redo clear (Ctrl+Shift+Z)"));
+    EXPECT_EQ(b.view->footer()->content().clipboard,
+              QStringLiteral("· 1 block on the clipboard — select a cell and Ctrl+V, any day"));
+    EXPECT_EQ(b.view->frame()->titleBlock()->toolTip(), QStringLiteral("Go to date (Ctrl+G)"));
+    auto* actions = b.view->findChild<DayPlanActions*>();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->printButton()->toolTip(), QStringLiteral("Print the day plan for the crew (Ctrl+P)"));
+
+    // No text on the board, shown or read out, names the Command key.
+    const QChar command(0x2318);
+    for (const QWidget* w : b.provider->findChildren<QWidget*>()) {
+        for (const QString& text : {w->toolTip(), w->accessibleName(), w->accessibleDescription()})
+            EXPECT_FALSE(text.contains(command))
+                << w->metaObject()->className() << ": " << text.toStdString();
+    }
 }
 
 TEST(PlanningViewKeys, TypingInTheFilterBoxLeavesTheBoardAlone)
@@ -125,7 +171,7 @@ TEST(PlanningViewClipboard, DragAcrossTwoRowsCopiesAndPastesDownAndRight)
     ASSERT_TRUE(b.view->clipboard());
     EXPECT_EQ(b.view->clipboard()->items.size(), 2u);
     EXPECT_EQ(b.view->footer()->content().clipboard,
-              QStringLiteral("· 2 blocks on the clipboard — select a cell and ⌘V, any day"));
+              QStringLiteral("· 2 blocks on the clipboard — select a cell and Ctrl+V, any day"));
     EXPECT_TRUE(b.fresh().empty());
 
     // A cell of row 2, third 1: the copy lands on rows 2–3, shifted one third right.
@@ -154,12 +200,12 @@ TEST(PlanningViewClipboard, DeleteClearsTheSelectedCellsInOneBatchAndUndoRestore
     EXPECT_EQ(b.appends, 1);
     EXPECT_EQ(b.fresh(), (std::vector<std::string>{"x1 removed", "x2 removed"}));
     EXPECT_TRUE(b.view->undoButton()->isEnabled());
-    EXPECT_EQ(b.view->undoButton()->toolTip(), QStringLiteral("Undo clear (⌘Z)"));
+    EXPECT_EQ(b.view->undoButton()->toolTip(), QStringLiteral("Undo clear (Ctrl+Z)"));
 
     QTest::mouseClick(b.view->undoButton(), Qt::LeftButton);
     EXPECT_EQ(b.view->toast(), QStringLiteral("Undid clear"));
     EXPECT_FALSE(b.view->selection().cellSelection);
-    EXPECT_EQ(b.view->redoButton()->toolTip(), QStringLiteral("Redo clear (⌘⇧Z)"));
+    EXPECT_EQ(b.view->redoButton()->toolTip(), QStringLiteral("Redo clear (Ctrl+Shift+Z)"));
     EXPECT_EQ(b.view->day().rows[0].allocations.size(), 1u);
 }
 
@@ -274,7 +320,7 @@ TEST(PlanningViewSelection, BlockPressSelectsTheBlockAndTheBarActs)
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(SelectionBarButton::Copy).center().toPoint());
     ASSERT_TRUE(b.view->clipboard());
     EXPECT_EQ(b.view->footer()->content().clipboard,
-              QStringLiteral("· 1 block on the clipboard — select a cell and ⌘V, any day"));
+              QStringLiteral("· 1 block on the clipboard — select a cell and Ctrl+V, any day"));
     QTest::mouseClick(bar, Qt::LeftButton, {},
                       bar->buttonRect(SelectionBarButton::ClearCells).center().toPoint());
     EXPECT_EQ(b.fresh(), std::vector<std::string>{"x1 removed"});
