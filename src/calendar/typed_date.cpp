@@ -12,6 +12,9 @@ using namespace std::chrono;
 
 namespace {
 
+constexpr year firstYear{1000};
+constexpr year lastYear{9999};
+
 std::string_view trimmed(std::string_view text)
 {
     const auto first = text.find_first_not_of(" \t");
@@ -84,8 +87,9 @@ TypedDate readTypedDate(std::string_view text, std::string_view base)
         return {{}, "Type the year too, as in " + example + "."};
 
     const year y = withYear ? year{int(number(parts[0]))} : baseDate->year();
-    if (y == year{0})
-        return {{}, "There is no year 0."};
+    // Keys keep four-digit years, so that text order stays calendar order.
+    if (y < firstYear || y > lastYear)
+        return {{}, "Type a year from 1000 to 9999."};
     const unsigned m = number(monthDigits);
     if (m < 1 || m > 12)
         return {{}, "There is no month " + std::to_string(m) + ": months run from 1 to 12."};
@@ -134,8 +138,7 @@ DateKey stepDate(std::string_view key, DatePart part, int steps)
         moved = year_month_day{sys_days{*date} + days{steps}};
         break;
     }
-    // Keys keep four-digit years, so text order stays calendar order.
-    if (moved.year() < year{1} || moved.year() > year{9999})
+    if (moved.year() < firstYear || moved.year() > lastYear)
         return DateKey(key);
     return toDateKey(moved);
 }

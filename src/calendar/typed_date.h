@@ -21,8 +21,9 @@ struct TypedDate
 // month and day in the year of `base` (a DateKey, the day the field shows).
 // Spaces around the text are ignored. Only "-" separates: "01/06" and
 // "01.06" mean different days in different countries, so they are refused
-// rather than guessed. A day that does not exist (2021-02-29) is refused
-// with a plain sentence, never moved to a neighbouring one.
+// rather than guessed. A day that does not exist (2021-02-29) or a year
+// outside 1000–9999 is refused with a plain sentence, never moved to a
+// neighbouring one.
 TypedDate readTypedDate(std::string_view text, std::string_view base);
 
 // The parts of a "YYYY-MM-DD" text, as the field steps them.
@@ -35,7 +36,8 @@ DatePart datePartAt(std::string_view text, int position);
 // The key moved by `steps` years, months or days. A year or a month away
 // the day stays, or becomes the last of its month where that month is
 // shorter (2024-02-29 a year on is 2025-02-28). A key that does not parse
-// is returned unchanged.
+// is returned unchanged, and so is one the steps would take out of the
+// years 1000–9999.
 DateKey stepDate(std::string_view key, DatePart part, int steps);
 
 } // namespace ht

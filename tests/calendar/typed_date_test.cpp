@@ -34,7 +34,10 @@ TEST(TypedDate, ReadsWhatWasTypedOrSaysWhyItIsNoDate)
         {"2025-13-01", "", "There is no month 13: months run from 1 to 12."},
         {"2025-00-10", "", "There is no month 0"},
         {"2025-06-00", "", "There is no day 0"},
-        {"0000-06-01", "", "There is no year 0."},
+        {"0000-06-01", "", "Type a year from 1000 to 9999."},
+        {"0999-12-31", "", "Type a year from 1000 to 9999."},
+        {"1000-01-01", "1000-01-01", ""},
+        {"9999-12-31", "9999-12-31", ""},
         // A short year and a day-first date are not guessed at.
         {"20-06-01", "", "Type the year with all four digits, as in 2025-08-06."},
         {"01-06-2020", "", "Type the year with all four digits"},
@@ -89,7 +92,7 @@ TEST(TypedDate, StepsThePartTheCursorStandsIn)
         {"2025-01-15", DatePart::Month, -1, "2024-12-15"},
         {"2025-12-31", DatePart::Day, 1, "2026-01-01"},
         {"9999-06-01", DatePart::Year, 1, "9999-06-01"}, // keys keep four-digit years
-        {"0001-01-01", DatePart::Day, -1, "0001-01-01"},
+        {"1000-01-01", DatePart::Day, -1, "1000-01-01"},
         {"not a key", DatePart::Month, 1, "not a key"},
     };
     for (const auto& s : steps)
