@@ -126,13 +126,15 @@ std::string timesheetCsv(const FarmState& state, std::string_view from, std::str
             const DayFigures normal = budget.figures(nullptr);
             const DayFigures figures = budget.figures(mark);
             DayRow row;
-            // Rounded per day so that the total row is the sum of what the rows show.
-            row.onSite = round2(figures.onSite);
-            row.booked = round2(booked);
-            row.overtime = overtimeHours(booked, figures);
+            // Kept unrounded: the total sums the hours themselves, as the worker
+            // history does, and only what is written is rounded. Three days of
+            // 2⅓ h total 7, not 3 × 2.33.
+            row.onSite = figures.onSite;
+            row.booked = booked;
+            row.overtime = std::max(0.0, booked - figures.budget);
             if (mark) {
                 row.absence = absenceLabel(mark->kind);
-                row.absenceHours = std::max(0.0, round2(normal.budget - figures.budget));
+                row.absenceHours = std::max(0.0, normal.budget - figures.budget);
                 row.note = mark->note.value_or("");
             }
             total.onSite += row.onSite;

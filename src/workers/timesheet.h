@@ -18,7 +18,9 @@ namespace ht {
 // On site and overtime follow the close-out (dayFigures with the day's mark;
 // overtime = booked hours above the budget); booked hours count as in the
 // worker history (non-zero actuals); absence hours are the working hours the
-// mark takes off the worker's normal budget. Pure.
+// mark takes off the worker's normal budget. A total sums the days' hours
+// before rounding, as the worker history does, so it is the history's figure
+// (rows of 2.33 h may total 7). Pure.
 std::string timesheetCsv(const FarmState& state, std::string_view from, std::string_view to);
 
 // One CSV field, quoted when it holds a comma, a quote or a line break.

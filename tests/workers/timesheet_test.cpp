@@ -1,10 +1,14 @@
+#include "calendar/working_day.h"
 #include "log/event.h"
 #include "workers/timesheet.h"
+#include "workers/worker_history.h"
 #include "workers/workers_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <sstream>
+#include <vector>
 
 namespace ht {
 namespace {
@@ -64,6 +68,66 @@ TEST(Timesheet, ShortWorkerDayAndOvertimeFollowTheWorkersOwnBudget)
               "2026-07-01,Dee,6,6,1,,,\r\n"
               "2026-07-02,Dee,0,0,0,vacation,5,\r\n"
               "Total,Dee,6,6,1,,5,\r\n");
+}
+
+// The fields of the sheet's first line that opens with `start`.
+std::vector<std::string> csvLine(const std::string& csv, const std::string& start)
+{
+    std::vector<std::string> fields;
+    const auto at = csv.find("\n" + start);
+    if (at == std::string::npos)
+        return fields;
+    std::istringstream line(csv.substr(at + 1, csv.find('\r', at) - at - 1));
+    for (std::string field; std::getline(line, field, ',');)
+        fields.push_back(field);
+    return fields;
+}
+
+TEST(Timesheet, TotalsOfFractionalHoursAreTheWorkerHistorysTotals)
+{
+    // Each row shows its day rounded to two decimals; the total sums the
+    // hours themselves, as the history does, not the rounded rows.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<double>> days; // the hours booked on each day, day by day
+        const char* booked;                    // the total row's booked and overtime hours
+        const char* overtime;
+        const char* firstRow; // the first day's booked hours as its row shows them
+    };
+    const double third = 1.0 / 3;
+    const Case cases[] = {
+        {"three of 2⅓ h and three of ⅓ h",
+         {{7 * third}, {7 * third}, {7 * third}, {third}, {third}, {third}},
+         "8",
+         "0",
+         "2.33"},
+        {"three of ⅔ h", {{2 * third}, {2 * third}, {2 * third}}, "2", "0", "0.67"},
+        {"thirds on one day", {{third, third, third}, {2 * third, third}}, "2", "0", "1"},
+        {"a third over the budget on three days", {{8 + third}, {8 + third}, {8 + third}}, "25", "1", "8.33"},
+        {"whole and half hours", {{8}, {4.5}, {2, 1.25}}, "15.75", "0", "8"},
+    };
+    for (const Case& c : cases) {
+        FarmBuilder f;
+        f.worker("w1", "Ann");
+        f.area("o", "Orchard");
+        int id = 0;
+        for (std::size_t day = 0; day < c.days.size(); ++day) {
+            const std::string date = "2026-07-" + std::string(day < 9 ? "0" : "") + std::to_string(day + 1);
+            for (const double hours : c.days[day])
+                f.booked("a" + std::to_string(++id), date, "w1", "o", hours);
+            f.apply("day.row_closed", date + "/w1");
+        }
+        const std::string csv = timesheetCsv(f.s, "2026-07-01", "2026-07-31");
+        const std::vector<std::string> total = csvLine(csv, "Total,");
+        ASSERT_EQ(total.size(), 7u) << c.name << "\n" << csv; // the empty note ends the line
+        EXPECT_EQ(total[3], c.booked) << c.name;
+        EXPECT_EQ(total[3], formatHours(workerHistory(f.s, "w1").total.hours)) << c.name;
+        EXPECT_EQ(total[4], c.overtime) << c.name;
+        const std::vector<std::string> first = csvLine(csv, "2026-07-01,");
+        ASSERT_EQ(first.size(), 7u) << c.name;
+        EXPECT_EQ(first[3], c.firstRow) << c.name;
+    }
 }
 
 // The stamp of a change made at local noon on a date.

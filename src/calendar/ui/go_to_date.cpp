@@ -1,31 +1,74 @@
 #include "calendar/ui/go_to_date.h"
 
+#include "calendar/typed_date.h"
+#include "kit/accessible_parts.h"
 #include "kit/components.h"
 #include "kit/style.h"
 
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
+
 namespace ht {
 
 namespace {
 
-constexpr auto isoFormat = "yyyy-MM-dd";
+QString qkey(const DateKey& key)
+{
+    return QString::fromStdString(key);
+}
 
 QDate dateOf(const DateKey& key)
 {
-    const QDate date = QDate::fromString(QString::fromStdString(key), QString::fromLatin1(isoFormat));
-    return date.isValid() ? date : QDate::currentDate();
+    if (const auto date = parseDateKey(key))
+        return QDate(int(date->year()), int(unsigned(date->month())), int(unsigned(date->day())));
+    return {};
 }
+
+DateKey keyOf(QDate date)
+{
+    using namespace std::chrono;
+    return toDateKey(
+        year_month_day{year{date.year()}, month{unsigned(date.month())}, day{unsigned(date.day())}});
+}
+
+// A text field whose Up and Down step the date it holds, as a date field's do.
+class DateLineEdit final : public QLineEdit
+{
+public:
+    DateLineEdit(std::function<void(int)> onStep, QWidget* parent)
+        : QLineEdit(parent), m_onStep(std::move(onStep))
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+            m_onStep(event->key() == Qt::Key_Up ? 1 : -1);
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    std::function<void(int)> m_onStep;
+};
 
 } // namespace
 
@@ -38,15 +81,21 @@ GoToDateDialog::GoToDateDialog(const DateKey& current, QWidget* parent) : QDialo
     column->setSpacing(10);
     column->addWidget(new Label(QStringLiteral("Go to date"), "title", {}, this));
 
-    const QDate date = dateOf(current);
-    m_field = new QDateEdit(date, this);
+    QDate date = dateOf(current);
+    if (!date.isValid())
+        date = QDate::currentDate();
+    // A text field, not a sectioned date field: what is typed is read whole,
+    // the year included, and a text that is no date is said to be none.
+    m_field = new DateLineEdit([this](int steps) { step(steps); }, this);
     style::setStyleName(m_field, "field-input");
-    m_field->setDisplayFormat(QString::fromLatin1(isoFormat));
     m_field->setFont(style::font({12}));
+    m_field->setMaxLength(40);
     m_field->setAccessibleName(QStringLiteral("Date"));
-    // The year first: two presses of Down go two years back.
-    m_field->setCurrentSection(QDateTimeEdit::YearSection);
     column->addWidget(m_field);
+
+    m_message = new Label({}, "note", QStringLiteral("red"), this);
+    m_message->hide();
+    column->addWidget(m_message);
 
     m_calendar = new QCalendarWidget(this);
     style::setStyleName(m_calendar, "calendar");
@@ -71,21 +120,101 @@ GoToDateDialog::GoToDateDialog(const DateKey& current, QWidget* parent) : QDialo
     buttons->addWidget(m_go);
     column->addLayout(buttons);
 
-    connect(m_field, &QDateEdit::dateChanged, m_calendar, &QCalendarWidget::setSelectedDate);
-    connect(m_calendar, &QCalendarWidget::selectionChanged, this,
-            [this] { m_field->setDate(m_calendar->selectedDate()); });
+    showDate(keyOf(date));
+    // The calendar follows the text while it reads as a date; what it says
+    // is wrong waits for Enter, so a date half typed is not called wrong.
+    connect(m_field, &QLineEdit::textEdited, this, [this] {
+        setProblem({});
+        const DateKey key = chosen();
+        if (!key.empty())
+            m_calendar->setSelectedDate(dateOf(key));
+    });
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] {
+        if (shownKey() != chosen())
+            showDate(shownKey());
+    });
     connect(m_calendar, &QCalendarWidget::activated, this, [this] { m_go->click(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_go, &QPushButton::clicked, this, [this] {
-        Q_EMIT dateChosen(QString::fromStdString(chosen()));
-        accept();
-    });
+    connect(m_go, &QPushButton::clicked, this, &GoToDateDialog::go);
     m_field->setFocus(Qt::OtherFocusReason);
 }
 
 DateKey GoToDateDialog::chosen() const
 {
-    return m_field->date().toString(QString::fromLatin1(isoFormat)).toStdString();
+    return readTypedDate(m_field->text().toStdString(), shownKey()).date;
+}
+
+DateKey GoToDateDialog::shownKey() const
+{
+    return keyOf(m_calendar->selectedDate());
+}
+
+void GoToDateDialog::go()
+{
+    const TypedDate read = readTypedDate(m_field->text().toStdString(), shownKey());
+    if (!read.ok()) {
+        setProblem(QString::fromStdString(read.problem));
+        m_field->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    Q_EMIT dateChosen(qkey(read.date));
+    accept();
+}
+
+void GoToDateDialog::step(int steps)
+{
+    const std::string text = m_field->text().toStdString();
+    const TypedDate read = readTypedDate(text, shownKey());
+    if (!read.ok()) {
+        setProblem(QString::fromStdString(read.problem));
+        return;
+    }
+    // The part under the cursor of the text as typed ("6-1" has the month
+    // first), then that part of the date written in full.
+    const DatePart part = [&] {
+        const DatePart typed = datePartAt(text, m_field->cursorPosition());
+        const bool withYear = std::count(text.begin(), text.end(), '-') == 2;
+        if (withYear)
+            return typed;
+        return typed == DatePart::Year ? DatePart::Month : DatePart::Day;
+    }();
+    const DateKey key = stepDate(read.date, part, steps);
+    showDate(key);
+    setProblem({});
+    const int start = part == DatePart::Year ? 0 : part == DatePart::Month ? 5 : 8;
+    const int length = part == DatePart::Year ? 4 : 2;
+    // Selected with the cursor at its start, so the next step moves the same
+    // part and typing replaces it.
+    m_field->setSelection(start + length, -length);
+}
+
+void GoToDateDialog::showDate(const DateKey& key)
+{
+    m_field->setText(qkey(key));
+    // All selected, so a date typed replaces it; the cursor at the start,
+    // in the year, which Up and Down then step.
+    m_field->setSelection(int(key.size()), -int(key.size()));
+    if (shownKey() != key)
+        m_calendar->setSelectedDate(dateOf(key));
+}
+
+void GoToDateDialog::setProblem(const QString& problem)
+{
+    if (problem == m_message->text() && m_message->isVisible() == !problem.isEmpty())
+        return;
+    m_message->setText(problem);
+    m_message->setVisible(!problem.isEmpty());
+    // The dialog keeps its width and grows to the wrapped message's height,
+    // so the calendar below is never cut off.
+    layout()->activate();
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalSizeHint().height();
+    resize(width(), std::max(height, layout()->totalMinimumSize().height()));
+    style::setVariant(m_field, problem.isEmpty() ? QString() : QStringLiteral("invalid"));
+    // The field's description carries it, so a screen reader on the field hears it.
+    m_field->setAccessibleDescription(problem);
+    QAccessibleEvent described(m_field, QAccessible::DescriptionChanged);
+    notifyAccessible(described);
 }
 
 GoToDateDialog* openGoToDate(QWidget* parent, const DateKey& current,

@@ -7,34 +7,47 @@
 #include <functional>
 
 class QCalendarWidget;
-class QDateEdit;
+class QLineEdit;
 class QObject;
 class QWidget;
 
 namespace ht {
 
 class Button;
+class Label;
 
-// "Go to date": a small window-modal dialog with a date field (the year
-// steps with the arrow keys, or the date is typed) over a month calendar.
-// Enter or "Go" chooses, Escape or "Cancel" leaves; it deletes itself when
-// closed.
+// "Go to date": a small window-modal dialog with a date field over a month
+// calendar. The date is typed (year, month and day, or month and day in the
+// shown year) or stepped with the arrow keys: Up and Down move the part the
+// text cursor stands in, the year when the dialog opens. Enter or "Go"
+// chooses; a text that is no date says why under the field and goes
+// nowhere. Escape or "Cancel" leaves; it deletes itself when closed.
 class GoToDateDialog final : public QDialog
 {
     Q_OBJECT
 public:
     GoToDateDialog(const DateKey& current, QWidget* parent);
 
-    QDateEdit* dateField() const { return m_field; }
+    QLineEdit* dateField() const { return m_field; }
     QCalendarWidget* calendar() const { return m_calendar; }
     Button* goButton() const { return m_go; }
+    // Why the typed text is no date; hidden while there is nothing to say.
+    Label* message() const { return m_message; }
+    // The date the field reads as, or empty text when it reads as none.
     DateKey chosen() const;
 
 Q_SIGNALS:
     void dateChosen(const QString& dateKey);
 
 private:
-    QDateEdit* m_field;
+    void go();
+    void step(int steps);
+    void showDate(const DateKey& key);
+    void setProblem(const QString& problem);
+    DateKey shownKey() const;
+
+    QLineEdit* m_field;
+    Label* m_message;
     QCalendarWidget* m_calendar;
     Button* m_go;
 };

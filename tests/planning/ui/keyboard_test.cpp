@@ -13,7 +13,6 @@
 #include "support/screens.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
@@ -302,6 +301,72 @@ TEST_F(KeyboardBoard, GoToDateReachesTwoYearsBackInAFewKeys)
     EXPECT_EQ(b.view->shownDate(), "2023-08-06");
 }
 
+struct TypedDateCase
+{
+    const char* name;
+    const char* keys;    // typed over the field as it opens, "|" for a press of Down
+    const char* shown;   // the day shown after Enter
+    const char* message; // how what the dialog says instead of going starts; empty when it goes
+};
+
+class GoToTypedDate : public KeyboardBoard, public ::testing::WithParamInterface<TypedDateCase>
+{
+};
+
+TEST_P(GoToTypedDate, EnterGoesToTheDateAsTypedOrSaysWhyNot)
+{
+    const TypedDateCase& c = GetParam();
+    press(Qt::Key_G, Qt::ControlModifier);
+    GoToDateDialog* dialog = b.view->goToDateDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    for (const QString& piece : QString::fromUtf8(c.keys).split(QLatin1Char('|'))) {
+        if (piece.isEmpty())
+            press(Qt::Key_Down);
+        else
+            type(piece.toUtf8().constData());
+    }
+    press(Qt::Key_Return);
+    EXPECT_EQ(b.view->shownDate(), c.shown);
+    if (std::string(c.message).empty()) {
+        EXPECT_EQ(b.view->goToDateDialog(), nullptr);
+        return;
+    }
+    // The dialog stays with the text as typed and says why under the field,
+    // also to a screen reader on the field.
+    ASSERT_EQ(b.view->goToDateDialog(), dialog);
+    EXPECT_EQ(focus(), dialog->dateField());
+    EXPECT_TRUE(dialog->message()->isVisible());
+    EXPECT_TRUE(dialog->message()->text().startsWith(QString::fromUtf8(c.message)))
+        << dialog->message()->text().toStdString();
+    EXPECT_EQ(dialog->dateField()->accessibleDescription(), dialog->message()->text());
+    EXPECT_GT(dialog->message()->y(), dialog->dateField()->y());
+
+    // Corrected, it goes, and the message is gone as soon as the text changes.
+    press(Qt::Key_A, Qt::ControlModifier);
+    type("2021-02-28");
+    EXPECT_FALSE(dialog->message()->isVisible());
+    EXPECT_TRUE(dialog->dateField()->accessibleDescription().isEmpty());
+    press(Qt::Key_Return);
+    EXPECT_EQ(b.view->shownDate(), "2021-02-28");
+    EXPECT_EQ(b.view->goToDateDialog(), nullptr);
+}
+
+// Today, and the day shown, is Wed 6 Aug 2025.
+INSTANTIATE_TEST_SUITE_P(
+    Board, GoToTypedDate,
+    ::testing::Values(
+        TypedDateCase{"AFullDateKeepsItsYear", "2020-06-01", "2020-06-01", ""},
+        TypedDateCase{"OneDigitMonthAndDay", "2020-6-1", "2020-06-01", ""},
+        TypedDateCase{"MonthAndDayStayInTheShownYear", "06-01", "2025-06-01", ""},
+        TypedDateCase{"AYearTypedOverTheSteppedOne", "|2019", "2019-08-06", ""},
+        TypedDateCase{"ADayThatDoesNotExist", "2021-02-29", "2025-08-06", "February 2021 has only 28 days."},
+        TypedDateCase{"DayFirst", "01-06-2020", "2025-08-06", "Type the year with all four digits"},
+        TypedDateCase{"Garbage", "next tuesday", "2025-08-06",
+                      "\u201Cnext tuesday\u201D is not a date. Type the year, month and day, as in "
+                      "2025-08-06, or the month and day, as in 08-06."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(KeyboardBoard, TabReachesTheWeekWhoseArrowsAndEnterShowADay)
 {
     WeekStrip* week = b.view->weekStrip();
@@ -383,6 +448,9 @@ TEST_F(ScreensKeyboard, CursorEditorAndGoToDate)
     press(Qt::Key_G, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitForWindowActive(b.view->goToDateDialog()));
     save(b.view->goToDateDialog(), "keys-go-to-date");
+    type("2021-02-29");
+    press(Qt::Key_Return);
+    save(b.view->goToDateDialog(), "keys-go-to-date-message");
     press(Qt::Key_Escape);
 }
 
