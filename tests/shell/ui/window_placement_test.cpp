@@ -105,11 +105,14 @@ TEST_F(WindowPlacement, NextStartRestoresSizePositionAndMaximizedState)
     QRect placed;
     {
         const auto window = start();
-        // Other than the first start's: at the minimum, low on the screen.
+        // Other than the first start's: at the minimum, in the bottom right
+        // corner of the screen.
         const QSize spare = room(*window) - window->minimumSize();
-        placed = QRect(window->geometry().topLeft() + QPoint(spare.width(), spare.height()),
+        const QPoint frameCorner = window->geometry().topLeft() - window->frameGeometry().topLeft();
+        placed = QRect(available(*window).topLeft() + frameCorner + QPoint(spare.width(), spare.height()),
                        window->minimumSize());
-        ASSERT_NE(placed, window->geometry());
+        if (placed == window->geometry())
+            GTEST_SKIP() << "the screen has room for the window in one place only";
         window->setGeometry(placed);
         QApplication::processEvents();
         window->close();
