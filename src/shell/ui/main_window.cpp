@@ -154,9 +154,11 @@ void MainWindow::showEvent(QShowEvent* event)
         !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
         const QRect available = screen()->availableGeometry();
         const QRect frame = frameGeometry();
+        // A frame larger than the screen (its title bar not yet counted)
+        // keeps its top left corner on it.
         const QPoint inside(
-            std::clamp(frame.left(), available.left(), available.right() + 1 - frame.width()),
-            std::clamp(frame.top(), available.top(), available.bottom() + 1 - frame.height()));
+            std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width())),
+            std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height())));
         if (inside != frame.topLeft())
             move(inside);
     }
@@ -167,6 +169,14 @@ void MainWindow::moveEvent(QMoveEvent* event)
     QWidget::moveEvent(event);
     // Also where the window system has just framed the window.
     if (isVisible())
+        keepWithinScreen();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Out of maximized, back to a size that may have been saved on a larger screen.
+    if (event->type() == QEvent::WindowStateChange && isVisible())
         keepWithinScreen();
 }
 
