@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
@@ -119,6 +120,14 @@ std::string databasePath(const QString& dir)
 IdentityGuard identityGuard(const QString& dir)
 {
     return IdentityGuard{currentPlace(dir.toStdString()), defaultLedgerFolder()};
+}
+
+// This device's own settings (the window's place on its screens), kept in
+// the user's configuration folder, apart from the farm's log.
+QString deviceSettingsPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("harrowtally.conf"));
 }
 
 } // namespace
@@ -370,8 +379,10 @@ int runApplication(int argc, char** argv)
         return EXIT_FAILURE;
     }
 
+    QSettings deviceSettings(deviceSettingsPath(), QSettings::IniFormat);
     MainWindow window;
     window.setAccessibleDescription(QString::fromLatin1(applicationDescription));
+    window.place(deviceSettings);
     // A log still being read shows an empty window meanwhile, unless the last
     // run saved its state, which is worth the moment it takes to decode; one
     // that is ready shows the farm at the first paint.
@@ -515,6 +526,9 @@ int runApplication(int argc, char** argv)
     quitOnTerminationSignals(&window);
 
     const int code = app.exec();
+    // Ended by a signal, the window was not closed, which keeps its place.
+    if (window.isVisible())
+        window.savePlacement(deviceSettings);
     window.clearContent(); // the views go before the store they read
     if (stopKeeping)
         stopKeeping();
