@@ -1,11 +1,13 @@
 #include "planning/ui/side_panel.h"
 
 #include "areas/ui/area_tree_browser.h"
+#include "kit/accessible_parts.h"
 #include "kit/components.h"
 #include "kit/focus_ring.h"
 #include "kit/style.h"
 #include "planning/ui/board_paint.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDrag>
 #include <QHelpEvent>
@@ -264,8 +266,33 @@ qreal layoutRuns(QTextLayout& layout, const std::vector<TextRun>& runs, qreal wi
 
 } // namespace
 
+namespace {
+
+// The painted note reads as the text it shows, as the kit's labels do.
+class RunsNoteAccessible final : public QAccessibleWidget
+{
+public:
+    explicit RunsNoteAccessible(RunsNote* note) : QAccessibleWidget(note, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<RunsNote*>(widget())->plainText();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* runsNoteFactory(const QString& className, QObject* object)
+{
+    return className == QLatin1String("ht::RunsNote") ? new RunsNoteAccessible(static_cast<RunsNote*>(object))
+                                                      : nullptr;
+}
+
+} // namespace
+
 RunsNote::RunsNote(std::vector<TextRun> runs, QWidget* parent) : QWidget(parent), m_runs(std::move(runs))
 {
+    installAccessibleFactory(runsNoteFactory);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -14,6 +14,7 @@
 #include "state/store.h"
 #include "state/ui/store_provider.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -85,6 +86,11 @@ TEST(PlanningViewKeys, HintsAndTooltipsNameTheCtrlKeyOfThisKeyboard)
         if (run.bold)
             bold.push_back(run.text);
     EXPECT_EQ(bold, (std::vector<std::string>{"Ctrl+C", "Ctrl+V", "Delete", "⠿"}));
+    // Painted, it still reads as its text to assistive technology.
+    QAccessibleInterface* foot = QAccessible::queryAccessibleInterface(b.view->sideFoot());
+    ASSERT_NE(foot, nullptr);
+    EXPECT_EQ(foot->role(), QAccessible::StaticText);
+    EXPECT_EQ(foot->text(QAccessible::Name), b.view->sideFoot()->plainText());
     EXPECT_EQ(b.view->undoButton()->toolTip(), QStringLiteral("Undo clear (Ctrl+Z)"));
     EXPECT_EQ(b.view->redoButton()->toolTip(), QStringLiteral("Redo clear (Ctrl+Shift+Z)"));
     EXPECT_EQ(b.view->footer()->content().clipboard,
