@@ -136,6 +136,11 @@ RosterPage::RosterPage(Store& store, const Clock& clock, QWidget* parent)
     addLayout->addWidget(m_add);
     addLayout->addWidget(m_showDeactivated);
     m_column->addWidget(addRow);
+    // In place of a table of bare column heads while nobody is on the roster.
+    m_empty = new Label(QStringLiteral("Add your first worker: type their name above and press Enter."),
+                        "empty", {}, content);
+    m_empty->hide();
+    m_column->addWidget(m_empty);
     m_column->addStretch(1);
     outer->addWidget(makeScroll(content, this));
 
@@ -149,10 +154,11 @@ void RosterPage::addWorker()
     const std::optional<EventDraft> draft = addWorkerDraft(m_name->text().toStdString(), m_clock);
     if (!draft)
         return;
+    // The roster stays and the field keeps the keyboard, so that a farm
+    // starting from empty takes one name after another, each with Enter.
     m_store.emit({*draft});
     m_name->clear();
-    if (m_onOpen)
-        m_onOpen(draft->entityId);
+    m_name->setFocus(Qt::OtherFocusReason);
 }
 
 void RosterPage::refresh(const FarmState& state, const ActualTotalsMap& totals)
@@ -171,6 +177,8 @@ void RosterPage::refresh(const FarmState& state, const ActualTotalsMap& totals)
     // button that caused it survives its own event.
     if (!m_table || shownOrder != m_order)
         rebuildTable(state);
+    m_table->setVisible(!shownOrder.empty());
+    m_empty->setVisible(shownOrder.empty());
     for (auto& [id, row] : m_rows)
         if (const Worker* worker = state.workers.find(id))
             fillRow(row, *worker, state, totals);

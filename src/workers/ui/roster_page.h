@@ -60,7 +60,7 @@ public:
 
     void refresh(const FarmState& state, const ActualTotalsMap& totals);
 
-    // Opens a worker (a click on a row) or the worker just added.
+    // Opens a worker (a click on a row).
     void setOnOpen(std::function<void(const std::string&)> onOpen) { m_onOpen = std::move(onOpen); }
 
     QLineEdit* nameField() const { return m_name; }
@@ -68,6 +68,8 @@ public:
     QCheckBox* showDeactivatedBox() const { return m_showDeactivated; }
     StatCard* statCard(int index) const { return m_stats.at(std::size_t(index)); }
     Table* table() const { return m_table; }
+    // The line shown in place of the table while the roster is empty.
+    Label* emptyLabel() const { return m_empty; }
 
     struct RowWidgets
     {
@@ -101,6 +103,7 @@ private:
     QCheckBox* m_showDeactivated = nullptr;
     QVBoxLayout* m_column = nullptr;
     Table* m_table = nullptr;
+    Label* m_empty = nullptr;
     std::vector<std::string> m_order; // the workers the table was built for
     std::map<std::string, RowWidgets> m_rows;
     std::map<std::string, bool> m_archived;

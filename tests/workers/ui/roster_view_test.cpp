@@ -101,7 +101,7 @@ TEST(WorkersView, FrameSidebarAndTableShowTheRoster)
     EXPECT_TRUE(ben->tag->isHidden());
 }
 
-TEST(WorkersView, AddingTrimsTheNameAppendsTheWorkerAndOpensItsPane)
+TEST(WorkersView, AddingTrimsTheNameAppendsTheWorkerAndStaysOnTheRoster)
 {
     WorkersRig rig(smallRoster());
     QLineEdit* field = rig.view->rosterPage()->nameField();
@@ -119,17 +119,84 @@ TEST(WorkersView, AddingTrimsTheNameAppendsTheWorkerAndOpensItsPane)
     EXPECT_EQ(added[0].payload(), (Json{{"name", "Dora Zulu"}}));
     EXPECT_EQ(rig.store.state().workerOrder.back(), added[0].entityId());
     EXPECT_TRUE(field->text().isEmpty());
-    EXPECT_EQ(rig.view->selection(), WorkersSelection::worker(std::string(added[0].entityId())));
-    EXPECT_EQ(rig.view->currentPane(), static_cast<QWidget*>(rig.view->detailPane()));
-    EXPECT_EQ(title(rig), QStringLiteral("Dora Zulu"));
-    EXPECT_EQ(subtitle(rig), QStringLiteral("0 h over 0 days"));
+    EXPECT_EQ(rig.view->selection(), WorkersSelection::all());
+    EXPECT_EQ(rig.view->currentPane(), static_cast<QWidget*>(rig.view->rosterPage()));
+    EXPECT_EQ(title(rig), QStringLiteral("Workers"));
+    EXPECT_EQ(rig.view->rosterPage()->shownWorkers().back(), added[0].entityId());
 
     // The button adds as Enter does.
-    rig.view->select(WorkersSelection::all());
-    QTest::keyClicks(rig.view->rosterPage()->nameField(), QStringLiteral("Eli"));
+    QTest::keyClicks(field, QStringLiteral("Eli"));
     click(rig.view->rosterPage()->addButton());
-    EXPECT_EQ(rig.newEvents().size(), 1u);
-    EXPECT_EQ(title(rig), QStringLiteral("Eli"));
+    const std::vector<Event> byButton = rig.newEvents();
+    ASSERT_EQ(byButton.size(), 1u);
+    EXPECT_EQ(byButton[0].payload(), (Json{{"name", "Eli"}}));
+    EXPECT_EQ(rig.view->currentPane(), static_cast<QWidget*>(rig.view->rosterPage()));
+}
+
+// A farm started from empty: names typed one after another, each with
+// Enter, from the keyboard alone.
+TEST(WorkersView, NamesTypedOneAfterAnotherAreAllAddedInOrder)
+{
+    WorkersRig rig({EventDraft("task.added", "t1", Json{{"name", "Dig"}})});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.provider.get()));
+    RosterPage* page = rig.view->rosterPage();
+    QLineEdit* field = page->nameField();
+    ASSERT_TRUE(page->emptyLabel()->isVisible());
+    EXPECT_FALSE(page->table()->isVisible());
+
+    field->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QStringList typed{QStringLiteral("Ann Dube"), QStringLiteral("Ben Kaya"),
+                            QStringLiteral("Cy Moyo")};
+    for (const QString& name : typed) {
+        // Typed to whatever has the keyboard, as a person does.
+        QTest::keyClicks(QApplication::focusWidget(), name);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    const FarmState& state = rig.store.state();
+    QStringList inOrder;
+    for (const std::string& id : state.workerOrder)
+        if (const Worker* worker = state.workers.find(id))
+            inOrder << QString::fromStdString(worker->name);
+    EXPECT_EQ(inOrder, typed);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(rig.view->currentPane(), static_cast<QWidget*>(page));
+    EXPECT_EQ(rig.view->selection(), WorkersSelection::all());
+    EXPECT_EQ(page->shownWorkers().size(), 3u);
+    EXPECT_FALSE(page->emptyLabel()->isVisible());
+    EXPECT_TRUE(page->table()->isVisible());
+}
+
+TEST(WorkersView, AnEmptyRosterSaysToAddTheFirstWorkerAndTabReachesTheField)
+{
+    WorkersRig rig({EventDraft("task.added", "t1", Json{{"name", "Dig"}})});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.provider.get()));
+    RosterPage* page = rig.view->rosterPage();
+    Label* empty = page->emptyLabel();
+    ASSERT_TRUE(empty->isVisible());
+    EXPECT_TRUE(empty->text().startsWith(QStringLiteral("Add your first worker")));
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(empty);
+    EXPECT_EQ(told->role(), QAccessible::StaticText);
+    EXPECT_EQ(told->text(QAccessible::Name), empty->text());
+    EXPECT_FALSE(told->state().invisible);
+
+    // From the filter box, with Tab alone.
+    rig.view->filterBox()->edit()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    for (int i = 0; i < 40 && QApplication::focusWidget() != page->nameField(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(page->nameField()));
+
+    // A roster of only deactivated workers is not empty: the line stays away.
+    QTest::keyClicks(page->nameField(), QStringLiteral("Ann Dube"));
+    QTest::keyClick(page->nameField(), Qt::Key_Return);
+    EXPECT_FALSE(empty->isVisible());
+    click(page->rowOf(rig.store.state().workerOrder.back())->toggle);
+    EXPECT_TRUE(page->shownWorkers().empty());
+    EXPECT_FALSE(empty->isVisible());
 }
 
 TEST(WorkersView, DeactivatingMovesTheWorkerAndKeepsTheHours)
