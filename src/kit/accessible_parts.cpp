@@ -6,6 +6,7 @@
 
 #include <QWindow>
 #include <set>
+#include <utility>
 
 namespace ht {
 
@@ -38,25 +39,26 @@ QRect PaintedPartAccessible::onScreen(const QRectF& local) const
     return QRect(m_owner->mapToGlobal(r.topLeft()), r.size());
 }
 
-namespace {
-
-class LabelAccessible final : public QAccessibleWidget
+PaintedTextAccessible::PaintedTextAccessible(QWidget* widget, std::function<QString()> shown)
+    : QAccessibleWidget(widget, QAccessible::StaticText), m_shown(std::move(shown))
 {
-public:
-    explicit LabelAccessible(Label* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+}
 
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<Label*>(widget())->text();
-        return QAccessibleWidget::text(t);
-    }
-};
+QString PaintedTextAccessible::text(QAccessible::Text t) const
+{
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+        return m_shown();
+    return QAccessibleWidget::text(t);
+}
+
+namespace {
 
 QAccessibleInterface* labelFactory(const QString& className, QObject* object)
 {
-    return className == QLatin1String("ht::Label") ? new LabelAccessible(static_cast<Label*>(object))
-                                                   : nullptr;
+    if (className != QLatin1String("ht::Label"))
+        return nullptr;
+    auto* label = static_cast<Label*>(object);
+    return new PaintedTextAccessible(label, [label] { return label->text(); });
 }
 
 } // namespace

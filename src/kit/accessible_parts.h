@@ -2,10 +2,12 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QAccessibleWidget>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -91,6 +93,18 @@ void setAccessibleEventSink(AccessibleEventSink sink);
 // The kit's painted text (Label) reads as the text it shows; once is
 // enough, more calls do nothing.
 void installLabelAccessible();
+
+// A painted widget that shows text and nothing else, read as that text
+// unless it has an accessible name of its own.
+class PaintedTextAccessible final : public QAccessibleWidget
+{
+public:
+    PaintedTextAccessible(QWidget* widget, std::function<QString()> shown);
+    QString text(QAccessible::Text t) const override;
+
+private:
+    std::function<QString()> m_shown;
+};
 
 // Installs the factory the first time it is asked for; later calls do nothing,
 // so a widget may ask each time one is built.

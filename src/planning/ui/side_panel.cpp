@@ -7,7 +7,6 @@
 #include "kit/style.h"
 #include "planning/ui/board_paint.h"
 
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDrag>
 #include <QHelpEvent>
@@ -269,23 +268,12 @@ qreal layoutRuns(QTextLayout& layout, const std::vector<TextRun>& runs, qreal wi
 namespace {
 
 // The painted note reads as the text it shows, as the kit's labels do.
-class RunsNoteAccessible final : public QAccessibleWidget
-{
-public:
-    explicit RunsNoteAccessible(RunsNote* note) : QAccessibleWidget(note, QAccessible::StaticText) {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<RunsNote*>(widget())->plainText();
-        return QAccessibleWidget::text(t);
-    }
-};
-
 QAccessibleInterface* runsNoteFactory(const QString& className, QObject* object)
 {
-    return className == QLatin1String("ht::RunsNote") ? new RunsNoteAccessible(static_cast<RunsNote*>(object))
-                                                      : nullptr;
+    if (className != QLatin1String("ht::RunsNote"))
+        return nullptr;
+    auto* note = static_cast<RunsNote*>(object);
+    return new PaintedTextAccessible(note, [note] { return note->plainText(); });
 }
 
 } // namespace
