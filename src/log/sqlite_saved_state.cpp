@@ -40,6 +40,11 @@ std::optional<LogPosition> logPosition(sqlite3* db)
 bool SqliteStore::saveState(std::string_view bytes, std::int64_t eventCount)
 {
     bool mismatch = false;
+    // Only a shortcut for the next start, and as large as the farm: a power
+    // cut that takes it leaves the log to be read instead, so its commit
+    // skips the sync every other write makes. The next synced commit syncs
+    // its pages too.
+    execute("PRAGMA synchronous=NORMAL");
     const bool ok = transaction([&] {
         const std::optional<LogPosition> at = logPosition(m_db);
         if (!at)
@@ -58,6 +63,7 @@ bool SqliteStore::saveState(std::string_view bytes, std::int64_t eventCount)
                                    SQLITE_STATIC) == SQLITE_OK &&
                sqlite3_step(upsert.get()) == SQLITE_DONE;
     });
+    execute("PRAGMA synchronous=FULL");
     if (mismatch)
         m_error = "the saved state does not fold the stored events";
     return ok;

@@ -26,9 +26,10 @@ class StoreFileWatch;
 // are kept in fixed-size chunks, and a write replaces only the chunks whose
 // content changed.
 //
-// A write that returns true (writeEvents, set and every other) is on the
-// disk: its commit has synced the WAL, so neither the program being killed
-// nor a power cut loses it. A write returns false, and writes nothing, once
+// A write that returns true (writeEvents, set and every other but the
+// saved state, a shortcut for the next start) is on the disk: its commit has
+// synced the WAL, so neither the program being killed nor a power cut loses
+// it. A write returns false, and writes nothing, once
 // the file at the path is no longer the one opened (renamed over, copied
 // over or deleted while the program runs), and from then on until the
 // store is opened again.
