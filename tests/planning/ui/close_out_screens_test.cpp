@@ -45,6 +45,16 @@ TEST(Screens, CloseOutEditor)
     // The smallest window: the list keeps to its viewport.
     window.resize(1100, 640);
     save(QStringLiteral("close-out-small"));
+    // A whole-day absence, with its plan and with every line removed.
+    QTest::mouseClick(editor->kindButton(3), Qt::LeftButton);
+    save(QStringLiteral("close-out-sick-small"));
+    window.resize(1440, 900);
+    save(QStringLiteral("close-out-sick"));
+    while (editor->ledgerCount() > 0) {
+        QTest::mouseClick(editor->ledgerRow(0)->removeButton(), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    save(QStringLiteral("close-out-sick-removed"));
     window.clearContent();
 }
 
