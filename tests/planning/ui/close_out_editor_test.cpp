@@ -10,6 +10,7 @@
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/day_timeline.h"
 #include "planning/ui/planning_view.h"
+#include "planning/ui/selection_bar.h"
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
 #include "state/store.h"
@@ -19,6 +20,7 @@
 
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -496,6 +498,60 @@ TEST(CloseOutEditorGui, ASickDaySaysNoHoursWereWorkedAndRecordsNone)
     EXPECT_EQ(std::count(events.begin(), events.end(), "alloc.removed x1 {}"), 1);
     EXPECT_EQ(std::count(events.begin(), events.end(), "alloc.removed x2 {}"), 1);
     EXPECT_EQ(rig.view->footer()->content().planned, QStringLiteral("0/2 rows planned · 0 h"));
+}
+
+// Fourteen workers, each with Pruning on the first third: more rows than the board shows at once.
+std::vector<EventDraft> longFarmEvents()
+{
+    std::vector<EventDraft> d;
+    d.emplace_back("area.added", "a1", Json{{"name", "Yard"}});
+    d.emplace_back("task.added", "t1", Json{{"name", "Pruning"}, {"parentId", "a1"}});
+    for (int i = 0; i < 14; ++i) {
+        const std::string id = "w" + std::to_string(i);
+        d.emplace_back("worker.added", id, Json{{"name", "Worker " + std::to_string(i)}});
+        d.emplace_back("alloc.planned", "x" + std::to_string(i),
+                       Json{{"date", today}, {"workerId", id}, {"nodeId", "t1"}, {"thirds", {0}}});
+    }
+    return d;
+}
+
+// The close-out of the bottom row opens wholly in view, its footnote and
+// buttons clear of the selection bar floating over the bottom of the list.
+TEST(CloseOutEditorGui, TheBottomRowsCloseOutOpensInViewClearOfTheSelectionBar)
+{
+    Rig rig(longFarmEvents());
+    QScrollArea* scroll = rig.view->rowScroll();
+    const int last = rig.view->rowCount() - 1;
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // A cell selected on the first row brings the selection bar up.
+    QTest::mouseClick(rig.row(0), Qt::LeftButton, {}, rig.cell(0, 2));
+    Rig::settle();
+    ASSERT_TRUE(rig.view->selectionBar()->isVisible());
+
+    // Scrolled down as far as it goes, the last row's "Close out" is pressed.
+    bar->setValue(bar->maximum());
+    Rig::settle();
+    const QRect viewport = scroll->viewport()->rect();
+    const auto inViewport = [&](QWidget* w) {
+        return QRect(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+    };
+    ASSERT_TRUE(viewport.contains(inViewport(rig.row(last)->button())));
+    rig.openFor(last);
+    CloseOutEditor* editor = rig.editor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(rig.editorIndex(), last + 1);
+
+    const QRect shown = inViewport(editor);
+    EXPECT_TRUE(viewport.contains(shown))
+        << "editor " << shown.top() << "–" << shown.bottom() << " in a viewport of " << viewport.height();
+    QWidget* selectionBar = rig.view->selectionBar();
+    ASSERT_TRUE(selectionBar->isVisible());
+    const QRect barRect(scroll->viewport()->mapFromGlobal(selectionBar->mapToGlobal(QPoint(0, 0))),
+                        selectionBar->size());
+    EXPECT_FALSE(shown.intersects(barRect))
+        << "editor bottom " << shown.bottom() << ", bar top " << barRect.top();
+    EXPECT_TRUE(viewport.contains(barRect));
 }
 
 TEST(CloseOutEditorGui, LongFractionsShowRoundedAndRecordUnrounded)
