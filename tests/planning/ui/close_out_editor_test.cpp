@@ -475,6 +475,13 @@ TEST(CloseOutEditorGui, ASickDaySaysNoHoursWereWorkedAndRecordsNone)
     EXPECT_EQ(rig.view->footer()->content().planned, QStringLiteral("1/2 rows planned · 4.75 h"));
     EXPECT_EQ(rig.view->footer()->content().closed, QStringLiteral("1/2 closed out"));
     EXPECT_EQ(rig.view->day().rows[0].totalText, "0 h");
+    const auto carried = [&] {
+        std::vector<std::string> names;
+        for (const CarriedEntry& e : buildPlanningDay(rig.store.state(), "2025-08-07", rig.clock).carried)
+            names.push_back(e.name);
+        return names;
+    };
+    EXPECT_EQ(carried(), std::vector<std::string>{"Pruning"});
 
     // Undone, and closed out again with every line removed: nothing planned is left.
     QTest::mouseClick(rig.view->undoButton(), Qt::LeftButton);
@@ -498,6 +505,7 @@ TEST(CloseOutEditorGui, ASickDaySaysNoHoursWereWorkedAndRecordsNone)
     EXPECT_EQ(std::count(events.begin(), events.end(), "alloc.removed x1 {}"), 1);
     EXPECT_EQ(std::count(events.begin(), events.end(), "alloc.removed x2 {}"), 1);
     EXPECT_EQ(rig.view->footer()->content().planned, QStringLiteral("0/2 rows planned · 0 h"));
+    EXPECT_TRUE(carried().empty());
 }
 
 // Fourteen workers, each with Pruning on the first third: more rows than the board shows at once.
