@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace ht {
 
@@ -86,6 +87,40 @@ std::optional<AttendanceMark> markOf(const DraftMark& mark)
                           mark.note.empty() ? std::nullopt : std::optional(mark.note)};
 }
 
+bool isWholeDayAbsence(const DraftMark& mark)
+{
+    const std::optional<AttendanceMark> m = markOf(mark);
+    return m && isFullDayAbsence(*m);
+}
+
+std::string absenceText(std::string_view kind)
+{
+    if (kind == "sick")
+        return "Off sick";
+    if (kind == "vacation")
+        return "On vacation";
+    if (kind == "no_show")
+        return "No-show";
+    return "Away";
+}
+
+CloseOutDraft recordedDraft(const CloseOutDraft& draft)
+{
+    CloseOutDraft recorded = draft;
+    if (isWholeDayAbsence(draft.mark))
+        for (CloseOutLine& line : recorded.lines)
+            line.actual = 0;
+    return recorded;
+}
+
+std::string_view emptyLedgerText(const CloseOutDraft& draft)
+{
+    const bool removed = !draft.removedAllocIds.empty();
+    if (isWholeDayAbsence(draft.mark))
+        return removed ? closeOutText::absentLinesRemoved : closeOutText::absentNothingPlanned;
+    return removed ? closeOutText::linesRemoved : closeOutText::nothingPlanned;
+}
+
 // ---- Derived figures ----------------------------------------------------------
 
 CloseOutFigures closeOutFigures(const FarmState& state, const CloseOutDraft& draft)
@@ -96,13 +131,18 @@ CloseOutFigures closeOutFigures(const FarmState& state, const CloseOutDraft& dra
     const DayBudget budget = budgetOn(state, worker, draft.date);
     f.figures = budget.figures(mark ? &*mark : nullptr);
     f.normal = budget.figures(nullptr);
+    const bool absent = isWholeDayAbsence(draft.mark);
+    if (absent)
+        f.absence = *draft.mark.kind;
+    // Nobody worked the lines of an absence: they count 0 h, as recorded.
     for (const CloseOutLine& line : draft.lines)
-        f.total += finiteOr0(line.actual);
+        f.total += absent ? 0 : finiteOr0(line.actual);
     f.remainder = std::max(0.0, round2(f.figures.budget - f.total));
     f.overtime = overtimeHours(f.total, f.figures);
-    f.note = f.remainder > tolerance  ? CloseOutNote::Remainder
-             : f.overtime > tolerance ? CloseOutNote::Overtime
-                                      : CloseOutNote::Balanced;
+    f.note = absent                    ? CloseOutNote::Absent
+             : f.remainder > tolerance ? CloseOutNote::Remainder
+             : f.overtime > tolerance  ? CloseOutNote::Overtime
+                                       : CloseOutNote::Balanced;
     return f;
 }
 
@@ -139,6 +179,8 @@ NoteText closeOutNoteText(const FarmState& state, const CloseOutFigures& figures
     }
     case CloseOutNote::Overtime:
         return {{}, {}, formatHours(figures.overtime) + " h beyond the normal day — recorded as overtime."};
+    case CloseOutNote::Absent:
+        return {{}, {}, absenceText(figures.absence) + " — no hours to account for."};
     case CloseOutNote::Balanced:
         break;
     }
@@ -211,6 +253,15 @@ void moveLine(CloseOutDraft& draft, int from, int to)
     draft.lines.insert(draft.lines.begin() + to, std::move(line));
 }
 
+void removeCloseOutLine(CloseOutDraft& draft, int index)
+{
+    if (!validIndex(draft, index))
+        return;
+    const CloseOutLine& line = draft.lines[std::size_t(index)];
+    draft.removedAllocIds.insert(draft.removedAllocIds.end(), line.allocIds.begin(), line.allocIds.end());
+    draft.lines.erase(draft.lines.begin() + index);
+}
+
 // ---- Recording ----------------------------------------------------------------
 
 std::vector<EventDraft> closeOutBatch(const FarmState& state, const CloseOutDraft& draft, const Clock& clock)
@@ -269,6 +320,22 @@ std::vector<EventDraft> closeOutBatch(const FarmState& state, const CloseOutDraf
     if (figures.overtime > tolerance)
         closed["overtime"] = figures.overtime;
     batch.emplace_back("day.row_closed", key, std::move(closed));
+    return batch;
+}
+
+std::vector<EventDraft> closeOutEvents(const FarmState& state, const CloseOutDraft& draft, const Clock& clock)
+{
+    std::vector<EventDraft> batch = closeOutBatch(state, recordedDraft(draft), clock);
+    std::vector<EventDraft> removals;
+    // Only while still on this row: one moved to another row on another device is not this draft's.
+    for (const std::string& id : draft.removedAllocIds)
+        if (const Allocation* a = state.allocations.find(id);
+            a && a->date == draft.date && a->workerId == draft.workerId)
+            removals.emplace_back("alloc.removed", id);
+    const auto afterMark =
+        !batch.empty() && batch.front().type == "attendance.marked" ? batch.begin() + 1 : batch.begin();
+    batch.insert(afterMark, std::make_move_iterator(removals.begin()),
+                 std::make_move_iterator(removals.end()));
     return batch;
 }
 

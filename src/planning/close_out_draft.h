@@ -28,6 +28,13 @@ inline constexpr std::string_view notePlaceholder = "Note…";
 inline constexpr std::string_view noShowPlaceholder = "What was attempted…";
 inline constexpr std::string_view nothingPlanned =
     "Nothing was planned. Add where the time went, or close out with the whole day as remainder.";
+inline constexpr std::string_view linesRemoved =
+    "Every line is removed. Add where the time went, or close out with the whole day as remainder.";
+// The right column on a whole-day absence: the plan, of which nothing was worked.
+inline constexpr std::string_view absentHead = "What was planned";
+inline constexpr std::string_view absentNothingPlanned = "Nothing was planned for the day.";
+inline constexpr std::string_view absentLinesRemoved = "Every line is removed: nothing is carried forward.";
+inline constexpr std::string_view notWorked = "not worked";
 inline constexpr std::string_view carry = "Carry forward";
 inline constexpr std::string_view complete = "Complete";
 inline constexpr std::string_view dispositionTip = "Carry forward offers it into the next day's planning";
@@ -76,6 +83,8 @@ struct CloseOutDraft
     std::string workerId;
     DraftMark mark;
     std::vector<CloseOutLine> lines;
+    // The allocations of the lines removed in the editor, which the close-out removes.
+    std::vector<std::string> removedAllocIds = {};
     bool operator==(const CloseOutDraft&) const = default;
 };
 
@@ -85,11 +94,24 @@ CloseOutDraft openCloseOutDraft(const FarmState& state, std::string_view date, s
 
 // The mark as dayFigures reads it: none for a normal day.
 std::optional<AttendanceMark> markOf(const DraftMark& mark);
+// Vacation, sick, no-show (any kind but a partial day): the worker was not at work.
+bool isWholeDayAbsence(const DraftMark& mark);
+// "Off sick", "On vacation", "No-show"; "Away" for a kind this version does not know.
+std::string absenceText(std::string_view kind);
+
+// The draft as the close-out records it: on a whole-day absence every line
+// at 0 h, for nobody worked them. The draft itself keeps the hours, which
+// come back when the day is a working day again.
+CloseOutDraft recordedDraft(const CloseOutDraft& draft);
+// The empty ledger's text: whether anything was planned, and whether the worker was at work.
+std::string_view emptyLedgerText(const CloseOutDraft& draft);
 
 // ---- Derived figures ----------------------------------------------------------
 
-enum class CloseOutNote { Remainder, Overtime, Balanced };
+// Absent: a whole-day absence, with nothing to account for.
+enum class CloseOutNote { Remainder, Overtime, Balanced, Absent };
 
+// The figures of the draft as recorded (see recordedDraft).
 struct CloseOutFigures
 {
     DayFigures figures; // with the draft mark
@@ -98,6 +120,7 @@ struct CloseOutFigures
     double remainder = 0;
     double overtime = 0;
     CloseOutNote note = CloseOutNote::Balanced;
+    std::string absence; // the kind of a whole-day absence, else empty
 };
 
 CloseOutFigures closeOutFigures(const FarmState& state, const CloseOutDraft& draft);
@@ -112,7 +135,7 @@ struct NoteText
 {
     std::string before; // "{remainder} h remainder → "
     std::string bold;   // the default area's name, or empty
-    std::string after;  // closeOutText::unassigned, the overtime or balanced text
+    std::string after;  // closeOutText::unassigned, the overtime, balanced or absence text
 };
 NoteText closeOutNoteText(const FarmState& state, const CloseOutFigures& figures);
 // Where the close-out books a remainder: the farm's default area while it
@@ -134,6 +157,8 @@ bool addCloseOutLine(CloseOutDraft& draft, std::string_view nodeId, double budge
 void setLinePair(CloseOutDraft& draft, int index, double hours, std::optional<double> next);
 // onReorder: the line at `from` is taken out and put back at `to`.
 void moveLine(CloseOutDraft& draft, int from, int to);
+// The line leaves the draft; its allocations are removed at the close-out.
+void removeCloseOutLine(CloseOutDraft& draft, int index);
 
 // ---- Recording ----------------------------------------------------------------
 
@@ -141,5 +166,10 @@ void moveLine(CloseOutDraft& draft, int from, int to);
 // disposition and task state, the remainder on the default area, the
 // closed row.
 std::vector<EventDraft> closeOutBatch(const FarmState& state, const CloseOutDraft& draft, const Clock& clock);
+// What closing out records: the batch of the draft as recorded, with the
+// allocations of the removed lines (those still in the state) removed right
+// after the mark, so that no removed plan stays on the board or its footer.
+std::vector<EventDraft> closeOutEvents(const FarmState& state, const CloseOutDraft& draft,
+                                       const Clock& clock);
 
 } // namespace ht

@@ -169,21 +169,20 @@ TEST(CloseOutBatch, MarksRemainderOvertimeAndNotes)
          "7.99 / 8 h",
          {none, R"(alloc.planned new1 {"nodeId":"a2","thirds":[]})", R"(alloc.actual new1 {"hours":7.99})",
           R"(alloc.disposition new1 {"disposition":"carry"})", closed}},
-        {"sick with hours: all overtime, the mark keeps its drafted hours",
+        {"sick with hours: nobody worked them, no overtime, the mark keeps its drafted hours",
          true,
          {"sick", 4, "flu"},
          {{"a2", 3}},
-         CloseOutNote::Overtime,
-         "3 / 0 h",
+         CloseOutNote::Absent,
+         "0 / 0 h",
          {"attendance.marked " + row + R"( {"kind":"sick","hours":4.0,"note":"flu"})",
-          R"(alloc.planned new1 {"nodeId":"a2","thirds":[]})", R"(alloc.actual new1 {"hours":3.0})",
-          R"(alloc.disposition new1 {"disposition":"carry"})",
-          "day.row_closed " + row + R"( {"overtime":3.0})"}},
-        {"sick with no hours left: no overtime",
+          R"(alloc.planned new1 {"nodeId":"a2","thirds":[]})", R"(alloc.actual new1 {"hours":0.0})",
+          R"(alloc.disposition new1 {"disposition":"carry"})", closed}},
+        {"sick with no hours left",
          true,
          {"sick", 4, ""},
          {{"a2", 0}},
-         CloseOutNote::Balanced,
+         CloseOutNote::Absent,
          "0 / 0 h",
          {"attendance.marked " + row + R"( {"kind":"sick","hours":4.0})",
           R"(alloc.planned new1 {"nodeId":"a2","thirds":[]})", R"(alloc.actual new1 {"hours":0.0})",
@@ -200,7 +199,103 @@ TEST(CloseOutBatch, MarksRemainderOvertimeAndNotes)
         const CloseOutFigures f = closeOutFigures(farm.s, draft);
         EXPECT_EQ(f.note, c.note) << c.name;
         EXPECT_EQ(progressText(f), c.progress) << c.name;
-        EXPECT_EQ(describeBatch(closeOutBatch(farm.s, draft, clock)), c.batch) << c.name;
+        EXPECT_EQ(describeBatch(closeOutEvents(farm.s, draft, clock)), c.batch) << c.name;
+    }
+}
+
+// A worker away for the whole day worked none of the planned hours: the
+// lines stay, so that their tasks can be carried forward, at 0 h; nothing is
+// overtime, and no remainder is booked. The draft keeps the hours proposed,
+// which come back when the day is a working day again.
+TEST(CloseOutAbsence, TheLinesRecordNoHoursAndNothingIsOvertime)
+{
+    Farm farm = farmOf();
+    farm.alloc("x1", monday, "w1", "t1", {0, 1}).alloc("x2", monday, "w1", "t2", {2}, 6.0, "complete");
+    const std::pair<const char*, const char*> kinds[] = {{"sick", "Off sick"},
+                                                         {"vacation", "On vacation"},
+                                                         {"no_show", "No-show"},
+                                                         {"strike", "Away"}}; // a kind from a newer version
+    for (const auto& [kind, said] : kinds) {
+        CloseOutDraft draft = openCloseOutDraft(farm.s, monday, "w1");
+        draft.mark.kind = kind;
+        ASSERT_TRUE(isWholeDayAbsence(draft.mark)) << kind;
+        const CloseOutFigures f = closeOutFigures(farm.s, draft);
+        EXPECT_EQ(f.note, CloseOutNote::Absent) << kind;
+        EXPECT_EQ(f.total, 0) << kind;
+        EXPECT_EQ(f.overtime, 0) << kind;
+        EXPECT_EQ(f.remainder, 0) << kind;
+        const NoteText text = closeOutNoteText(farm.s, f);
+        EXPECT_EQ(text.before + text.bold + text.after, std::string(said) + " — no hours to account for.");
+        EXPECT_EQ(
+            describeBatch(closeOutEvents(farm.s, draft, clock)),
+            (std::vector<std::string>{
+                "attendance.marked " + row + R"( {"kind":")" + kind + R"(","hours":4.0})",
+                R"(alloc.actual x1 {"hours":0.0})", R"(alloc.disposition x1 {"disposition":"carry"})",
+                R"(alloc.actual x2 {"hours":0.0})", R"(alloc.disposition x2 {"disposition":"complete"})",
+                R"(task.state t2 {"state":"done"})", "day.row_closed " + row + " {}"}))
+            << kind;
+        EXPECT_EQ(draft.lines[0].actual, 4.75) << kind;
+
+        draft.mark.kind = std::nullopt;
+        EXPECT_EQ(closeOutFigures(farm.s, draft).total, 10.75) << kind;
+    }
+    DraftMark partial{"partial", 4, ""};
+    EXPECT_FALSE(isWholeDayAbsence(partial));
+    EXPECT_FALSE(isWholeDayAbsence(DraftMark{}));
+}
+
+TEST(CloseOutRemove, ARemovedLineRemovesItsAllocationsAtTheCloseOut)
+{
+    Farm farm = farmOf(false);
+    farm.alloc("x1", monday, "w1", "t1", {0})
+        .alloc("x2", monday, "w1", "t2", {1})
+        .alloc("x3", monday, "w1", "t2", {2}) // merged into Weeding's line
+        .alloc("x4", monday, "w1", "a2", {}, 1.0);
+    CloseOutDraft draft = openCloseOutDraft(farm.s, monday, "w1");
+    ASSERT_EQ(draft.lines.size(), 3u);
+    removeCloseOutLine(draft, 1);
+    removeCloseOutLine(draft, 1);
+    removeCloseOutLine(draft, 5); // no such line: nothing happens
+    ASSERT_EQ(draft.lines.size(), 1u);
+    EXPECT_EQ(draft.removedAllocIds, (std::vector<std::string>{"x2", "x3", "x4"}));
+    // x4 went on another device, x3 was moved to another worker's row there.
+    farm.s.allocations.erase("x4");
+    farm.alloc("x3", monday, "w2", "t2", {2});
+    EXPECT_EQ(describeBatch(closeOutEvents(farm.s, draft, clock)),
+              (std::vector<std::string>{"attendance.marked " + row + R"( {"kind":null})",
+                                        "alloc.removed x2 {}", R"(alloc.actual x1 {"hours":2.5})",
+                                        R"(alloc.disposition x1 {"disposition":"carry"})",
+                                        "day.row_closed " + row + " {}"}));
+}
+
+TEST(CloseOutRemove, TheEmptyLedgerSaysWhetherThereWasAPlanAndAWorkingDay)
+{
+    struct Case
+    {
+        std::optional<std::string> kind;
+        bool planned;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, closeOutText::nothingPlanned},
+        {std::nullopt, true, closeOutText::linesRemoved},
+        {"partial", true, closeOutText::linesRemoved},
+        {"sick", false, closeOutText::absentNothingPlanned},
+        {"vacation", true, closeOutText::absentLinesRemoved},
+    };
+    for (const Case& c : cases) {
+        Farm farm = farmOf();
+        if (c.planned)
+            farm.alloc("x1", monday, "w1", "t1", {0});
+        CloseOutDraft draft = openCloseOutDraft(farm.s, monday, "w1");
+        draft.mark.kind = c.kind;
+        // A line added and removed in the editor was never a plan.
+        addCloseOutLine(draft, "a2", 8);
+        removeCloseOutLine(draft, int(draft.lines.size()) - 1);
+        if (c.planned)
+            removeCloseOutLine(draft, 0);
+        ASSERT_TRUE(draft.lines.empty());
+        EXPECT_EQ(emptyLedgerText(draft), c.text) << c.kind.value_or("normal") << " " << c.planned;
     }
 }
 

@@ -167,7 +167,8 @@ QWidget* CloseOutEditor::buildRight()
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(head(closeOutText::whereTimeWent, right));
+    m_rightHead = head(closeOutText::whereTimeWent, right);
+    column->addWidget(m_rightHead);
     m_bounds =
         thirdBounds(budgetOn(*m_state, m_state->workers.find(m_draft.workerId), m_draft.date).thirds());
     m_timeline = new DayTimeline(*this, right);

@@ -57,8 +57,10 @@ public:
     StyledText* leftAtText() const { return m_leftAt; }
     QLineEdit* noteField() const { return m_note; }
     StyledText* figureValue(int index) const { return m_figureValues.at(std::size_t(index)); }
+    StyledText* rightHead() const { return m_rightHead; }
     DayTimeline* timeline() const { return m_timeline; }
     QWidget* emptyBox() const { return m_empty; }
+    QString emptyText() const;
     int ledgerCount() const { return int(m_ledger.size()); }
     LedgerRow* ledgerRow(int index) const { return m_ledger.at(std::size_t(index)); }
     Button* addButton() const { return m_add; }
@@ -120,6 +122,7 @@ private:
     StyledText* m_leftAt = nullptr;
     QLineEdit* m_note = nullptr;
     std::vector<StyledText*> m_figureValues;
+    StyledText* m_rightHead = nullptr;
     DayTimeline* m_timeline = nullptr;
     QWidget* m_empty = nullptr;
     QVBoxLayout* m_ledgerLayout = nullptr;

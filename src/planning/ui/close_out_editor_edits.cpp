@@ -38,7 +38,7 @@ void CloseOutEditor::addLine(const std::string& nodeId)
 void CloseOutEditor::closeOut()
 {
     // Against the state as it is now, which the board has kept up to date.
-    m_store.emit(closeOutBatch(m_store.state(), m_draft, m_clock));
+    m_store.emit(closeOutEvents(m_store.state(), m_draft, m_clock));
     Q_EMIT done();
 }
 
@@ -50,6 +50,11 @@ QString CloseOutEditor::noteText() const
 QString CloseOutEditor::noteVariant() const
 {
     return static_cast<const NoteBox*>(m_noteBox)->variant();
+}
+
+QString CloseOutEditor::emptyText() const
+{
+    return static_cast<const EmptyLedger*>(m_empty)->text();
 }
 
 void CloseOutEditor::setKind(std::optional<std::string> kind)
@@ -116,7 +121,7 @@ void CloseOutEditor::rebuildLedger()
         connect(row, &LedgerRow::removeClicked, this, [this, index] {
             if (index >= int(m_draft.lines.size()))
                 return;
-            m_draft.lines.erase(m_draft.lines.begin() + index);
+            removeCloseOutLine(m_draft, index);
             rebuildLedger();
             refresh();
         });
@@ -169,6 +174,10 @@ void CloseOutEditor::refresh()
     refreshMark();
     refreshLines();
 
+    // An absence has no hours to measure: the note alone says so.
+    const bool absent = m_figures.note == CloseOutNote::Absent;
+    m_progress->setVisible(!absent);
+    m_progressText->setVisible(!absent);
     m_progress->setFill(progressFraction(m_figures),
                         style::colour(m_figures.overtime > 0 ? "amber" : "green"));
     m_progressText->setText(qstr(ht::progressText(m_figures)));
@@ -177,6 +186,7 @@ void CloseOutEditor::refresh()
                                                        : "green-deep");
     const QString variant = m_figures.note == CloseOutNote::Remainder  ? QStringLiteral("amber")
                             : m_figures.note == CloseOutNote::Overtime ? QStringLiteral("red")
+                            : absent                                   ? QStringLiteral("plain")
                                                                        : QStringLiteral("green");
     static_cast<NoteBox*>(m_noteBox)->setNote(closeOutNoteText(*m_state, m_figures), variant);
 }
@@ -205,15 +215,22 @@ void CloseOutEditor::refreshMark()
 
 void CloseOutEditor::refreshLines()
 {
-    const bool timeline = m_figures.normal.budget > 0;
+    // On a whole-day absence there is no day to divide: the lines stand for
+    // the plan, of which nothing was worked, and no line can be added.
+    const bool absent = isWholeDayAbsence(m_draft.mark);
+    m_rightHead->setText(qstr(absent ? closeOutText::absentHead : closeOutText::whereTimeWent));
+    const bool timeline = m_figures.normal.budget > 0 && !absent;
     m_timeline->setVisible(timeline);
     if (timeline)
         m_timeline->setContent(m_draft.lines, lineLooks(), m_figures.figures.budget, m_figures.normal.budget,
                                m_bounds);
     m_empty->setVisible(m_draft.lines.empty());
+    static_cast<EmptyLedger*>(m_empty)->setText(qstr(emptyLedgerText(m_draft)));
+    m_add->setVisible(!absent);
     for (std::size_t i = 0; i < m_ledger.size() && i < m_draft.lines.size(); ++i) {
         const CloseOutLine& line = m_draft.lines[i];
         LedgerRow* row = m_ledger[i];
+        row->setAbsent(absent, line.planned);
         row->setHours(line.actual);
         const bool carry = line.disposition == "carry";
         const QString text = qstr(carry ? closeOutText::carry : closeOutText::complete);

@@ -62,16 +62,20 @@ void PartialStrip::paintEvent(QPaintEvent*)
     board::roundedBox(painter, QRectF(rect()), 7, style::colour("note-amber"), QColor());
 }
 
-EmptyLedger::EmptyLedger(QWidget* parent) : QWidget(parent)
+EmptyLedger::EmptyLedger(QWidget* parent) : QWidget(parent), m_text(qstr(closeOutText::nothingPlanned))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
-QString EmptyLedger::text() const
+void EmptyLedger::setText(const QString& text)
 {
-    return qstr(closeOutText::nothingPlanned);
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
 }
 
 int EmptyLedger::heightForWidth(int width) const
@@ -207,7 +211,9 @@ LedgerRow::LedgerRow(QWidget* parent) : QWidget(parent)
     m_minus = new ChoiceButton(QStringLiteral("−"), ChoiceButton::Tone::Step, this);
     m_hours = makeHoursInput(this);
     m_plus = new ChoiceButton(QStringLiteral("+"), ChoiceButton::Tone::Step, this);
-    auto* unit = new StyledText(QStringLiteral("h"), {10.5}, "muted", this);
+    m_unit = new StyledText(QStringLiteral("h"), {10.5}, "muted", this);
+    m_notWorked = new StyledText({}, {10.5}, "muted", this);
+    m_notWorked->hide();
     m_remove = new ChoiceButton(QStringLiteral("✕"), ChoiceButton::Tone::Step, this);
     m_remove->setToolTip(qstr(closeOutText::removeTip));
     m_minus->setAccessibleName(QStringLiteral("Half an hour less"));
@@ -218,7 +224,8 @@ LedgerRow::LedgerRow(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_minus);
     layout->addWidget(m_hours);
     layout->addWidget(m_plus);
-    layout->addWidget(unit);
+    layout->addWidget(m_unit);
+    layout->addWidget(m_notWorked);
     layout->addSpacing(2);
     layout->addWidget(m_remove);
 
@@ -251,6 +258,17 @@ void LedgerRow::setLine(const CloseOutLine& line, const QString& name, const QSt
 void LedgerRow::setHours(double hours)
 {
     showHours(m_hours, hours);
+}
+
+void LedgerRow::setAbsent(bool absent, double planned)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_minus, m_hours, m_plus, m_unit})
+        w->setVisible(!absent);
+    m_notWorked->setVisible(absent);
+    const std::string text =
+        planned > 0 ? formatHours(planned) + " h planned, " + std::string(closeOutText::notWorked)
+                    : std::string(closeOutText::notWorked);
+    m_notWorked->setText(qstr(text));
 }
 
 void LedgerRow::paintEvent(QPaintEvent*)

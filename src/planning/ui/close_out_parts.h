@@ -17,6 +17,7 @@ class QLineEdit;
 namespace ht {
 
 class Button;
+class StyledText;
 
 struct KindChoice
 {
@@ -69,6 +70,10 @@ public:
     void setLine(const CloseOutLine& line, const QString& name, const QString& path, const QColor& colour);
     // Shows the hours unless the field holds what the user is typing for them.
     void setHours(double hours);
+    // On a whole-day absence the hours give way to "{planned} h planned, not worked".
+    void setAbsent(bool absent, double planned);
+    // The text shown in place of the hours on an absence.
+    StyledText* notWorkedText() const { return m_notWorked; }
     Button* dispositionButton() const { return m_disposition; }
     ChoiceButton* minusButton() const { return m_minus; }
     ChoiceButton* plusButton() const { return m_plus; }
@@ -94,6 +99,8 @@ private:
     ChoiceButton* m_minus;
     QLineEdit* m_hours;
     ChoiceButton* m_plus;
+    StyledText* m_unit;
+    StyledText* m_notWorked;
     ChoiceButton* m_remove;
 };
 
@@ -127,13 +134,17 @@ class EmptyLedger final : public QWidget
 {
 public:
     explicit EmptyLedger(QWidget* parent);
-    QString text() const;
+    QString text() const { return m_text; }
+    void setText(const QString& text);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
 };
 
 // The one note under the progress: amber, red or green, the area in bold.

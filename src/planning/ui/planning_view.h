@@ -185,8 +185,12 @@ private:
     void refreshUndoButtons();
     void refreshFooter();
     void placeSelectionBar();
+    // The height at the bottom of the list that the selection bar covers, with a gap; 0 without the bar.
+    int selectionBarRoom() const;
     // Opens, moves or closes the editor so it stands under the row it belongs to.
     void placeCloseOutEditor();
+    // Scrolls the editor just opened wholly into view, clear of the selection bar.
+    void revealCloseOutEditor();
     void dropCloseOutEditor();
     // The open editor's draft, when the user changed it, is kept for its row;
     // leftOpen: the board goes to another day or section with it open.

@@ -11,7 +11,10 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // What opens over the board: the close-out editor under its row, the node
 // picker, the selection bar, the toast and the "Go to date" dialog.
@@ -38,6 +41,7 @@ void PlanningView::placeCloseOutEditor()
     }
     if (row < 0)
         return;
+    const bool opening = !m_editor;
     if (!m_editor) {
         const RowKey key = rowKey(m_shownDate, *m_closeOutWorkerId);
         m_freshDraft = openCloseOutDraft(*m_state, m_shownDate, *m_closeOutWorkerId);
@@ -59,6 +63,24 @@ void PlanningView::placeCloseOutEditor()
     }
     m_editor->show();
     threadTabOrder();
+    if (opening)
+        revealCloseOutEditor();
+}
+
+void PlanningView::revealCloseOutEditor()
+{
+    if (!m_editor || !isVisible())
+        return;
+    // The list lays the new editor out, and the scroll area takes its new
+    // height, only through posted layout requests: they run now, so that the
+    // editor's place is known.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Whole, and above the selection bar; a taller editor shows from its head.
+    QScrollBar* scroll = m_scroll->verticalScrollBar();
+    const int seen = m_scroll->viewport()->height() - selectionBarRoom();
+    const int top = m_editor->y();
+    const int value = std::min(top, std::max(scroll->value(), m_editor->geometry().bottom() + 1 - seen));
+    scroll->setValue(std::max(value, scroll->minimum()));
 }
 
 void PlanningView::dropCloseOutEditor()
@@ -217,14 +239,30 @@ void PlanningView::closeComposer()
 
 // ---- Selection bar, toast and "Go to date" ------------------------------------
 
+namespace {
+
+constexpr int barGap = 10; // between the selection bar and the list's bottom edge
+
+} // namespace
+
+int PlanningView::selectionBarRoom() const
+{
+    return m_bar->isHidden() ? 0 : m_bar->sizeHint().height() + 2 * barGap;
+}
+
 void PlanningView::placeSelectionBar()
 {
+    // The list ends in room for the bar, so that it can scroll whatever is
+    // at its bottom (the last row, an editor's buttons and footnote) above it.
+    const int room = selectionBarRoom();
+    if (m_rowsLayout->contentsMargins().bottom() != room)
+        m_rowsLayout->setContentsMargins(0, 0, 0, room);
     if (!m_bar->isVisible())
         return;
     const QSize size = m_bar->sizeHint();
     const QRect list = m_scroll->geometry();
     m_bar->setGeometry(list.left() + (list.width() - size.width()) / 2,
-                       list.bottom() + 1 - 10 - size.height(), size.width(), size.height());
+                       list.bottom() + 1 - barGap - size.height(), size.width(), size.height());
     m_bar->raise();
 }
 

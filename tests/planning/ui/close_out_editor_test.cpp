@@ -5,10 +5,12 @@
 #include "log/event_log.h"
 #include "log/memory_store.h"
 #include "planning/board_fixture.h"
+#include "planning/ui/board_footer.h"
 #include "planning/ui/board_view_fixture.h"
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/day_timeline.h"
 #include "planning/ui/planning_view.h"
+#include "planning/ui/selection_bar.h"
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
 #include "state/store.h"
@@ -18,6 +20,7 @@
 
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -119,6 +122,7 @@ TEST(CloseOutEditorGui, ClosesOutARowInOneBatchAndUndoReopensIt)
     Rig::settle();
     const std::vector<std::string> expected{
         "attendance.marked " + row1 + R"( {"kind":null})",
+        "alloc.removed x2 {}",
         R"(alloc.actual x1 {"hours":4})",
         R"(alloc.disposition x1 {"disposition":"complete"})",
         R"(task.state t1 {"state":"done"})",
@@ -391,6 +395,171 @@ TEST(CloseOutEditorGui, AttendanceChoicesFollowTheDraftMark)
     EXPECT_EQ(editor->noteField()->placeholderText(), QStringLiteral("What was attempted…"));
     EXPECT_FALSE(editor->partialStrip()->isVisible());
     EXPECT_EQ(editor->figureValue(2)->text(), QStringLiteral("0 h"));
+}
+
+// Every text of the editor a person can read, visible or not aside.
+QStringList shownTexts(const CloseOutEditor* editor)
+{
+    QStringList texts;
+    for (const StyledText* text : editor->findChildren<StyledText*>())
+        if (text->isVisibleTo(editor))
+            texts << text->text();
+    if (editor->emptyBox()->isVisibleTo(editor))
+        texts << editor->emptyText();
+    for (const ActualBar* bar : editor->findChildren<ActualBar*>())
+        if (bar->isVisibleTo(editor))
+            for (int i = 0; i < int(bar->geometry().pieces.size()); ++i)
+                texts << bar->pieceText(i);
+    texts << editor->noteText();
+    return texts;
+}
+
+// A worker off sick worked none of the plan: the editor says so in every
+// text, keeps the plan's lines at 0 h to carry them forward, and what was
+// removed leaves the board and its footer.
+TEST(CloseOutEditorGui, ASickDaySaysNoHoursWereWorkedAndRecordsNone)
+{
+    Rig rig(farmEvents(true));
+    EXPECT_EQ(rig.view->footer()->content().planned, QStringLiteral("1/2 rows planned · 8 h"));
+    rig.openFor(0);
+    CloseOutEditor* editor = rig.editor();
+    ASSERT_TRUE(editor);
+    const auto noneSays = [&](const char* when) {
+        for (const QString& text : shownTexts(editor))
+            for (const char* untrue :
+                 {"overtime", "left early", "Nothing was planned", "Balanced", "remainder"})
+                EXPECT_FALSE(text.contains(QLatin1String(untrue), Qt::CaseInsensitive))
+                    << when << ": " << text.toStdString();
+    };
+
+    QTest::mouseClick(editor->kindButton(3), Qt::LeftButton); // "Sick"
+    Rig::settle();
+    EXPECT_EQ(editor->noteText(), QStringLiteral("Off sick — no hours to account for."));
+    EXPECT_EQ(editor->rightHead()->text(), QStringLiteral("What was planned"));
+    EXPECT_FALSE(editor->timeline()->isVisible());
+    EXPECT_FALSE(editor->progressBar()->isVisible());
+    EXPECT_FALSE(editor->addButton()->isVisible());
+    EXPECT_EQ(editor->figureValue(2)->text(), QStringLiteral("0 h"));
+    ASSERT_EQ(editor->ledgerCount(), 2);
+    EXPECT_EQ(editor->ledgerRow(0)->notWorkedText()->text(), QStringLiteral("4.75 h planned, not worked"));
+    EXPECT_TRUE(editor->ledgerRow(0)->notWorkedText()->isVisible());
+    EXPECT_FALSE(editor->ledgerRow(0)->hoursField()->isVisible());
+    EXPECT_TRUE(editor->ledgerRow(0)->dispositionButton()->isVisible());
+    noneSays("sick");
+
+    // Back to a working day by mistake and again: the hours come back as proposed.
+    QTest::mouseClick(editor->kindButton(0), Qt::LeftButton);
+    EXPECT_EQ(editor->noteText(), QStringLiteral("Balanced against the normal day."));
+    EXPECT_TRUE(editor->ledgerRow(0)->hoursField()->isVisible());
+    EXPECT_EQ(editor->ledgerRow(0)->hoursField()->text(), QStringLiteral("4.75"));
+    QTest::mouseClick(editor->kindButton(3), Qt::LeftButton);
+
+    // Weeding was not to be carried: removed. Pruning stays, to be carried forward.
+    QTest::mouseClick(editor->ledgerRow(1)->removeButton(), Qt::LeftButton);
+    Rig::settle();
+    ASSERT_EQ(editor->ledgerCount(), 1);
+    EXPECT_EQ(editor->noteText(), QStringLiteral("Off sick — no hours to account for."));
+    noneSays("one line removed");
+
+    QTest::mouseClick(editor->closeOutButton(), Qt::LeftButton);
+    Rig::settle();
+    const std::vector<std::string> expected{
+        "attendance.marked " + row1 + R"( {"kind":"sick","hours":4})",
+        "alloc.removed x2 {}",
+        R"(alloc.actual x1 {"hours":0})",
+        R"(alloc.disposition x1 {"disposition":"carry"})",
+        "day.row_closed " + row1 + " {}",
+    };
+    EXPECT_EQ(rig.appended(), expected);
+    // The plan kept is counted as planned, the removed one not; no hours count as worked.
+    EXPECT_EQ(rig.view->footer()->content().planned, QStringLiteral("1/2 rows planned · 4.75 h"));
+    EXPECT_EQ(rig.view->footer()->content().closed, QStringLiteral("1/2 closed out"));
+    EXPECT_EQ(rig.view->day().rows[0].totalText, "0 h");
+    const auto carried = [&] {
+        std::vector<std::string> names;
+        for (const CarriedEntry& e : buildPlanningDay(rig.store.state(), "2025-08-07", rig.clock).carried)
+            names.push_back(e.name);
+        return names;
+    };
+    EXPECT_EQ(carried(), std::vector<std::string>{"Pruning"});
+
+    // Undone, and closed out again with every line removed: nothing planned is left.
+    QTest::mouseClick(rig.view->undoButton(), Qt::LeftButton);
+    Rig::settle();
+    rig.appended();
+    rig.openFor(0);
+    editor = rig.editor();
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(editor->kindButton(3), Qt::LeftButton);
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(editor->ledgerRow(0)->removeButton(), Qt::LeftButton);
+        Rig::settle();
+    }
+    ASSERT_EQ(editor->ledgerCount(), 0);
+    EXPECT_TRUE(editor->emptyBox()->isVisible());
+    EXPECT_EQ(editor->emptyText(), QStringLiteral("Every line is removed: nothing is carried forward."));
+    noneSays("every line removed");
+    QTest::mouseClick(editor->closeOutButton(), Qt::LeftButton);
+    Rig::settle();
+    const std::vector<std::string> events = rig.appended();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "alloc.removed x1 {}"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "alloc.removed x2 {}"), 1);
+    EXPECT_EQ(rig.view->footer()->content().planned, QStringLiteral("0/2 rows planned · 0 h"));
+    EXPECT_TRUE(carried().empty());
+}
+
+// Fourteen workers, each with Pruning on the first third: more rows than the board shows at once.
+std::vector<EventDraft> longFarmEvents()
+{
+    std::vector<EventDraft> d;
+    d.emplace_back("area.added", "a1", Json{{"name", "Yard"}});
+    d.emplace_back("task.added", "t1", Json{{"name", "Pruning"}, {"parentId", "a1"}});
+    for (int i = 0; i < 14; ++i) {
+        const std::string id = "w" + std::to_string(i);
+        d.emplace_back("worker.added", id, Json{{"name", "Worker " + std::to_string(i)}});
+        d.emplace_back("alloc.planned", "x" + std::to_string(i),
+                       Json{{"date", today}, {"workerId", id}, {"nodeId", "t1"}, {"thirds", {0}}});
+    }
+    return d;
+}
+
+// The close-out of the bottom row opens wholly in view, its footnote and
+// buttons clear of the selection bar floating over the bottom of the list.
+TEST(CloseOutEditorGui, TheBottomRowsCloseOutOpensInViewClearOfTheSelectionBar)
+{
+    Rig rig(longFarmEvents());
+    QScrollArea* scroll = rig.view->rowScroll();
+    const int last = rig.view->rowCount() - 1;
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // A cell selected on the first row brings the selection bar up.
+    QTest::mouseClick(rig.row(0), Qt::LeftButton, {}, rig.cell(0, 2));
+    Rig::settle();
+    ASSERT_TRUE(rig.view->selectionBar()->isVisible());
+
+    // Scrolled down as far as it goes, the last row's "Close out" is pressed.
+    bar->setValue(bar->maximum());
+    Rig::settle();
+    const QRect viewport = scroll->viewport()->rect();
+    const auto inViewport = [&](QWidget* w) {
+        return QRect(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+    };
+    ASSERT_TRUE(viewport.contains(inViewport(rig.row(last)->button())));
+    rig.openFor(last);
+    CloseOutEditor* editor = rig.editor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(rig.editorIndex(), last + 1);
+
+    const QRect shown = inViewport(editor);
+    EXPECT_TRUE(viewport.contains(shown))
+        << "editor " << shown.top() << "–" << shown.bottom() << " in a viewport of " << viewport.height();
+    QWidget* selectionBar = rig.view->selectionBar();
+    ASSERT_TRUE(selectionBar->isVisible());
+    const QRect barRect(scroll->viewport()->mapFromGlobal(selectionBar->mapToGlobal(QPoint(0, 0))),
+                        selectionBar->size());
+    EXPECT_FALSE(shown.intersects(barRect))
+        << "editor bottom " << shown.bottom() << ", bar top " << barRect.top();
+    EXPECT_TRUE(viewport.contains(barRect));
 }
 
 TEST(CloseOutEditorGui, LongFractionsShowRoundedAndRecordUnrounded)
