@@ -1,3 +1,4 @@
+#include "areas/ui/area_tree_browser.h"
 #include "kit/components.h"
 #include "kit/focus_ring.h"
 #include "kit/section_frame.h"
@@ -12,8 +13,12 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace ht {
 namespace {
@@ -34,6 +39,25 @@ protected:
         QApplication::processEvents();
     }
     QImage shot() { return window.grab().toImage(); }
+
+    // Pixels of the ring's colour anywhere in the rectangle.
+    static int focusPixels(const QImage& image, const QRect& rect)
+    {
+        const QColor focus = style::colour("focus");
+        int count = 0;
+        const QRect inside = rect.intersected(image.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (QColor(image.pixel(x, y)) == focus)
+                    ++count;
+        return count;
+    }
+    QRect inWindow(const QWidget* widget, QRect rect = {}) const
+    {
+        if (rect.isNull())
+            rect = widget->rect();
+        return rect.translated(widget->mapTo(&window, QPoint(0, 0)));
+    }
 
     // Pixels of the ring's colour along its top and bottom edges (corners are rounded).
     static int ringPixels(const QImage& image, const QRect& ringInWindow)
@@ -72,6 +96,24 @@ TEST_F(FocusRingTest, TabMovesAVisibleRing)
         before = after;
         previous = focus;
     }
+}
+
+// The window opens with the keyboard on the board's first cell, drawn from
+// the first key on: before it, no ring anywhere.
+TEST_F(FocusRingTest, TheWindowOpensWithoutARingAndTheFirstKeyShowsIt)
+{
+    auto* planning = qobject_cast<PlanningView*>(root->section());
+    ASSERT_NE(planning, nullptr);
+    QWidget* board = planning->boardFocus();
+    ASSERT_EQ(QApplication::focusWidget(), board);
+    EXPECT_FALSE(planning->showsCursor());
+    EXPECT_EQ(FocusRing::instance()->target(), nullptr);
+    EXPECT_EQ(focusPixels(shot(), window.rect()), 0) << "a ring shows before any key";
+
+    QTest::keyClick(board, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_TRUE(planning->showsCursor());
+    EXPECT_GT(focusPixels(shot(), inWindow(board)), 100) << "the first key shows no cursor";
 }
 
 TEST_F(FocusRingTest, OnlyKeyboardFocusShowsTheRing)
