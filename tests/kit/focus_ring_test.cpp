@@ -116,6 +116,55 @@ TEST_F(FocusRingTest, TheWindowOpensWithoutARingAndTheFirstKeyShowsIt)
     EXPECT_GT(focusPixels(shot(), inWindow(board)), 100) << "the first key shows no cursor";
 }
 
+// Each control of a section is one stop of the Tab chain: the list or board
+// around a control is none, the filter comes before the tree it filters, and
+// Tab lands on the tree and the board with their cursor drawn at once.
+TEST_F(FocusRingTest, EachControlIsOneTabStopWithItsCursorDrawnAtOnce)
+{
+    for (const char* section : {"planning", "areas", "report"}) {
+        SCOPED_TRACE(section);
+        QTest::mouseClick(root->rail()->button(QString::fromLatin1(section)), Qt::LeftButton);
+        QApplication::processEvents();
+        QWidget* view = root->section();
+        auto* tree = view->findChild<AreaTreeBrowser*>();
+        auto* side = view->findChild<Sidebar*>();
+        ASSERT_TRUE(tree && side);
+        auto* planning = qobject_cast<PlanningView*>(view);
+
+        std::vector<QWidget*> chain;
+        for (int i = 0; i < 80; ++i) {
+            tab();
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (!chain.empty() && focus == chain.front())
+                break;
+            chain.push_back(focus);
+            EXPECT_NE(focus, static_cast<QWidget*>(side->scrollArea()))
+                << "a stop on the sidebar's list itself";
+            if (planning) {
+                EXPECT_NE(focus, static_cast<QWidget*>(planning->rowScroll()))
+                    << "a stop on the board's area";
+            }
+            if (focus == tree) {
+                EXPECT_TRUE(FocusRing::showsKeyboardFocus(tree));
+                const QRect row = tree->rowGeometry(tree->currentRow()).row.toAlignedRect();
+                EXPECT_GT(focusPixels(shot(), inWindow(tree, row)), 100) << "no cursor on the tree's row";
+            }
+            if (planning && focus == planning->boardFocus()) {
+                EXPECT_TRUE(planning->showsCursor());
+                EXPECT_GT(focusPixels(shot(), inWindow(focus)), 100) << "no cursor on the board";
+            }
+        }
+        const auto at = [&chain](const QWidget* w) { return std::find(chain.begin(), chain.end(), w); };
+        ASSERT_NE(at(tree), chain.end()) << "Tab never reached the tree";
+        for (QWidget* w : chain)
+            EXPECT_EQ(std::count(chain.begin(), chain.end(), w), 1) << w->metaObject()->className();
+        if (FilterBox* filter = side->filterBox()) {
+            EXPECT_EQ(at(filter->edit()) + 1, at(tree)) << "the filter does not come just before its tree";
+        }
+    }
+}
+
 TEST_F(FocusRingTest, OnlyKeyboardFocusShowsTheRing)
 {
     FocusRing* ring = FocusRing::instance();
