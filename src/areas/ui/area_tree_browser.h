@@ -120,8 +120,9 @@ private:
     // Shades the row under the point (in this widget), or none.
     void setHover(const QPointF& pos);
     int contentHeight() const;
-    // Moves the keyboard's row, keeps it in view and names it to assistive technology.
-    void setCurrent(int index);
+    // Moves the keyboard's row, keeps it in view (unless told not to) and
+    // names it to assistive technology.
+    void setCurrent(int index, bool scrollIntoView = true);
     void activate(int index);
 
     Store& m_store;
