@@ -152,6 +152,20 @@ void AreaTreeBrowser::setCurrent(int index, bool scrollIntoView)
     areaTreeCurrentChanged(this);
 }
 
+void AreaTreeBrowser::showNode(const std::string& nodeId)
+{
+    if (reopenAncestors(*m_state, nodeId, m_collapsed))
+        recomputeRows();
+    const int index = rowOf(nodeId);
+    if (index < 0)
+        return;
+    // A row just added reaches the list's scroll range only once the layouts
+    // have run: the list's own, then the scroll area's that it asks for.
+    for (int round = 0; round < 2; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    setCurrent(index);
+}
+
 void AreaTreeBrowser::activate(int index)
 {
     if (index < 0 || index >= int(m_rows.size()))

@@ -89,6 +89,10 @@ public:
     int hoverRow() const { return m_hoverRow; }
     // The keyboard's row (Up and Down move it), or -1 while there are no rows.
     int currentRow() const;
+    // Makes the node the keyboard's row and scrolls it into view, opening
+    // the closed areas above it (a node just added, say); a node the filter
+    // hides is left alone.
+    void showNode(const std::string& nodeId);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -58,6 +58,14 @@ protected:
                     ++count;
         return count;
     }
+    std::string nodeNamed(const char* name) const
+    {
+        for (const auto& [id, node] : farm.store.state().nodes)
+            if (node.name == name)
+                return id;
+        return {};
+    }
+
     AreaTreeBrowser* tree = nullptr;
     QScrollArea* list = nullptr;
 };
@@ -95,6 +103,40 @@ TEST_F(TreeKeyboardPlace, AClickInAScrolledTreePlacesTheKeyboardThere)
         EXPECT_TRUE(inView(row + 1));
         EXPECT_GT(ringPixels(row + 1), 100) << "the arrow shows no cursor";
     }
+}
+
+// An area added at the end of a long tree, and a task added under it from
+// the page's field, each come into view as the keyboard's row.
+TEST_F(TreeKeyboardPlace, ANewAreaOrTaskIsScrolledIntoViewAsTheCurrentRow)
+{
+    open("areas");
+    auto* areas = qobject_cast<AreasView*>(root->section());
+    ASSERT_NE(areas, nullptr);
+    areas->setDialogs(
+        {[](QWidget*, const Question&) { return std::optional<QString>(QStringLiteral("Hay shed")); },
+         [](QWidget*, const Question&) { return true; }});
+    ASSERT_EQ(bar()->value(), 0);
+
+    QTest::mouseClick(areas->addAreaButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    const std::string shed = nodeNamed("Hay shed");
+    ASSERT_FALSE(shed.empty());
+    const int shedRow = tree->rowOf(shed);
+    ASSERT_EQ(shedRow, int(tree->rows().size()) - 1) << "a new top-level area comes last";
+    EXPECT_EQ(tree->currentRow(), shedRow);
+    EXPECT_TRUE(inView(shedRow)) << "the new area is out of view";
+
+    bar()->setValue(0);
+    QLineEdit* field = areas->newItemField();
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(field, QStringLiteral("Sweep the floor"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+    const int taskRow = tree->rowOf(nodeNamed("Sweep the floor"));
+    ASSERT_GT(taskRow, shedRow);
+    EXPECT_EQ(tree->currentRow(), taskRow);
+    EXPECT_TRUE(inView(taskRow)) << "the new task is out of view";
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the field keeps the keyboard for the next name";
 }
 
 } // namespace
