@@ -27,8 +27,8 @@ namespace ht {
 // A painted widget with a cursor of its own (the board's cell, a tree row)
 // sets the dynamic property "paintsFocus": the ring leaves it alone, and it
 // draws its cursor while showsKeyboardFocus() says so, following changed().
-// A click on such a widget moves its cursor there without drawing it (the
-// row or cell shows as selected); its next key draws it where it lands.
+// A click on such a widget moves its cursor to what it pressed without
+// drawing it; its next key draws it where it lands.
 class FocusRing final : public QObject
 {
     Q_OBJECT
