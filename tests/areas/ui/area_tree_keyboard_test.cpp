@@ -58,14 +58,6 @@ protected:
                     ++count;
         return count;
     }
-    std::string nodeNamed(const char* name) const
-    {
-        for (const auto& [id, node] : farm.store.state().nodes)
-            if (node.name == name)
-                return id;
-        return {};
-    }
-
     AreaTreeBrowser* tree = nullptr;
     QScrollArea* list = nullptr;
 };
@@ -119,9 +111,7 @@ TEST_F(TreeKeyboardPlace, ANewAreaOrTaskIsScrolledIntoViewAsTheCurrentRow)
 
     QTest::mouseClick(areas->addAreaButton(), Qt::LeftButton);
     QApplication::processEvents();
-    const std::string shed = nodeNamed("Hay shed");
-    ASSERT_FALSE(shed.empty());
-    const int shedRow = tree->rowOf(shed);
+    const int shedRow = tree->rowOf(farm.idOf("Hay shed"));
     ASSERT_EQ(shedRow, int(tree->rows().size()) - 1) << "a new top-level area comes last";
     EXPECT_EQ(tree->currentRow(), shedRow);
     EXPECT_TRUE(inView(shedRow)) << "the new area is out of view";
@@ -132,7 +122,7 @@ TEST_F(TreeKeyboardPlace, ANewAreaOrTaskIsScrolledIntoViewAsTheCurrentRow)
     QTest::keyClicks(field, QStringLiteral("Sweep the floor"));
     QTest::keyClick(field, Qt::Key_Return);
     QApplication::processEvents();
-    const int taskRow = tree->rowOf(nodeNamed("Sweep the floor"));
+    const int taskRow = tree->rowOf(farm.idOf("Sweep the floor"));
     ASSERT_GT(taskRow, shedRow);
     EXPECT_EQ(tree->currentRow(), taskRow);
     EXPECT_TRUE(inView(taskRow)) << "the new task is out of view";
