@@ -2,6 +2,7 @@
 
 #include "areas/area_tree.h"
 #include "areas/text_case.h"
+#include "areas/tree_rows.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -55,13 +56,10 @@ int openTaskCount(const FarmState& state)
     return count;
 }
 
-int unarchivedNodeCount(const FarmState& state)
+int listedAreaCount(const FarmState& state)
 {
-    int count = 0;
-    for (const auto& [id, node] : state.nodes)
-        if (!node.archived)
-            ++count;
-    return count;
+    // The tree's own walk, so the figure is what the tree shows, areas only.
+    return int(treeRows(state, TreeFilter{}, false, {}).size());
 }
 
 std::vector<const Node*> listedChildren(const FarmState& state, std::string_view areaId,

@@ -40,8 +40,8 @@ SubtreeSummary subtreeSummary(const FarmState& state, const NodeTotals& totals, 
 
 // Unarchived tasks in state "open" anywhere in the tree.
 int openTaskCount(const FarmState& state);
-// Unarchived nodes, areas and tasks together.
-int unarchivedNodeCount(const FarmState& state);
+// The areas the tree lists: unarchived ones below no archived area.
+int listedAreaCount(const FarmState& state);
 
 // The direct children of the area of one kind in node order; archived ones
 // only when asked for.

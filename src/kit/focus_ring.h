@@ -8,9 +8,12 @@
 namespace ht {
 
 // Shows which control has the keyboard focus: a 2 px ring in the palette's
-// "focus" colour around it. Only focus that came from the keyboard (Tab,
-// Backtab, a shortcut) shows it; a mouse press hides it until the keyboard
-// moves the focus again, so a clicked button does not stay ringed.
+// "focus" colour around it, once the keyboard is in use. The keyboard comes
+// into use when it moves the focus (Tab, Backtab, a shortcut) or acts on the
+// focused control (keyboardUsed: an arrow key on the board or a tree); a
+// mouse press ends its use. Focus the program gives (at start, a section
+// opening, a dialog) shows a ring only while the keyboard is in use, so the
+// window opens with none and a clicked button does not stay ringed.
 //
 // One ring serves the whole application. It is drawn by a sibling stacked
 // above the focused widget, so it scrolls and clips with it; where the ring
@@ -24,6 +27,8 @@ namespace ht {
 // A painted widget with a cursor of its own (the board's cell, a tree row)
 // sets the dynamic property "paintsFocus": the ring leaves it alone, and it
 // draws its cursor while showsKeyboardFocus() says so, following changed().
+// A click on such a widget moves its cursor to what it pressed without
+// drawing it; its next key draws it where it lands.
 class FocusRing final : public QObject
 {
     Q_OBJECT
@@ -35,7 +40,7 @@ public:
 
     // Whether the widget has the focus and the keyboard is what is in use:
     // what a widget that paints its own cursor asks before drawing it.
-    // Before any press of the pointer the keyboard counts as in use.
+    // Until the first key the keyboard is not in use.
     static bool showsKeyboardFocus(const QWidget* widget);
     // The keyboard acted on the focused widget (an arrow key on the board):
     // its focus shows again after a click had hidden it.
@@ -64,8 +69,8 @@ private:
 
     QPointer<QWidget> m_target; // the focus widget, also while the ring is hidden
     QPointer<QWidget> m_ring;
-    bool m_keyboard = true; // the keyboard is in use: no pointer press since it last moved the focus
-    int m_lastKey = 0;      // the last key pressed since the last pointer press; 0: none
+    bool m_keyboard = false; // the keyboard is in use: it acted, and no pointer press since
+    int m_lastKey = 0;       // the last key pressed since the last pointer press; 0: none
 };
 
 } // namespace ht

@@ -30,6 +30,9 @@ Sidebar::Sidebar(QWidget* parent)
     m_scrollLayout->setSpacing(0);
     m_scrollLayout->addStretch(1);
     m_scroll = makeScroll(m_scrollContent, this);
+    // The list's own controls (a tree, rows) take the Tab, and the list
+    // scrolls to the focused one; the area around them is no stop of its own.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_column->addWidget(m_scroll, 1);
 
     style::setStyleName(m_footBox, "sidebar-foot");

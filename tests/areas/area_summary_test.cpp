@@ -43,8 +43,11 @@ TEST(AreaSummaryTest, SubtreesSumDirectTotalsWithArchivedNodesAndCountOnlyUnarch
     f.area("empty", "Empty");
     EXPECT_EQ(subtreeSummary(f.s, totals, "empty"), (SubtreeSummary{0, std::nullopt, 0}));
 
-    EXPECT_EQ(openTaskCount(f.s), 2);       // Pruning and Grafting
-    EXPECT_EQ(unarchivedNodeCount(f.s), 7); // Grafting too: its area is archived, not the task
+    EXPECT_EQ(openTaskCount(f.s), 2); // Pruning and Grafting
+    // What the Areas heading counts: the areas the tree lists, no tasks, not
+    // the archived Block C nor an area left below it.
+    f.area("bd", "Block D", "bc");
+    EXPECT_EQ(listedAreaCount(f.s), 4); // Orchard, Block A, Vegetables, Empty
 }
 
 TEST(AreaSummaryTest, ListedChildrenIncludeArchivedOnesOnlyWhenAsked)

@@ -1,3 +1,4 @@
+#include "areas/ui/area_tree_browser.h"
 #include "kit/components.h"
 #include "kit/focus_ring.h"
 #include "kit/section_frame.h"
@@ -12,8 +13,12 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace ht {
 namespace {
@@ -34,6 +39,25 @@ protected:
         QApplication::processEvents();
     }
     QImage shot() { return window.grab().toImage(); }
+
+    // Pixels of the ring's colour anywhere in the rectangle.
+    static int focusPixels(const QImage& image, const QRect& rect)
+    {
+        const QColor focus = style::colour("focus");
+        int count = 0;
+        const QRect inside = rect.intersected(image.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (QColor(image.pixel(x, y)) == focus)
+                    ++count;
+        return count;
+    }
+    QRect inWindow(const QWidget* widget, QRect rect = {}) const
+    {
+        if (rect.isNull())
+            rect = widget->rect();
+        return rect.translated(widget->mapTo(&window, QPoint(0, 0)));
+    }
 
     // Pixels of the ring's colour along its top and bottom edges (corners are rounded).
     static int ringPixels(const QImage& image, const QRect& ringInWindow)
@@ -71,6 +95,73 @@ TEST_F(FocusRingTest, TabMovesAVisibleRing)
         EXPECT_GT(ringPixels(after, inWindow), inWindow.width() / 3) << "Tab " << i;
         before = after;
         previous = focus;
+    }
+}
+
+// The window opens with the keyboard on the board's first cell, drawn from
+// the first key on: before it, no ring anywhere.
+TEST_F(FocusRingTest, TheWindowOpensWithoutARingAndTheFirstKeyShowsIt)
+{
+    auto* planning = qobject_cast<PlanningView*>(root->section());
+    ASSERT_NE(planning, nullptr);
+    QWidget* board = planning->boardFocus();
+    ASSERT_EQ(QApplication::focusWidget(), board);
+    EXPECT_FALSE(planning->showsCursor());
+    EXPECT_EQ(FocusRing::instance()->target(), nullptr);
+    EXPECT_EQ(focusPixels(shot(), window.rect()), 0) << "a ring shows before any key";
+
+    QTest::keyClick(board, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_TRUE(planning->showsCursor());
+    EXPECT_GT(focusPixels(shot(), inWindow(board)), 100) << "the first key shows no cursor";
+}
+
+// Each control of a section is one stop of the Tab chain: the list or board
+// around a control is none, the filter comes before the tree it filters, and
+// Tab lands on the tree and the board with their cursor drawn at once.
+TEST_F(FocusRingTest, EachControlIsOneTabStopWithItsCursorDrawnAtOnce)
+{
+    for (const char* section : {"planning", "areas", "report"}) {
+        SCOPED_TRACE(section);
+        QTest::mouseClick(root->rail()->button(QString::fromLatin1(section)), Qt::LeftButton);
+        QApplication::processEvents();
+        QWidget* view = root->section();
+        auto* tree = view->findChild<AreaTreeBrowser*>();
+        auto* side = view->findChild<Sidebar*>();
+        ASSERT_TRUE(tree && side);
+        auto* planning = qobject_cast<PlanningView*>(view);
+
+        std::vector<QWidget*> chain;
+        for (int i = 0; i < 80; ++i) {
+            tab();
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (!chain.empty() && focus == chain.front())
+                break;
+            chain.push_back(focus);
+            EXPECT_NE(focus, static_cast<QWidget*>(side->scrollArea()))
+                << "a stop on the sidebar's list itself";
+            if (planning) {
+                EXPECT_NE(focus, static_cast<QWidget*>(planning->rowScroll()))
+                    << "a stop on the board's area";
+            }
+            if (focus == tree) {
+                EXPECT_TRUE(FocusRing::showsKeyboardFocus(tree));
+                const QRect row = tree->rowGeometry(tree->currentRow()).row.toAlignedRect();
+                EXPECT_GT(focusPixels(shot(), inWindow(tree, row)), 100) << "no cursor on the tree's row";
+            }
+            if (planning && focus == planning->boardFocus()) {
+                EXPECT_TRUE(planning->showsCursor());
+                EXPECT_GT(focusPixels(shot(), inWindow(focus)), 100) << "no cursor on the board";
+            }
+        }
+        const auto at = [&chain](const QWidget* w) { return std::find(chain.begin(), chain.end(), w); };
+        ASSERT_NE(at(tree), chain.end()) << "Tab never reached the tree";
+        for (QWidget* w : chain)
+            EXPECT_EQ(std::count(chain.begin(), chain.end(), w), 1) << w->metaObject()->className();
+        if (FilterBox* filter = side->filterBox()) {
+            EXPECT_EQ(at(filter->edit()) + 1, at(tree)) << "the filter does not come just before its tree";
+        }
     }
 }
 

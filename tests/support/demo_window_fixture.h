@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/focus_ring.h"
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"
@@ -22,6 +23,9 @@ struct DemoWindow
     explicit DemoWindow(QSize size = {})
     {
         installStyle();
+        // A fresh start, whatever an earlier test did: the keyboard not used yet.
+        delete FocusRing::instance();
+        FocusRing::install();
         root = window.buildContent(farm.store, farm.clock);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));

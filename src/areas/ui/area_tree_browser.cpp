@@ -127,7 +127,7 @@ int AreaTreeBrowser::currentRow() const
     return index >= 0 ? index : 0;
 }
 
-void AreaTreeBrowser::setCurrent(int index)
+void AreaTreeBrowser::setCurrent(int index, bool scrollIntoView)
 {
     if (m_rows.empty())
         return;
@@ -141,7 +141,7 @@ void AreaTreeBrowser::setCurrent(int index)
                 : QStringLiteral(", task");
     setAccessibleDescription(text);
     // Keeps the row in view when the tree scrolls inside a list.
-    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+    for (QWidget* p = parentWidget(); scrollIntoView && p; p = p->parentWidget())
         if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
             const QRect r = m_geometry[std::size_t(index)].row.toAlignedRect();
             const QPoint at = mapTo(scroll->widget(), r.center());
@@ -150,6 +150,20 @@ void AreaTreeBrowser::setCurrent(int index)
         }
     update();
     areaTreeCurrentChanged(this);
+}
+
+void AreaTreeBrowser::showNode(const std::string& nodeId)
+{
+    if (reopenAncestors(*m_state, nodeId, m_collapsed))
+        recomputeRows();
+    const int index = rowOf(nodeId);
+    if (index < 0)
+        return;
+    // A row just added reaches the list's scroll range only once the layouts
+    // have run: the list's own, then the scroll area's that it asks for.
+    for (int round = 0; round < 2; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    setCurrent(index);
 }
 
 void AreaTreeBrowser::activate(int index)
@@ -221,6 +235,10 @@ void AreaTreeBrowser::keyPressEvent(QKeyEvent* event)
 void AreaTreeBrowser::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    // A click places the keyboard's row where it lands (the press follows);
+    // scrolling to the former one would pull the rows from under the pointer.
+    if (event->reason() == Qt::MouseFocusReason)
+        return;
     setCurrent(currentRow());
 }
 
@@ -481,9 +499,10 @@ void AreaTreeBrowser::mousePressEvent(QMouseEvent* event)
     }
     m_pressRow = rowAt(event->position());
     m_pressPart = partAt(m_pressRow, event->position());
-    if (m_pressRow >= 0)
-        m_currentId = m_rows[std::size_t(m_pressRow)].nodeId;
     m_pressPos = event->position();
+    // The keyboard goes on from the pressed row; it is in view already.
+    if (m_pressRow >= 0)
+        setCurrent(m_pressRow, false);
     event->accept();
 }
 

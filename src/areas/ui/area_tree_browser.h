@@ -89,6 +89,10 @@ public:
     int hoverRow() const { return m_hoverRow; }
     // The keyboard's row (Up and Down move it), or -1 while there are no rows.
     int currentRow() const;
+    // Makes the node the keyboard's row and scrolls it into view, opening
+    // the closed areas above it (a node just added, say); a node the filter
+    // hides is left alone.
+    void showNode(const std::string& nodeId);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -120,8 +124,9 @@ private:
     // Shades the row under the point (in this widget), or none.
     void setHover(const QPointF& pos);
     int contentHeight() const;
-    // Moves the keyboard's row, keeps it in view and names it to assistive technology.
-    void setCurrent(int index);
+    // Moves the keyboard's row, keeps it in view (unless told not to) and
+    // names it to assistive technology.
+    void setCurrent(int index, bool scrollIntoView = true);
     void activate(int index);
 
     Store& m_store;

@@ -114,8 +114,8 @@ void AreasView::buildSidebar()
 {
     Sidebar* side = m_frame->sidebar();
     side->setHead(QStringLiteral("Areas"));
-    m_nodeCount = new Label({}, "badge", {}, side);
-    side->setHeadAside(m_nodeCount);
+    m_areaCount = new Label({}, "badge", {}, side);
+    side->setHeadAside(m_areaCount);
     m_filter = new FilterBox(QStringLiteral("Filter areas & tasks…"));
     side->setFilterBox(m_filter);
     m_allRow = new AllAreasRow(side->scrollContent());
@@ -177,7 +177,7 @@ void AreasView::refresh()
     m_tree->setSelectedId(m_selection.all ? std::nullopt : m_selection.nodeId);
     m_allRow->setSelected(m_selection.all);
     m_allRow->setHours(hoursText(grandTotal(all)) + QLatin1Char('h'));
-    m_nodeCount->setText(QString::number(unarchivedNodeCount(state)));
+    m_areaCount->setText(QString::number(listedAreaCount(state)));
     refreshTopBar();
 
     const std::optional<std::string> area = currentArea();

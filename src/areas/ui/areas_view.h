@@ -84,7 +84,7 @@ public:
     Label* defaultChip() const { return m_defaultChip; }
     Button* addSubAreaButton() const { return m_addSubArea; }
     Button* addAreaButton() const { return m_addArea; }
-    Label* nodeCount() const { return m_nodeCount; }
+    Label* areaCount() const { return m_areaCount; }
     FilterBox* filterBox() const { return m_filter; }
     AllAreasRow* allAreasRow() const { return m_allRow; }
     AreaTreeBrowser* tree() const { return m_tree; }
@@ -145,7 +145,7 @@ private:
     Label* m_defaultChip = nullptr;
     Button* m_addSubArea = nullptr;
     Button* m_addArea = nullptr;
-    Label* m_nodeCount = nullptr;
+    Label* m_areaCount = nullptr;
     FilterBox* m_filter = nullptr;
     AllAreasRow* m_allRow = nullptr;
     AreaTreeBrowser* m_tree = nullptr;

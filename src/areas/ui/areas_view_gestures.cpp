@@ -2,6 +2,7 @@
 
 #include "areas/area_tree.h"
 #include "areas/text_case.h"
+#include "areas/ui/area_tree_browser.h"
 #include "areas/ui/areas_text.h"
 #include "calendar/calendar.h"
 #include "kit/components.h"
@@ -62,6 +63,7 @@ void AreasView::addArea(bool underCurrent)
     emitOne({"area.added", id,
              Json{{"parentId", parent ? Json(*parent) : Json(nullptr)}, {"name", name->toStdString()}}});
     select(id);
+    m_tree->showNode(id);
 }
 
 void AreasView::addFromField()
@@ -74,6 +76,7 @@ void AreasView::addFromField()
     emitOne({item->kind == "area" ? "area.added" : "task.added", id,
              Json{{"parentId", *area}, {"name", item->name}}});
     m_newItem->clear();
+    m_tree->showNode(id);
 }
 
 void AreasView::setDefaultArea()

@@ -188,6 +188,8 @@ void PlanningView::buildBoard()
     markAsBoard(m_rowsContent);
     m_rowsContent->setAccessibleName(QStringLiteral("Planning board"));
     m_scroll = makeScroll(m_rowsContent, m_boardArea);
+    // The cells are the board's one stop; the area scrolls to the cursor's row.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     areaLayout->addWidget(m_scroll);
     main->addWidget(m_boardArea, 1);
     m_boardArea->installEventFilter(this);

@@ -332,6 +332,8 @@ TEST(AreasViewTest, TogglingATaskChangesTheOpenCountsAboveIt)
 TEST(AreasViewTest, NewAreasAndTheDefaultAreaFromTheTopBar)
 {
     AreasFixture f;
+    // The heading counts areas: Orchard, Block A, Vegetables; no tasks.
+    EXPECT_EQ(f.view->areaCount()->text(), QStringLiteral("3"));
     f.answers = {std::nullopt, QStringLiteral(" Hay ")};
     QTest::mouseClick(f.view->addAreaButton(), Qt::LeftButton);
     EXPECT_TRUE(f.fresh().empty());
@@ -339,11 +341,13 @@ TEST(AreasViewTest, NewAreasAndTheDefaultAreaFromTheTopBar)
     EXPECT_EQ(f.asked.back(), QStringLiteral("Name of the new area []"));
     EXPECT_EQ(f.fresh(), (std::vector<std::string>{R"(area.added new {"parentId":null,"name":"Hay"})"}));
     EXPECT_EQ(f.title(), QStringLiteral("Hay"));
+    EXPECT_EQ(f.view->areaCount()->text(), QStringLiteral("4"));
 
     f.answers = {QStringLiteral("Bales")};
     QTest::mouseClick(f.view->addSubAreaButton(), Qt::LeftButton);
     EXPECT_EQ(f.asked.back(), QStringLiteral("Name of the sub-area []"));
     EXPECT_EQ(f.title(), QStringLiteral("Hay – Bales"));
+    EXPECT_EQ(f.view->areaCount()->text(), QStringLiteral("5"));
     f.fresh();
 
     EXPECT_TRUE(f.view->defaultButton()->isVisible());

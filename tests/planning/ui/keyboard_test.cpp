@@ -95,13 +95,14 @@ protected:
         EXPECT_EQ(b.view->picker(), nullptr);
     }
 
-    // The application's ring follows the focus before the board is built, as in the program.
+    // The application's ring follows the focus before the board is built, as
+    // in the program, and starts afresh: the keyboard not used yet.
     struct RingFirst
     {
         RingFirst()
         {
+            delete FocusRing::instance();
             FocusRing::install();
-            FocusRing::keyboardUsed(); // a fresh start: no pointer press yet
         }
     } ring;
     Board b;
@@ -110,14 +111,17 @@ protected:
 TEST_F(KeyboardBoard, PlanAndCloseOutADayWithoutThePointer)
 {
     PointerWatch pointer;
-    // The section opens with the keyboard on the first row's first third.
+    // The section opens with the keyboard on the first row's first third,
+    // drawn from the first key on.
     ASSERT_EQ(focus(), b.view->boardFocus());
     EXPECT_EQ(b.view->cursor(), (BoardCell{0, 0}));
-    EXPECT_TRUE(b.view->showsCursor());
-    EXPECT_EQ(b.row(0)->decor().cursorThird, 0);
+    EXPECT_FALSE(b.view->showsCursor());
+    EXPECT_FALSE(b.row(0)->decor().cursorThird.has_value());
 
     // 1. The picker on Di's first third.
     press(Qt::Key_Down);
+    EXPECT_TRUE(b.view->showsCursor());
+    EXPECT_EQ(b.row(1)->decor().cursorThird, 0);
     press(Qt::Key_Down);
     press(Qt::Key_Down);
     EXPECT_EQ(b.view->cursor(), (BoardCell{3, 0}));
@@ -410,6 +414,7 @@ TEST_F(KeyboardBoard, EnterOnACarriedEntryPlansItOntoTheCursor)
 
 TEST_F(KeyboardBoard, AClickHidesTheCursorAndAKeyBringsItBack)
 {
+    press(Qt::Key_Right);
     ASSERT_TRUE(b.view->showsCursor());
     QTest::mouseClick(b.row(1), Qt::LeftButton, Qt::NoModifier, b.cell(1, 2));
     QApplication::processEvents();
