@@ -267,8 +267,13 @@ void PlanningView::syncRows()
     if (m_editor)
         m_rowsLayout->removeWidget(m_editor);
     while (m_rows.size() > m_day.rows.size()) {
-        delete m_rows.back();
+        // Out of the list first, and no longer standing for the board's
+        // focus: a row going while the board has the keyboard would take the
+        // focus off the board, whose handler then reads a row no longer there.
+        BoardRowWidget* gone = m_rows.back();
         m_rows.pop_back();
+        gone->setFocusProxy(nullptr);
+        delete gone;
     }
     while (m_rows.size() < m_day.rows.size()) {
         auto* row = new BoardRowWidget(*this, m_rowsContent);
