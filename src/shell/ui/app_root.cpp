@@ -1,18 +1,25 @@
 #include "shell/ui/app_root.h"
 
+#include "areas/ui/areas_view.h"
 #include "demo/demo_seed.h"
 #include "kit/accessible_alert.h"
 #include "kit/components.h"
 #include "kit/icons.h"
 #include "kit/style.h"
 #include "log/event_log.h"
+#include "planning/ui/planning_view.h"
+#include "report/ui/report_view.h"
 #include "shell/routes.h"
 #include "shell/ui/sections.h"
 #include "state/store.h"
+#include "workers/roster.h"
 #include "workers/ui/data_transfer.h"
+#include "workers/ui/roster_page.h"
+#include "workers/ui/workers_view.h"
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -352,6 +359,25 @@ void AppRoot::navigate(const QString& route)
     Q_EMIT routeChanged(currentRoute());
 }
 
+void AppRoot::addWorker()
+{
+    navigate(QStringLiteral("workers"));
+    if (auto* workers = qobject_cast<WorkersView*>(m_section)) {
+        workers->select(WorkersSelection::all());
+        workers->rosterPage()->nameField()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void AppRoot::addArea()
+{
+    navigate(QStringLiteral("areas"));
+    // Asked once the section is on screen and the gesture that led here has
+    // returned.
+    if (auto* areas = qobject_cast<AreasView*>(m_section))
+        QMetaObject::invokeMethod(
+            areas, [areas] { areas->addArea(false); }, Qt::QueuedConnection);
+}
+
 void AppRoot::showSection()
 {
     const std::string route = m_route.toStdString();
@@ -366,6 +392,12 @@ void AppRoot::showSection()
     const std::string_view view = sectionView(route);
     m_section = makeSection(view, this);
     m_section->setProperty("section", fromView(view));
+    if (auto* planning = qobject_cast<PlanningView*>(m_section)) {
+        connect(planning, &PlanningView::addWorkerRequested, this, &AppRoot::addWorker);
+        connect(planning, &PlanningView::addAreaRequested, this, &AppRoot::addArea);
+    } else if (auto* report = qobject_cast<ReportView*>(m_section)) {
+        connect(report, &ReportView::addAreaRequested, this, &AppRoot::addArea);
+    }
     m_column->addWidget(m_section, 1);
     m_section->show();
 }

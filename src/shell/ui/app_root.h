@@ -144,6 +144,10 @@ public:
     QString currentRoute() const;
     // Sets the route; a change shows the route's section from scratch.
     void navigate(const QString& route);
+    // The first steps of an empty farm: the roster with its name field
+    // focused; the Areas section with the new area's name asked for.
+    void addWorker();
+    void addArea();
 
     Rail* rail() const { return m_rail; }
     QWidget* section() const { return m_section; }
