@@ -311,8 +311,23 @@ void DemoBanner::refresh()
 {
     // A farm shown before its log is read is judged by its size alone, and
     // again once the store has settled.
-    setVisible(m_store.settled() ? isUntouchedDemo(m_store.log())
-                                 : mayBeUntouchedDemo(m_store.log(), m_store.eventCount()));
+    const bool demo = m_store.settled() ? isUntouchedDemo(m_store.log())
+                                        : mayBeUntouchedDemo(m_store.log(), m_store.eventCount());
+    // The first change to the demo comes from a gesture in the section
+    // below, whose content would jump up under the pointer with the banner
+    // gone: the banner, still true of the demo's farm, keeps its place until
+    // the next section is shown. A farm no longer the demo's at all (emptied,
+    // replaced) changes everything below anyway, and it goes at once.
+    m_leaving = !demo && !isHidden() && m_store.log().seedMark().has_value();
+    if (!m_leaving)
+        setVisible(demo);
+}
+
+void DemoBanner::sectionChanged()
+{
+    if (m_leaving)
+        hide();
+    m_leaving = false;
 }
 
 void DemoBanner::startOwnFarm()
@@ -382,6 +397,7 @@ void AppRoot::showSection()
 {
     const std::string route = m_route.toStdString();
     m_rail->setActive(activeNavId(route));
+    m_demoBanner->sectionChanged();
     // The old section goes with all its local state (selections, filters);
     // later, as the call may come from inside it.
     if (m_section) {

@@ -121,12 +121,16 @@ public:
     DemoBanner(Store& store, QWidget* parent = nullptr);
     Label* note() const { return m_note; }
     Button* startButton() const { return m_start; }
+    // A section is being shown afresh: a banner kept in place after the
+    // demo changed goes now, with no content under it to jump.
+    void sectionChanged();
 
 private:
     void refresh();
     void startOwnFarm();
 
     Store& m_store;
+    bool m_leaving = false; // the demo changed; shown until the next section
     Label* m_note;
     Button* m_start;
     StoreSubscription m_subscription;

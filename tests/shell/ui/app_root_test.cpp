@@ -162,13 +162,24 @@ TEST_F(AppRootTest, TheDemoBannerLeadsToAnEmptyFarm)
     EXPECT_FALSE(banner->isVisible());
 }
 
-TEST_F(AppRootTest, TheDemoBannerGoesWithTheFirstChange)
+// The first change to the demo is made in the section below the banner,
+// which must not jump up under the pointer: the banner keeps its place,
+// and goes when the next section is shown. Undone, the farm looks as seeded
+// but has been changed: no banner either.
+TEST_F(AppRootTest, TheDemoBannerGoesWithTheFirstChangeWithoutAJump)
 {
     ASSERT_TRUE(root->demoBanner()->isVisible());
+    QApplication::processEvents();
+    const int top = root->section()->mapTo(&window, QPoint()).y();
     farm.store.emit({{"task.state", farm.idOf("Pruning"), Json{{"state", "done"}}}});
+    QApplication::processEvents();
+    EXPECT_TRUE(root->demoBanner()->isVisible());
+    EXPECT_EQ(root->section()->mapTo(&window, QPoint()).y(), top);
+
+    root->navigate(QStringLiteral("areas"));
     EXPECT_FALSE(root->demoBanner()->isVisible());
-    // Undone, the farm looks as seeded but has been changed: no banner.
     ASSERT_TRUE(farm.store.undo().has_value());
+    root->navigate(QStringLiteral("planning"));
     EXPECT_FALSE(root->demoBanner()->isVisible());
 }
 
