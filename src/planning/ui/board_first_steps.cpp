@@ -34,7 +34,7 @@ BoardFirstSteps::BoardFirstSteps(QWidget* parent)
     setVisible(false);
 }
 
-void BoardFirstSteps::show(bool noWorkers, bool rosterEmpty, bool noAreas)
+void BoardFirstSteps::setMissing(bool noWorkers, bool rosterEmpty, bool noAreas)
 {
     // In the middle of an empty board; above the rows, as small as it goes.
     const QSizePolicy::Policy grow = noWorkers ? QSizePolicy::Expanding : QSizePolicy::Fixed;

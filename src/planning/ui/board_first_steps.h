@@ -24,7 +24,7 @@ public:
 
     // What the farm lacks: active workers (rosterEmpty when nobody was ever
     // added) and areas to plan work in. Hidden when it lacks neither.
-    void show(bool noWorkers, bool rosterEmpty, bool noAreas);
+    void setMissing(bool noWorkers, bool rosterEmpty, bool noAreas);
 
     Label* line() const { return m_line; }
     Button* addWorkerButton() const { return m_addWorker; }

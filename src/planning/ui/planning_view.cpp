@@ -257,7 +257,7 @@ void PlanningView::rebuildDay()
     syncRows();
     // Without rows the first steps take the board's place; with rows but no
     // areas they stand above them.
-    m_firstSteps->show(m_day.rows.empty(), m_state->workers.empty(),
+    m_firstSteps->setMissing(m_day.rows.empty(), m_state->workers.empty(),
                        childrenOf(*m_state, std::nullopt, "area").empty());
     m_scroll->setVisible(!m_day.rows.empty());
     checkGestures();

@@ -207,6 +207,14 @@ protected:
         QTest::keyClick(widget, Qt::Key(key));
         QApplication::processEvents();
     }
+    // Tab from where the focus is until it reaches the target; false when it never does.
+    static bool tabTo(const QWidget* target)
+    {
+        for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target->window(),
+                            Qt::Key_Tab);
+        return QApplication::focusWidget() == target;
+    }
     static QString accessibleName(QWidget* widget)
     {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
@@ -251,8 +259,9 @@ TEST_F(FirstSteps, TheBoardOffersWhatIsMissing)
         EXPECT_EQ(steps->addWorkerButton()->isVisible(), c.offersWorker);
         EXPECT_EQ(steps->addAreaButton()->isVisible(), c.offersArea);
         EXPECT_EQ(board->rowScroll()->isVisible(), c.rows);
-        if (steps->isVisible())
+        if (steps->isVisible()) {
             EXPECT_FALSE(accessibleName(steps->line()).isEmpty());
+        }
     }
 }
 
@@ -264,7 +273,8 @@ TEST_F(FirstSteps, TheBoardLeadsToTheRosterNameField)
     Button* add = show<PlanningView>("planning")->firstSteps()->addWorkerButton();
     EXPECT_EQ(add->text(), QStringLiteral("Add your first worker"));
     EXPECT_EQ(accessibleName(add), add->text());
-    press(add, Qt::Key_Space);
+    ASSERT_TRUE(tabTo(add));
+    QTest::keyClick(add, Qt::Key_Space);
     EXPECT_EQ(shownSection(), QStringLiteral("workers"));
     auto* workers = qobject_cast<WorkersView*>(root->section());
     ASSERT_NE(workers, nullptr);
