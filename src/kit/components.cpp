@@ -447,7 +447,9 @@ EmptyState::EmptyState(const QString& text, QWidget* parent)
     m_column->setSpacing(8);
     m_column->addStretch(1);
     m_label->setAlignment(Qt::AlignCenter);
-    m_column->addWidget(m_label, 0, Qt::AlignHCenter);
+    // The whole width, its lines centred: a label placed by alignment keeps
+    // the height of one line, and a longer text would be cut.
+    m_column->addWidget(m_label);
     m_column->addStretch(1);
 }
 

@@ -88,9 +88,10 @@ std::string reasonOf(const std::exception_ptr& failure)
 
 } // namespace
 
-LogOpening::LogOpening(std::string databasePath, const Clock& clock, Random& random, IdentityGuard guard)
-    : m_thread([this, path = std::move(databasePath), &clock, &random, guard = std::move(guard)] {
-          run(path, clock, random, guard);
+LogOpening::LogOpening(std::string databasePath, const Clock& clock, Random& random, IdentityGuard guard,
+                       Seed seed)
+    : m_thread([this, path = std::move(databasePath), &clock, &random, guard = std::move(guard), seed] {
+          run(path, clock, random, guard, seed);
       })
 {
 }
@@ -112,7 +113,8 @@ void LogOpening::handOver(OpenedLog opened)
     m_changed.notify_all();
 }
 
-void LogOpening::run(const std::string& path, const Clock& clock, Random& random, IdentityGuard guard)
+void LogOpening::run(const std::string& path, const Clock& clock, Random& random, IdentityGuard guard,
+                     Seed seed)
 {
     bool handedOver = false;
     try {
@@ -170,8 +172,12 @@ void LogOpening::run(const std::string& path, const Clock& clock, Random& random
         }
         events.load(
             [&] {
-                if (!handedOver)
-                    seedIfEmpty(events, clock);
+                if (!handedOver && events.all().empty()) {
+                    if (seed == Seed::Demo)
+                        seedDemoFarm(events, clock);
+                    else if (seed == Seed::EmptyFarm)
+                        events.append({defaultNormalDayDraft()});
+                }
                 folded.eventCount = events.all().size();
                 folded.orderEpoch = events.orderEpoch();
                 if (saved && events.textDigest() == savedDigest)

@@ -73,7 +73,13 @@ OpenedLog openLog(const std::string& databasePath, const Clock& clock, Random& r
 class LogOpening final
 {
 public:
-    LogOpening(std::string databasePath, const Clock& clock, Random& random, IdentityGuard guard = {});
+    // What an empty log is given: the demo farm of a first start, the
+    // normal day alone of a farm of one's own, or nothing (for a restore
+    // that brings the farm).
+    enum class Seed { Demo, EmptyFarm, Nothing };
+
+    LogOpening(std::string databasePath, const Clock& clock, Random& random, IdentityGuard guard = {},
+               Seed seed = Seed::Demo);
     // Waits for the opening to end; what it opened is closed again unless
     // taken.
     ~LogOpening();
@@ -112,7 +118,7 @@ private:
         bool m_open = false;
     };
 
-    void run(const std::string& path, const Clock& clock, Random& random, IdentityGuard guard);
+    void run(const std::string& path, const Clock& clock, Random& random, IdentityGuard guard, Seed seed);
     void handOver(OpenedLog opened);
     void lookedAtSavedState();
 

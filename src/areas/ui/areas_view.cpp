@@ -185,6 +185,13 @@ void AreasView::refresh()
     m_areaPage->setVisible(!m_selection.all && area);
     m_scroll->setVisible(m_selection.all || area);
     m_empty->setVisible(!m_selection.all && !area);
+    // A farm without areas is told what they are for and offered the first.
+    const bool noAreas = childrenOf(state, std::nullopt, "area").empty();
+    m_empty->label()->setText(noAreas ? QStringLiteral("No areas yet. Areas are the parts of the farm where "
+                                                       "work is done (a field, the orchard, the packshed); "
+                                                       "their tasks go inside them.")
+                                      : QStringLiteral("No area selected."));
+    m_addFirstArea->setVisible(noAreas);
     if (m_selection.all) {
         refreshAllPage();
         refreshWho(std::nullopt);

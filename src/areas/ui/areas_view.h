@@ -91,6 +91,8 @@ public:
     QWidget* allPage() const { return m_allPage; }
     QWidget* areaPage() const { return m_areaPage; }
     EmptyState* emptyState() const { return m_empty; }
+    // On the empty state of a farm without areas: "Add an area".
+    Button* addFirstAreaButton() const { return m_addFirstArea; }
     // The stat cards of the page shown, left to right.
     StatCard* stat(int index) const;
     PaintedTable* allTable() const { return m_allTable; }
@@ -153,6 +155,7 @@ private:
     QWidget* m_allPage = nullptr;
     QWidget* m_areaPage = nullptr;
     EmptyState* m_empty = nullptr;
+    Button* m_addFirstArea = nullptr;
     StatCard* m_allStats[3] = {};
     StatCard* m_areaStats[3] = {};
     PaintedTable* m_allTable = nullptr;

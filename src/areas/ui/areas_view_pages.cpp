@@ -149,6 +149,9 @@ void AreasView::buildMain()
     m_scroll = makeScroll(content, m_frame->main());
     m_frame->mainLayout()->addWidget(m_scroll, 1);
     m_empty = new EmptyState(QStringLiteral("No area selected."), m_frame->main());
+    m_addFirstArea = new Button(QStringLiteral("Add an area"), QStringLiteral("primary"), m_empty);
+    m_empty->addWidget(m_addFirstArea);
+    connect(m_addFirstArea, &QPushButton::clicked, this, [this] { addArea(false); });
     m_frame->mainLayout()->addWidget(m_empty, 1);
 }
 

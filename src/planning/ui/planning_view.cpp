@@ -1,5 +1,6 @@
 #include "planning/ui/planning_view.h"
 
+#include "areas/area_tree.h"
 #include "areas/ui/area_tree_browser.h"
 #include "calendar/calendar.h"
 #include "kit/components.h"
@@ -8,6 +9,7 @@
 #include "kit/section_frame.h"
 #include "planning/board_view_model.h"
 #include "planning/ui/board_accessible.h"
+#include "planning/ui/board_first_steps.h"
 #include "planning/ui/board_paint.h"
 #include "planning/ui/close_out_editor.h"
 #include "planning/ui/day_plan_printer.h"
@@ -176,6 +178,11 @@ void PlanningView::buildBoard()
     m_boardArea = new QWidget(m_frame->main());
     auto* areaLayout = new QVBoxLayout(m_boardArea);
     areaLayout->setContentsMargins(0, 0, 0, 0);
+    // Before the rows, in the Tab order as on screen.
+    m_firstSteps = new BoardFirstSteps(m_boardArea);
+    areaLayout->addWidget(m_firstSteps);
+    connect(m_firstSteps, &BoardFirstSteps::addWorkerRequested, this, &PlanningView::addWorkerRequested);
+    connect(m_firstSteps, &BoardFirstSteps::addAreaRequested, this, &PlanningView::addAreaRequested);
     m_rowsContent = new QWidget;
     m_rowsLayout = new QVBoxLayout(m_rowsContent);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -250,6 +257,11 @@ void PlanningView::rebuildDay()
     m_header->setColumns(m_day.header);
     m_carried->setEntries(m_day.carried);
     syncRows();
+    // Without rows the first steps take the board's place; with rows but no
+    // areas they stand above them.
+    m_firstSteps->setMissing(m_day.rows.empty(), m_state->workers.empty(),
+                       childrenOf(*m_state, std::nullopt, "area").empty());
+    m_scroll->setVisible(!m_day.rows.empty());
     checkGestures();
     if (m_picker && m_composerCell) {
         // The picker stays on its third while the worker keeps its row; otherwise it closes.
@@ -269,8 +281,13 @@ void PlanningView::syncRows()
     if (m_editor)
         m_rowsLayout->removeWidget(m_editor);
     while (m_rows.size() > m_day.rows.size()) {
-        delete m_rows.back();
+        // Out of the list first, and no longer standing for the board's
+        // focus: a row going while the board has the keyboard would take the
+        // focus off the board, whose handler then reads a row no longer there.
+        BoardRowWidget* gone = m_rows.back();
         m_rows.pop_back();
+        gone->setFocusProxy(nullptr);
+        delete gone;
     }
     while (m_rows.size() < m_day.rows.size()) {
         auto* row = new BoardRowWidget(*this, m_rowsContent);

@@ -29,6 +29,7 @@ class QVBoxLayout;
 namespace ht {
 
 class AreaTreeBrowser;
+class BoardFirstSteps;
 class Button;
 class CarriedForwardList;
 class CloseOutEditor;
@@ -127,6 +128,13 @@ public:
     QWidget* boardFocus() const { return m_rowsContent; }
     // The "Go to date" dialog while it is open.
     GoToDateDialog* goToDateDialog() const;
+    // What a farm without workers or areas is told to do first.
+    BoardFirstSteps* firstSteps() const { return m_firstSteps; }
+
+Q_SIGNALS:
+    // The first steps' buttons: to the roster's name field, to a new area.
+    void addWorkerRequested();
+    void addAreaRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -252,6 +260,7 @@ private:
     RunsNote* m_sideFoot = nullptr;
     NormalDayStrip* m_header = nullptr;
     QWidget* m_boardArea = nullptr;
+    BoardFirstSteps* m_firstSteps = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_rowsContent = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;

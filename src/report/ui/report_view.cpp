@@ -1,5 +1,6 @@
 #include "report/ui/report_view.h"
 
+#include "areas/area_tree.h"
 #include "areas/ui/area_tree_browser.h"
 #include "areas/ui/worker_avatar.h"
 #include "calendar/ui/go_to_date.h"
@@ -300,6 +301,10 @@ void ReportView::buildMain()
     m_page = makeScroll(content, m_frame->main());
     m_frame->mainLayout()->addWidget(m_page, 1);
     m_empty = new EmptyState(QStringLiteral("Pick an area on the left."), m_frame->main());
+    m_addArea = new Button(QStringLiteral("Add an area"), QStringLiteral("primary"), m_empty);
+    m_addArea->setToolTip(QStringLiteral("Go to Areas and name the first area"));
+    m_empty->addWidget(m_addArea);
+    connect(m_addArea, &QPushButton::clicked, this, &ReportView::addAreaRequested);
     m_frame->mainLayout()->addWidget(m_empty, 1);
 }
 
@@ -349,8 +354,17 @@ void ReportView::refresh()
     const bool shown = m_report.areaId.has_value();
     m_page->setVisible(shown);
     m_empty->setVisible(!shown);
-    if (!shown)
+    if (!shown) {
+        // With nothing on the left to pick, the report says what comes first.
+        const bool noAreas = childrenOf(state, std::nullopt, "area").empty();
+        m_empty->label()->setText(
+            noAreas
+                ? QStringLiteral("There is nothing to report yet. Add the areas of the farm where work is "
+                                 "done; their hours show here once days are closed out.")
+                : QStringLiteral("Pick an area on the left."));
+        m_addArea->setVisible(noAreas);
         return;
+    }
 
     const AreaRollup& rollup = m_report.rollup;
     m_heading->setText(qstr(pathLabel(state, *m_report.areaId)));

@@ -68,6 +68,10 @@ public:
     void openGoToDate();
     GoToDateDialog* goToDateDialog() const;
 
+Q_SIGNALS:
+    void addAreaRequested();
+
+public:
     // ---- Parts ----
     SectionFrame* frame() const { return m_frame; }
     PeriodSwitch* periodSwitch() const { return m_switch; }
@@ -78,6 +82,8 @@ public:
     AreaTreeBrowser* tree() const { return m_tree; }
     QWidget* reportPage() const { return m_page; }
     EmptyState* emptyState() const { return m_empty; }
+    // On the empty state of a farm without areas: to the Areas section's add.
+    Button* addAreaButton() const { return m_addArea; }
     Label* heading() const { return m_heading; }
     Label* rangeLabel() const { return m_range; }
     StatCard* hoursCard() const { return m_hours; }
@@ -118,6 +124,7 @@ private:
     Button* m_prev = nullptr;
     Button* m_next = nullptr;
     Button* m_now = nullptr;
+    Button* m_addArea = nullptr;
     Label* m_periodLabel = nullptr;
     AreaTreeBrowser* m_tree = nullptr;
     QWidget* m_page = nullptr;

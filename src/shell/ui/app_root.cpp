@@ -1,18 +1,25 @@
 #include "shell/ui/app_root.h"
 
+#include "areas/ui/areas_view.h"
 #include "demo/demo_seed.h"
 #include "kit/accessible_alert.h"
 #include "kit/components.h"
 #include "kit/icons.h"
 #include "kit/style.h"
 #include "log/event_log.h"
+#include "planning/ui/planning_view.h"
+#include "report/ui/report_view.h"
 #include "shell/routes.h"
 #include "shell/ui/sections.h"
 #include "state/store.h"
+#include "workers/roster.h"
 #include "workers/ui/data_transfer.h"
+#include "workers/ui/roster_page.h"
+#include "workers/ui/workers_view.h"
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -304,8 +311,23 @@ void DemoBanner::refresh()
 {
     // A farm shown before its log is read is judged by its size alone, and
     // again once the store has settled.
-    setVisible(m_store.settled() ? isUntouchedDemo(m_store.log())
-                                 : mayBeUntouchedDemo(m_store.log(), m_store.eventCount()));
+    const bool demo = m_store.settled() ? isUntouchedDemo(m_store.log())
+                                        : mayBeUntouchedDemo(m_store.log(), m_store.eventCount());
+    // The first change to the demo comes from a gesture in the section
+    // below, whose content would jump up under the pointer with the banner
+    // gone: the banner, still true of the demo's farm, keeps its place until
+    // the next section is shown. A farm no longer the demo's at all (emptied,
+    // replaced) changes everything below anyway, and it goes at once.
+    m_leaving = !demo && !isHidden() && m_store.log().seedMark().has_value();
+    if (!m_leaving)
+        setVisible(demo);
+}
+
+void DemoBanner::sectionChanged()
+{
+    if (m_leaving)
+        hide();
+    m_leaving = false;
 }
 
 void DemoBanner::startOwnFarm()
@@ -352,10 +374,30 @@ void AppRoot::navigate(const QString& route)
     Q_EMIT routeChanged(currentRoute());
 }
 
+void AppRoot::addWorker()
+{
+    navigate(QStringLiteral("workers"));
+    if (auto* workers = qobject_cast<WorkersView*>(m_section)) {
+        workers->select(WorkersSelection::all());
+        workers->rosterPage()->nameField()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void AppRoot::addArea()
+{
+    navigate(QStringLiteral("areas"));
+    // Asked once the section is on screen and the gesture that led here has
+    // returned.
+    if (auto* areas = qobject_cast<AreasView*>(m_section))
+        QMetaObject::invokeMethod(
+            areas, [areas] { areas->addArea(false); }, Qt::QueuedConnection);
+}
+
 void AppRoot::showSection()
 {
     const std::string route = m_route.toStdString();
     m_rail->setActive(activeNavId(route));
+    m_demoBanner->sectionChanged();
     // The old section goes with all its local state (selections, filters);
     // later, as the call may come from inside it.
     if (m_section) {
@@ -366,6 +408,12 @@ void AppRoot::showSection()
     const std::string_view view = sectionView(route);
     m_section = makeSection(view, this);
     m_section->setProperty("section", fromView(view));
+    if (auto* planning = qobject_cast<PlanningView*>(m_section)) {
+        connect(planning, &PlanningView::addWorkerRequested, this, &AppRoot::addWorker);
+        connect(planning, &PlanningView::addAreaRequested, this, &AppRoot::addArea);
+    } else if (auto* report = qobject_cast<ReportView*>(m_section)) {
+        connect(report, &ReportView::addAreaRequested, this, &AppRoot::addArea);
+    }
     m_column->addWidget(m_section, 1);
     m_section->show();
 }

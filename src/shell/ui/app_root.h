@@ -121,12 +121,16 @@ public:
     DemoBanner(Store& store, QWidget* parent = nullptr);
     Label* note() const { return m_note; }
     Button* startButton() const { return m_start; }
+    // A section is being shown afresh: a banner kept in place after the
+    // demo changed goes now, with no content under it to jump.
+    void sectionChanged();
 
 private:
     void refresh();
     void startOwnFarm();
 
     Store& m_store;
+    bool m_leaving = false; // the demo changed; shown until the next section
     Label* m_note;
     Button* m_start;
     StoreSubscription m_subscription;
@@ -144,6 +148,10 @@ public:
     QString currentRoute() const;
     // Sets the route; a change shows the route's section from scratch.
     void navigate(const QString& route);
+    // The first steps of an empty farm: the roster with its name field
+    // focused; the Areas section with the new area's name asked for.
+    void addWorker();
+    void addArea();
 
     Rail* rail() const { return m_rail; }
     QWidget* section() const { return m_section; }

@@ -14,6 +14,7 @@
 #include "state/farm_state.h"
 #include "state/store.h"
 #include "sync/ui/sync_controller.h"
+#include "workers/ui/workers_dialogs.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -38,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -88,17 +90,6 @@ std::optional<std::string> readEnv(const char* name)
         return std::nullopt;
     return qEnvironmentVariable(name).toStdString();
 }
-
-// Everything that lives as long as the program: the store, the log, the
-// history and the store of the views, in the order they are made.
-struct Session
-{
-    SystemClock clock;
-    SystemRandom random;
-    OpenedLog opened;
-    std::unique_ptr<UndoHistory> history;
-    std::unique_ptr<Store> store;
-};
 
 QString dataDirectory()
 {
@@ -168,42 +159,212 @@ std::optional<QString> moveStoreAside(const QString& database, const QDateTime& 
             *error = file.errorString();
         return std::nullopt;
     }
+    // A journal left behind would be read into the fresh file, and it may
+    // hold the last changes: it goes with the database or nothing moves.
+    std::vector<QString> moved;
     for (const char* suffix : journalSuffixes) {
         const QString journal = database + QLatin1StringView(suffix);
-        // A journal left behind would be read into the fresh file.
-        if (QFileInfo::exists(journal) && !QFile::rename(journal, target + QLatin1StringView(suffix)))
-            QFile::remove(journal);
+        if (!QFileInfo::exists(journal))
+            continue;
+        QFile from(journal);
+        if (!from.rename(target + QLatin1StringView(suffix))) {
+            if (error)
+                *error = from.errorString();
+            for (const QString& back : moved)
+                QFile::rename(target + back, database + back);
+            QFile::rename(target, database);
+            return std::nullopt;
+        }
+        moved.push_back(QString::fromLatin1(suffix));
     }
     return target;
 }
 
-std::optional<QString> offerFreshStart(QWidget* parent, const std::string& reason, const QString& database)
+Question damagedStoreQuestion(const std::string& reason, const QString& database)
 {
-    Question offer;
-    offer.message =
-        QStringLiteral("harrowtally failed to start: %1\n\nThe file %2 is damaged. It can be kept "
-                       "under a new name beside it, and harrowtally started with a fresh farm.")
-            .arg(QString::fromStdString(reason), QDir::toNativeSeparators(database));
-    offer.verb = QStringLiteral("Move the damaged file aside and start fresh");
-    offer.cancel = QStringLiteral("Quit");
-    offer.title = QString::fromLatin1(applicationName);
-    if (!confirm(parent, offer))
-        return std::nullopt;
+    // The reason names the file when the store does; otherwise it is added.
+    const QString file = QDir::toNativeSeparators(database);
+    QString details = QString::fromStdString(reason);
+    if (!details.contains(file))
+        details += QStringLiteral(" (%1)").arg(file);
+    Question question(
+        QStringLiteral(
+            "harrowtally cannot open your farm: the file it keeps the farm in is damaged and cannot be "
+            "read.\n\n"
+            "The damaged file is not deleted. It is kept as it is, beside a new one, under a name with "
+            "today's date.\n\n"
+            "Restore from file\u2026 brings your farm back from a file: one you exported (Export log, in "
+            "Settings & data), or this device's file in your sync folder.\n"
+            "Start an empty farm starts with no workers and no areas; you can still restore a file later, "
+            "in Settings & data.\n"
+            "Quit changes nothing.\n\n"
+            "Details: %1")
+            .arg(details),
+        QStringLiteral("Restore from file\u2026"));
+    question.alternative = QStringLiteral("Start an empty farm");
+    question.cancel = QStringLiteral("Quit");
+    question.title = QString::fromLatin1(applicationName);
+    return question;
+}
+
+WayBack offerWayBack(QWidget* parent, const std::string& reason, const QString& database,
+                     WorkersDialogs& dialogs)
+{
+    const Question question = damagedStoreQuestion(reason, database);
+    WayBack way;
+    for (;;) {
+        const Answer answer = dialogs.ask(parent, question);
+        if (answer == Answer::Back)
+            return {};
+        if (answer == Answer::Alternative) {
+            way.way = DamagedStoreWay::EmptyFarm;
+            break;
+        }
+        // The file is read before anything moves, so that a wrong pick
+        // leaves every way open.
+        const QString path = dialogs.openFileName(parent);
+        if (path.isEmpty())
+            continue;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        PreparedRestore prepared;
+        try {
+            prepared = prepareRestore(path);
+        } catch (const std::exception& error) {
+            prepared = {
+                std::nullopt,
+                QStringLiteral("Could not restore the file: %1").arg(QString::fromUtf8(error.what()))};
+        }
+        QApplication::restoreOverrideCursor();
+        const QString name = QFileInfo(path).fileName();
+        QString refused = prepared.error;
+        if (prepared.lines && prepared.lines->events.empty())
+            refused = QStringLiteral("No events in %1: it holds no farm to restore.").arg(name);
+        if (!refused.isEmpty()) {
+            tell(parent, refused, question.title, QStringLiteral("Back"));
+            continue;
+        }
+        way = {DamagedStoreWay::Restore, {}, std::move(prepared), name};
+        break;
+    }
     QString error;
     const std::optional<QString> moved = moveStoreAside(database, QDateTime::currentDateTime(), &error);
     if (!moved) {
         tell(parent,
              QStringLiteral("The damaged file %1 could not be moved aside: %2. Nothing was changed.")
                  .arg(QDir::toNativeSeparators(database), error),
-             offer.title, QStringLiteral("Quit"));
-        return std::nullopt;
+             question.title, QStringLiteral("Quit"));
+        return {};
     }
     std::fprintf(stderr, "harrowtally: the damaged store was moved aside to %s\n", qPrintable(*moved));
-    tell(parent,
-         QStringLiteral("The damaged file is kept as %1. harrowtally starts with a fresh farm.")
-             .arg(QDir::toNativeSeparators(*moved)),
-         offer.title, QStringLiteral("Start"));
-    return moved;
+    way.keptAs = *moved;
+    return way;
+}
+
+StoreStart::StoreStart(QString database, std::function<IdentityGuard()> guard)
+    : m_database(std::move(database)), m_guard(std::move(guard)),
+      m_opening(std::make_unique<LogOpening>(m_database.toStdString(), m_clock, m_random, m_guard()))
+{
+}
+
+StoreStart::~StoreStart()
+{
+    // The opening goes first: it may still be reading with the clock.
+    m_opening.reset();
+}
+
+std::optional<std::pair<std::string, bool>> StoreStart::build(MainWindow& window)
+{
+    try {
+        m_opened = m_opening->take();
+        m_history = std::make_unique<UndoHistory>(*m_opened.log);
+        m_store = storeOver(m_opened, *m_history);
+        window.buildContent(*m_store, m_clock)->banner()->setStoreFile(m_database);
+    } catch (const StoreDamaged& error) {
+        return std::pair<std::string, bool>(error.what(), true);
+    } catch (const std::exception& error) {
+        return std::pair<std::string, bool>(error.what(), false);
+    }
+    finishWayBack(window);
+    return std::nullopt;
+}
+
+bool StoreStart::fail(MainWindow& window, WorkersDialogs* dialogs, const std::string& reason, bool damaged)
+{
+    reportStartFailure(reason);
+    // Started from a menu, nobody reads the diagnostic output; headless,
+    // nobody could answer.
+    if (!dialogs)
+        return false;
+    if (!damaged || m_movedAside) {
+        showStartFailureBox(reason);
+        return false;
+    }
+    WayBack way = offerWayBack(&window, reason, m_database, *dialogs);
+    if (way.way == DamagedStoreWay::Quit)
+        return false;
+    m_movedAside = true;
+    m_wayBack = std::move(way);
+    return true;
+}
+
+void StoreStart::reopen(MainWindow& window)
+{
+    // Views first, then what they read.
+    window.clearContent();
+    m_store.reset();
+    m_history.reset();
+    m_opened = OpenedLog();
+    const LogOpening::Seed seed = !m_wayBack                                     ? LogOpening::Seed::Demo
+                                  : m_wayBack->way == DamagedStoreWay::EmptyFarm ? LogOpening::Seed::EmptyFarm
+                                                                                 : LogOpening::Seed::Nothing;
+    m_opening.reset();
+    m_opening = std::make_unique<LogOpening>(m_database.toStdString(), m_clock, m_random, m_guard(), seed);
+}
+
+bool StoreStart::show(MainWindow& window, WorkersDialogs* dialogs)
+{
+    for (std::optional<std::pair<std::string, bool>> failure = build(window); failure;
+         failure = build(window)) {
+        if (!fail(window, dialogs, failure->first, failure->second))
+            return false;
+        reopen(window);
+    }
+    return true;
+}
+
+bool StoreStart::recover(MainWindow& window, WorkersDialogs* dialogs, const std::string& reason, bool damaged)
+{
+    // The saved state is on show; a fresh start replaces it.
+    if (!fail(window, dialogs, reason, damaged))
+        return false;
+    reopen(window);
+    if (const auto again = build(window)) {
+        fail(window, dialogs, again->first, again->second);
+        return false;
+    }
+    return true;
+}
+
+void StoreStart::finishWayBack(MainWindow& window)
+{
+    if (!m_wayBack)
+        return;
+    WayBack way = std::move(*m_wayBack);
+    m_wayBack.reset();
+    QString said =
+        QStringLiteral("The damaged file is kept as %1.").arg(QDir::toNativeSeparators(way.keptAs));
+    if (way.way == DamagedStoreWay::Restore) {
+        // Into a log of nothing: no normal day of its own stands over the file's.
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        const DataMessage restored = restoreParsed(*m_store, std::move(way.restore), way.restoreName);
+        QApplication::restoreOverrideCursor();
+        said += QLatin1Char(' ') + restored.text;
+    } else {
+        said +=
+            QStringLiteral(" harrowtally starts with an empty farm: add your workers and areas, or restore "
+                           "a file under Settings & data.");
+    }
+    tell(&window, said, QString::fromLatin1(applicationName), QStringLiteral("Start"));
 }
 
 namespace {
@@ -347,19 +508,17 @@ int runApplication(int argc, char** argv)
 
     // The data directory is locked before anything reads the store, and the
     // log is read and folded while the toolkit starts and the window goes on
-    // screen. In this order, the lock is released last and the opening, which
-    // uses the session's clock, ends first.
+    // screen. In this order, the lock is released last.
     std::optional<std::string> lockFailure;
     std::unique_ptr<QLockFile> lock;
-    Session session;
-    std::optional<LogOpening> opening;
+    std::optional<StoreStart> start;
     QString database;
     try {
         const QString dir = dataDirectory();
         lock = lockDataDirectory(dir);
         database = QString::fromStdString(databasePath(dir));
         if (lock)
-            opening.emplace(database.toStdString(), session.clock, session.random, identityGuard(dir));
+            start.emplace(database, [dir] { return identityGuard(dir); });
     } catch (const std::exception& error) {
         lockFailure = error.what();
     }
@@ -386,55 +545,13 @@ int runApplication(int argc, char** argv)
     // A log still being read shows an empty window meanwhile, unless the last
     // run saved its state, which is worth the moment it takes to decode; one
     // that is ready shows the farm at the first paint.
-    if (!opening->waitForSavedState())
+    if (!start->opening().waitForSavedState())
         showFirst(window);
 
-    // Reports a failed start; on a damaged store file, offers to move it
-    // aside and start fresh. True when the user took that way and the file
-    // has moved (once per run: a fresh file that fails too is not moved).
-    bool movedAside = false;
-    const auto failStart = [&](const std::string& reason, bool damaged) {
-        reportStartFailure(reason);
-        // Started from a menu, nobody reads the diagnostic output; headless,
-        // nobody could answer.
-        if (headlessPlatform())
-            return false;
-        if (!damaged || movedAside) {
-            showStartFailureBox(reason);
-            return false;
-        }
-        movedAside = offerFreshStart(&window, reason, database).has_value();
-        return movedAside;
-    };
-    // Takes what the opening opened and builds the views over it; the
-    // failure, if any, and whether the store file is damaged.
-    const auto build = [&]() -> std::optional<std::pair<std::string, bool>> {
-        try {
-            session.opened = opening->take();
-            session.history = std::make_unique<UndoHistory>(*session.opened.log);
-            session.store = storeOver(session.opened, *session.history);
-            window.buildContent(*session.store, session.clock)->banner()->setStoreFile(database);
-        } catch (const StoreDamaged& error) {
-            return std::pair<std::string, bool>(error.what(), true);
-        } catch (const std::exception& error) {
-            return std::pair<std::string, bool>(error.what(), false);
-        }
-        return std::nullopt;
-    };
-    // Drops what was opened, views first, and opens the store file anew.
-    const auto reopen = [&] {
-        window.clearContent();
-        session.store.reset();
-        session.history.reset();
-        session.opened = OpenedLog();
-        opening.emplace(database.toStdString(), session.clock, session.random,
-                        identityGuard(QFileInfo(database).path()));
-    };
-    for (std::optional<std::pair<std::string, bool>> failure = build(); failure; failure = build()) {
-        if (!failStart(failure->first, failure->second))
-            return EXIT_FAILURE;
-        reopen();
-    }
+    // Headless, nobody could answer the way back from a damaged store file.
+    WorkersDialogs* dialogs = headlessPlatform() ? nullptr : &nativeWorkersDialogs();
+    if (!start->show(window, dialogs))
+        return EXIT_FAILURE;
     if (qEnvironmentVariableIsSet("HT_REPORT_START"))
         reportFirstPaint(window);
 
@@ -442,16 +559,16 @@ int runApplication(int argc, char** argv)
     // thread of its own, so that a start after a kill or a power cut is warm
     // too; the first one also checks a state taken from the last save.
     const std::shared_ptr<const FarmState> savedShown =
-        session.store->settled() ? nullptr : session.store->sharedState();
+        start->store()->settled() ? nullptr : start->store()->sharedState();
     bool checkPending = false;
-    StateKeeper keeper(database.toStdString(), programBuildStamp(), session.clock,
-                       [&window, &session](std::shared_ptr<const FarmState> fold, std::size_t eventCount,
-                                           std::uint64_t orderEpoch) {
+    StateKeeper keeper(database.toStdString(), programBuildStamp(), start->clock(),
+                       [&window, &start](std::shared_ptr<const FarmState> fold, std::size_t eventCount,
+                                         std::uint64_t orderEpoch) {
                            QMetaObject::invokeMethod(
                                &window,
-                               [&session, fold = std::move(fold), eventCount, orderEpoch] {
-                                   if (session.store)
-                                       session.store->replaceFold(fold, eventCount, orderEpoch);
+                               [&start, fold = std::move(fold), eventCount, orderEpoch] {
+                                   if (Store* store = start->store())
+                                       store->replaceFold(fold, eventCount, orderEpoch);
                                },
                                Qt::QueuedConnection);
                        });
@@ -459,59 +576,52 @@ int runApplication(int argc, char** argv)
     quiet->setSingleShot(true);
     quiet->setInterval(quietMomentMs);
     QObject::connect(quiet, &QTimer::timeout, &window, [&] {
-        if (!session.store)
+        Store* store = start->store();
+        if (!store)
             return;
-        const std::optional<StateToSave> save = session.store->stateToSave();
+        const std::optional<StateToSave> save = store->stateToSave();
         if (!save || (save->state == keeper.lastSaved() && !checkPending))
             return;
-        keeper.keep({*save, session.store->log().orderEpoch(), checkPending});
+        keeper.keep({*save, store->log().orderEpoch(), checkPending});
         checkPending = false;
     });
     Store::Unsubscribe stopKeeping;
     const auto keepState = [&] {
-        stopKeeping = session.store->subscribe([quiet] { quiet->start(); });
+        stopKeeping = start->store()->subscribe([quiet] { quiet->start(); });
         quiet->start();
         // The sync settings share the store file with the log's read, so the
         // folder is taken up once the log has been read.
         if (SyncController* sync = window.sync())
-            sync->begin(*session.opened.storage);
+            sync->begin(*start->opened().storage);
     };
     // Shown from the saved state: the log is read once the window has been
     // painted (or after a second, should it not be: on another desktop, say),
     // and the store settles on its fold once the read has ended, or the start
     // fails after all.
-    if (!session.store->settled()) {
-        new AfterFirstPaint(&window, [&] { opening->readLog(); });
-        QTimer::singleShot(1000, &window, [&] { opening->readLog(); });
+    if (!start->store()->settled()) {
+        new AfterFirstPaint(&window, [&] { start->opening().readLog(); });
+        QTimer::singleShot(1000, &window, [&] { start->opening().readLog(); });
         auto* settling = new QTimer(&window);
         settling->setInterval(10);
         QObject::connect(settling, &QTimer::timeout, &window, [&, settling] {
-            if (!opening->ended())
+            if (!start->opening().ended())
                 return;
             settling->deleteLater();
             settling->stop();
-            if (const std::optional<std::string> reason = opening->failure()) {
-                // The saved state is on show; a fresh start replaces it.
-                if (!failStart(*reason, opening->failedOnDamage())) {
-                    QApplication::exit(EXIT_FAILURE);
-                    return;
-                }
-                reopen();
-                if (const auto again = build()) {
-                    failStart(again->first, again->second);
-                    QApplication::exit(EXIT_FAILURE);
-                } else {
+            if (const std::optional<std::string> reason = start->opening().failure()) {
+                if (start->recover(window, dialogs, *reason, start->opening().failedOnDamage()))
                     keepState();
-                }
+                else
+                    QApplication::exit(EXIT_FAILURE);
                 return;
             }
-            session.store->settle();
+            start->store()->settle();
             if (qEnvironmentVariableIsSet("HT_REPORT_START"))
                 std::fprintf(stderr, "harrowtally: settled\n");
             // Kept when it proved to be the fold by the events' digest (here,
             // or at a change made before now); its own bytes are checked
             // once, at the first quiet moment.
-            if (session.store->keptSavedState()) {
+            if (start->store()->keptSavedState()) {
                 keeper.setSaved(savedShown);
                 checkPending = true;
             }
@@ -535,11 +645,11 @@ int runApplication(int argc, char** argv)
     // Saved for the next start to show at once, unless the last quiet moment
     // saved it already; a state that is not exactly the fold of the stored
     // log is refused by the store.
-    if (!opening->failure() && session.store) {
-        session.store->settle();
-        if (const std::optional<StateToSave> save = session.store->stateToSave();
+    if (Store* store = start->store(); store && !start->opening().failure()) {
+        store->settle();
+        if (const std::optional<StateToSave> save = store->stateToSave();
             save && save->state != keeper.lastSaved())
-            keeper.keep({*save, session.store->log().orderEpoch(), false});
+            keeper.keep({*save, store->log().orderEpoch(), false});
     }
     keeper.finish();
     return code;

@@ -217,7 +217,9 @@ TEST(AreasViewTest, ArchivingTheFirstAreaSelectsTheNextAndTheOnlyOneLeavesNoArea
     EXPECT_EQ(f.subtitle(),
               QStringLiteral("Nestable groupings of work — ongoing by nature, archived when they end"));
     EXPECT_TRUE(f.view->emptyState()->isVisible());
-    EXPECT_EQ(f.view->emptyState()->label()->text(), QStringLiteral("No area selected."));
+    // With no area left, the section says what areas are for and offers the first.
+    EXPECT_TRUE(f.view->emptyState()->label()->text().startsWith(QStringLiteral("No areas yet.")));
+    EXPECT_TRUE(f.view->addFirstAreaButton()->isVisible());
     EXPECT_FALSE(f.view->addSubAreaButton()->isEnabled());
 }
 

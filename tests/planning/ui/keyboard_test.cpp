@@ -412,6 +412,25 @@ TEST_F(KeyboardBoard, EnterOnACarriedEntryPlansItOntoTheCursor)
     EXPECT_EQ(b.fresh(), (std::vector<std::string>{"new1 planned w4 t1 [1]"}));
 }
 
+// Rows that go while the board has the keyboard (a worker deactivated, the
+// farm emptied, here and from another device alike) leave the keyboard on
+// the board, its cursor on a row that is there.
+TEST_F(KeyboardBoard, RowsThatGoLeaveTheKeyboardOnTheBoard)
+{
+    ASSERT_TRUE(tabTo(b.view->boardFocus()));
+    press(Qt::Key_End);
+    for (const char* worker : {"w4", "w1"}) {
+        SCOPED_TRACE(worker);
+        EXPECT_NO_THROW(b.store.emit({{"worker.archived", worker, Json{{"archived", true}}}}));
+        EXPECT_EQ(focus(), b.view->boardFocus());
+        EXPECT_LT(b.view->cursor().row, b.view->rowCount());
+    }
+    EXPECT_NO_THROW(b.store.emit({{"worker.archived", "w2", Json{{"archived", true}}},
+                                  {"worker.archived", "w3", Json{{"archived", true}}}}));
+    EXPECT_EQ(b.view->rowCount(), 0);
+    press(Qt::Key_Down); // nothing to move over, and nothing breaks
+}
+
 TEST_F(KeyboardBoard, AClickHidesTheCursorAndAKeyBringsItBack)
 {
     press(Qt::Key_Right);

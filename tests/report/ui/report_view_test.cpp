@@ -226,13 +226,17 @@ TEST(ReportViewTest, FollowsTheStoreAndTheTree)
                              "appear here as days are closed out."));
 }
 
-TEST(ReportViewTest, WithoutAnAreaItAsksForOne)
+// A farm without areas has nothing on the left to pick: the report says
+// what comes first and offers it.
+TEST(ReportViewTest, WithoutAnAreaItSaysWhatComesFirst)
 {
     ReportFixture f({{"worker.added", "w1", Json{{"name", "Ann Dube"}}}});
     EXPECT_FALSE(f.view->selection());
     EXPECT_FALSE(f.view->reportPage()->isVisible());
     EXPECT_TRUE(f.view->emptyState()->isVisible());
-    EXPECT_EQ(f.view->emptyState()->label()->text(), QStringLiteral("Pick an area on the left."));
+    EXPECT_TRUE(
+        f.view->emptyState()->label()->text().startsWith(QStringLiteral("There is nothing to report yet.")));
+    EXPECT_TRUE(f.view->addAreaButton()->isVisible());
 }
 
 } // namespace

@@ -1,20 +1,32 @@
+#include "areas/area_tree.h"
+#include "areas/ui/areas_view.h"
 #include "demo/demo_seed.h"
 #include "kit/components.h"
 #include "log/clock.h"
 #include "log/event_log.h"
 #include "log/memory_store.h"
+#include "planning/ui/board_first_steps.h"
+#include "planning/ui/planning_view.h"
+#include "report/ui/report_view.h"
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
 #include "support/demo_farm_fixture.h"
 #include "support/demo_window_fixture.h"
 #include "support/question_answers.h"
+#include "workers/roster.h"
 #include "workers/settings_data.h"
+#include "workers/ui/data_transfer.h"
+#include "workers/ui/roster_page.h"
+#include "workers/ui/workers_view.h"
 
+#include <QAccessible>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace ht {
@@ -150,14 +162,182 @@ TEST_F(AppRootTest, TheDemoBannerLeadsToAnEmptyFarm)
     EXPECT_FALSE(banner->isVisible());
 }
 
-TEST_F(AppRootTest, TheDemoBannerGoesWithTheFirstChange)
+// The first change to the demo is made in the section below the banner,
+// which must not jump up under the pointer: the banner keeps its place,
+// and goes when the next section is shown. Undone, the farm looks as seeded
+// but has been changed: no banner either.
+TEST_F(AppRootTest, TheDemoBannerGoesWithTheFirstChangeWithoutAJump)
 {
     ASSERT_TRUE(root->demoBanner()->isVisible());
+    QApplication::processEvents();
+    const int top = root->section()->mapTo(&window, QPoint()).y();
     farm.store.emit({{"task.state", farm.idOf("Pruning"), Json{{"state", "done"}}}});
+    QApplication::processEvents();
+    EXPECT_TRUE(root->demoBanner()->isVisible());
+    EXPECT_EQ(root->section()->mapTo(&window, QPoint()).y(), top);
+
+    root->navigate(QStringLiteral("areas"));
     EXPECT_FALSE(root->demoBanner()->isVisible());
-    // Undone, the farm looks as seeded but has been changed: no banner.
     ASSERT_TRUE(farm.store.undo().has_value());
+    root->navigate(QStringLiteral("planning"));
     EXPECT_FALSE(root->demoBanner()->isVisible());
+}
+
+// A farm of one's own as it starts: nothing but the normal day.
+class FirstSteps : public AppRootTest
+{
+protected:
+    void SetUp() override
+    {
+        startEmptyFarm(farm.store);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    void addWorker() { farm.store.emit({*addWorkerDraft("Ann Dube", farm.clock)}); }
+    void addArea() { farm.store.emit({{"area.added", "area-orchard", Json{{"name", "Orchard"}}}}); }
+    // The section shown, built anew over the farm as it is now.
+    template <typename View> View* show(const char* route)
+    {
+        root->navigate(QStringLiteral("nowhere"));
+        root->navigate(QString::fromLatin1(route));
+        return qobject_cast<View*>(root->section());
+    }
+    static void press(QWidget* widget, int key)
+    {
+        widget->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(widget, Qt::Key(key));
+        QApplication::processEvents();
+    }
+    // Tab from where the focus is until it reaches the target; false when it never does.
+    static bool tabTo(const QWidget* target)
+    {
+        for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target->window(),
+                            Qt::Key_Tab);
+        return QApplication::focusWidget() == target;
+    }
+    static QString accessibleName(QWidget* widget)
+    {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(QAccessible::Name) : QString();
+    }
+    // Answers the new area's prompt with a name, by keyboard.
+    static testing::QuestionAnswers::Answer nameTheArea(const char* name)
+    {
+        return [name](QuestionDialog& dialog) {
+            EXPECT_EQ(dialog.focusWidget(), dialog.input());
+            QTest::keyClicks(dialog.input(), QString::fromLatin1(name));
+            testing::QuestionAnswers::press(dialog, Qt::Key_Return);
+        };
+    }
+};
+
+// The board says what is missing and offers each missing step; with
+// workers and areas both, it shows only its rows.
+TEST_F(FirstSteps, TheBoardOffersWhatIsMissing)
+{
+    const struct
+    {
+        bool worker, area;
+        bool offersWorker, offersArea, rows;
+    } cases[] = {
+        {false, false, true, true, false},
+        {false, true, true, false, false},
+        {true, false, false, true, true},
+        {true, true, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "worker " << c.worker << ", area " << c.area);
+        startEmptyFarm(farm.store);
+        if (c.worker)
+            addWorker();
+        if (c.area)
+            addArea();
+        auto* board = show<PlanningView>("planning");
+        ASSERT_NE(board, nullptr);
+        BoardFirstSteps* steps = board->firstSteps();
+        EXPECT_EQ(steps->isVisible(), c.offersWorker || c.offersArea);
+        EXPECT_EQ(steps->addWorkerButton()->isVisible(), c.offersWorker);
+        EXPECT_EQ(steps->addAreaButton()->isVisible(), c.offersArea);
+        EXPECT_EQ(board->rowScroll()->isVisible(), c.rows);
+        if (steps->isVisible()) {
+            EXPECT_FALSE(accessibleName(steps->line()).isEmpty());
+        }
+    }
+}
+
+// "Add your first worker" on the board, by keyboard: the roster with the
+// keyboard in its name field, where a name and Enter add the worker; back
+// on the board, only the areas are left to add.
+TEST_F(FirstSteps, TheBoardLeadsToTheRosterNameField)
+{
+    Button* add = show<PlanningView>("planning")->firstSteps()->addWorkerButton();
+    EXPECT_EQ(add->text(), QStringLiteral("Add your first worker"));
+    EXPECT_EQ(accessibleName(add), add->text());
+    ASSERT_TRUE(tabTo(add));
+    QTest::keyClick(add, Qt::Key_Space);
+    EXPECT_EQ(shownSection(), QStringLiteral("workers"));
+    auto* workers = qobject_cast<WorkersView*>(root->section());
+    ASSERT_NE(workers, nullptr);
+    QLineEdit* name = workers->rosterPage()->nameField();
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, QStringLiteral("Ann Dube"));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_EQ(farm.state().workerOrder.size(), 1u);
+
+    BoardFirstSteps* steps = show<PlanningView>("planning")->firstSteps();
+    EXPECT_FALSE(steps->addWorkerButton()->isVisible());
+    EXPECT_TRUE(steps->addAreaButton()->isVisible());
+}
+
+// "Add an area" from the board, the report and the Areas section itself:
+// the Areas section asks the new area's name, and shows the area added. A
+// prompt cancelled adds nothing and leaves the offer in place.
+TEST_F(FirstSteps, EverySectionLeadsToTheFirstArea)
+{
+    const auto fromBoard = [this] { return show<PlanningView>("planning")->firstSteps()->addAreaButton(); };
+    const auto fromReport = [this] { return show<ReportView>("report")->addAreaButton(); };
+    const auto fromAreas = [this] { return show<AreasView>("areas")->addFirstAreaButton(); };
+    const std::pair<const char*, std::function<Button*()>> origins[] = {
+        {"board", fromBoard}, {"report", fromReport}, {"areas", fromAreas}};
+    for (const auto& [origin, button] : origins) {
+        SCOPED_TRACE(origin);
+        startEmptyFarm(farm.store);
+        Button* add = button();
+        ASSERT_NE(add, nullptr);
+        ASSERT_TRUE(add->isVisible());
+        EXPECT_EQ(accessibleName(add), QStringLiteral("Add an area"));
+        testing::QuestionAnswers answers(
+            {[](QuestionDialog& dialog) { testing::QuestionAnswers::press(dialog, Qt::Key_Escape); },
+             nameTheArea("Orchard")});
+        press(add, Qt::Key_Space);
+        EXPECT_EQ(shownSection(), QStringLiteral("areas"));
+        EXPECT_EQ(answers.messages().size(), 1);
+        auto* areas = qobject_cast<AreasView*>(root->section());
+        ASSERT_NE(areas, nullptr);
+        EXPECT_TRUE(areas->addFirstAreaButton()->isVisible());
+        EXPECT_TRUE(childrenOf(farm.state(), std::nullopt, "area").empty());
+
+        press(areas->addFirstAreaButton(), Qt::Key_Space);
+        ASSERT_EQ(answers.messages().size(), 2);
+        const auto top = childrenOf(farm.state(), std::nullopt, "area");
+        ASSERT_EQ(top.size(), 1u);
+        EXPECT_EQ(top.front()->name, "Orchard");
+        EXPECT_EQ(areas->currentArea(), top.front()->id);
+        EXPECT_FALSE(areas->emptyState()->isVisible());
+    }
+}
+
+// Once there are areas, the report's empty state asks for a pick again.
+TEST_F(FirstSteps, TheReportSaysWhatComesFirst)
+{
+    auto* report = show<ReportView>("report");
+    EXPECT_TRUE(report->emptyState()->isVisible());
+    EXPECT_NE(report->emptyState()->label()->text(), QStringLiteral("Pick an area on the left."));
+    EXPECT_TRUE(report->addAreaButton()->isVisible());
+    addArea();
+    report->select(std::nullopt);
+    EXPECT_EQ(report->emptyState()->label()->text(), QStringLiteral("Pick an area on the left."));
+    EXPECT_FALSE(report->addAreaButton()->isVisible());
 }
 
 // A landed log that cannot be read is kept aside and a demo farm seeded in

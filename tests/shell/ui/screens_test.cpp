@@ -6,11 +6,15 @@
 #include "kit/components.h"
 #include "kit/icons.h"
 #include "kit/section_frame.h"
+#include "planning/ui/planning_view.h"
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/startup.h"
 #include "support/demo_farm_fixture.h"
 #include "support/demo_window_fixture.h"
 #include "support/screens.h"
+#include "workers/roster.h"
+#include "workers/ui/data_transfer.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -147,6 +151,71 @@ TEST(Screens, RenderEverySection)
     window.clearContent();
 }
 
+// The demo banner around the first change: in place after it (the board
+// does not move under the pointer), gone at the next section.
+TEST(Screens, RenderTheDemoBannerGoing)
+{
+    const QString dir = testing::screensDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "HT_SCREENS_DIR is not set";
+    testing::DemoWindow demo;
+    auto& [farm, window, root] = demo;
+    testing::saveScreen(window, dir, QStringLiteral("demo-banner"));
+    farm.store.emit({{"task.state", farm.idOf("Pruning"), Json{{"state", "done"}}}});
+    testing::saveScreen(window, dir, QStringLiteral("demo-banner-first-change"));
+    root->navigate(QStringLiteral("areas"));
+    root->navigate(QStringLiteral("planning"));
+    testing::saveScreen(window, dir, QStringLiteral("demo-banner-gone"));
+    window.clearContent();
+}
+
+// A farm of one's own as it starts: every section before anything is added.
+TEST(Screens, RenderAnEmptyFarm)
+{
+    const QString dir = testing::screensDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "HT_SCREENS_DIR is not set";
+    testing::DemoWindow demo;
+    auto& [farm, window, root] = demo;
+    startEmptyFarm(farm.store);
+    testing::saveScreen(window, dir, QStringLiteral("empty-planning"));
+    for (const char* section : {"workers", "areas", "report"}) {
+        root->navigate(QString::fromLatin1(section));
+        testing::saveScreen(window, dir, QStringLiteral("empty-") + QString::fromLatin1(section));
+    }
+    // Workers but no areas yet: the board's rows, the first step above them.
+    farm.store.emit({*addWorkerDraft("Martha Jacobs", farm.clock)});
+    root->navigate(QStringLiteral("planning"));
+    testing::saveScreen(window, dir, QStringLiteral("empty-planning-no-areas"));
+    window.clearContent();
+}
+
+// A 1100 × 640 screen: the window fitted to it under a 30 px title bar,
+// smaller than the designed minimum, as a first start opens it there.
+TEST(Screens, RenderASmallScreen)
+{
+    const QString dir = testing::screensDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "HT_SCREENS_DIR is not set";
+    testing::DemoWindow demo;
+    auto& [farm, window, root] = demo;
+    const WindowFit fit =
+        fitWindow(designedWindowSize, designedMinimumSize, QRect(0, 0, 1100, 640), QMargins(0, 30, 0, 0));
+    window.setMinimumSize(fit.minimum);
+    window.resize(fit.size);
+    testing::saveScreen(window, dir, QStringLiteral("small-screen-planning"));
+    auto* view = qobject_cast<PlanningView*>(root->section());
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->rowWidget(1)->button(), Qt::LeftButton);
+    QApplication::processEvents();
+    testing::saveScreen(window, dir, QStringLiteral("small-screen-close-out"));
+    for (const char* section : {"areas", "report", "workers"}) {
+        root->navigate(QString::fromLatin1(section));
+        testing::saveScreen(window, dir, QStringLiteral("small-screen-") + QString::fromLatin1(section));
+    }
+    window.clearContent();
+}
+
 TEST(Screens, RenderQuestions)
 {
     const QString dir = testing::screensDir();
@@ -160,14 +229,9 @@ TEST(Screens, RenderQuestions)
     reset.destructive = true;
     Question rename{QStringLiteral("Rename area"), QStringLiteral("Rename")};
     rename.text = QStringLiteral("Orchard");
-    Question offer{
-        QStringLiteral("harrowtally failed to start: cannot open store at "
-                       "/home/ann/.local/share/harrowtally/harrowtally.sqlite3: file is not a "
-                       "database\n\nThe file /home/ann/.local/share/harrowtally/harrowtally.sqlite3 is "
-                       "damaged. It can be kept under a new name beside it, and harrowtally started "
-                       "with a fresh farm."),
-        QStringLiteral("Move the damaged file aside and start fresh")};
-    offer.cancel = QStringLiteral("Quit");
+    const Question offer = damagedStoreQuestion(
+        "cannot open store at /home/ann/.local/share/harrowtally/harrowtally.sqlite3: file is not a database",
+        QStringLiteral("/home/ann/.local/share/harrowtally/harrowtally.sqlite3"));
     const std::pair<const char*, Question> questions[] = {
         {"question-empty-farm", reset}, {"question-rename", rename}, {"question-damaged-store", offer}};
     for (const auto& [name, question] : questions) {

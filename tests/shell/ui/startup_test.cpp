@@ -3,11 +3,15 @@
 #include "demo/demo_seed.h"
 #include "log/clock.h"
 #include "log/event_log.h"
+#include "log/memory_store.h"
 #include "log/sqlite_store.h"
 #include "shell/log_opening.h"
+#include "shell/ui/main_window.h"
 #include "shell/ui/startup.h"
+#include "state/store.h"
 #include "support/demo_farm_fixture.h"
 #include "support/question_answers.h"
+#include "workers/ui/workers_ui_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -172,64 +176,152 @@ protected:
         m_damaged = contents(database());
     }
     QString database() const { return QDir(m_data.path()).filePath(QStringLiteral("harrowtally.sqlite3")); }
+    QString path(const char* name) const { return QDir(m_data.path()).filePath(QString::fromLatin1(name)); }
     QStringList files() const { return QDir(m_data.path()).entryList(QDir::Files, QDir::Name); }
+    // The damaged files kept beside the store, by name.
+    QStringList kept() const
+    {
+        return QDir(m_data.path())
+            .entryList({QStringLiteral("harrowtally-damaged-*.sqlite3")}, QDir::Files, QDir::Name);
+    }
+    // A farm of two workers exported as a restore file, and a file of no events.
+    void writeFiles() const
+    {
+        MemoryStore storage;
+        const FixedClock clock(1'785'225'600'000);
+        SeededRandom random(5);
+        EventLog farm(storage, clock, random);
+        farm.append({{"worker.added", "wrk-ann", Json{{"name", "Ann Dube"}}},
+                     {"worker.added", "wrk-ben", Json{{"name", "Ben Kaya"}}},
+                     {"area.added", "area-orchard", Json{{"name", "Orchard"}}}});
+        QFile file(path("farm.jsonl"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(farm.exportJsonl()));
+        QFile notes(path("notes.txt"));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("Buy wire for the orchard fence\n");
+    }
 
     QTemporaryDir m_data;
     std::string m_reason;
     QByteArray m_damaged;
 };
 
-// Offered the way on, the user takes it with Enter: the damaged file is kept
-// under a name with the time, the notice says where, and the store opens
-// afresh (seeded with the demo farm, as a first start is).
-TEST_F(FreshStart, MovesTheDamagedFileAsideAndStartsFresh)
+using Answer = testing::QuestionAnswers::Answer;
+
+Answer pressing(int key)
 {
-    QStringList buttons;
-    testing::QuestionAnswers answers({
-        [&](QuestionDialog& dialog) {
-            buttons << dialog.cancelButton()->text() << dialog.verbButton()->text();
-            EXPECT_EQ(dialog.focusWidget(), dialog.verbButton());
-            testing::QuestionAnswers::press(dialog, Qt::Key_Return);
-        },
-        [](QuestionDialog& dialog) { testing::QuestionAnswers::press(dialog, Qt::Key_Return); },
-    });
-    const std::optional<QString> moved = offerFreshStart(nullptr, m_reason, database());
-    ASSERT_TRUE(moved.has_value());
-    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Quit"),
-                                    QStringLiteral("Move the damaged file aside and start fresh")}));
-    ASSERT_EQ(answers.messages().size(), 2);
-    EXPECT_TRUE(answers.messages()[0].startsWith(QStringLiteral("harrowtally failed to start: ") +
-                                                 QString::fromStdString(m_reason)));
-    EXPECT_TRUE(answers.messages()[0].contains(database()));
-    EXPECT_TRUE(answers.messages()[1].contains(*moved)) << answers.messages()[1].toStdString();
-
-    const QString name = QFileInfo(*moved).fileName();
-    EXPECT_TRUE(name.startsWith(QStringLiteral("harrowtally-damaged-")) &&
-                name.endsWith(QStringLiteral(".sqlite3")))
-        << name.toStdString();
-    EXPECT_EQ(QFileInfo(*moved).dir(), QFileInfo(database()).dir());
-    EXPECT_EQ(contents(*moved), m_damaged);
-    EXPECT_FALSE(QFileInfo::exists(database()));
-
-    SystemClock clock;
-    SystemRandom random;
-    const OpenedLog fresh = openLog(database().toStdString(), clock, random);
-    EXPECT_TRUE(isUntouchedDemo(*fresh.log));
-    EXPECT_EQ(contents(*moved), m_damaged);
+    return [key](QuestionDialog& dialog) { testing::QuestionAnswers::press(dialog, key); };
 }
 
-// Quit, by Escape, leaves the file as it was and moves nothing.
+// The damaged store's question, looked at and answered with Enter: the
+// cause in plain words first, the technical reason last, the three ways.
+Answer restoreWay(QStringList* buttons)
+{
+    return [buttons](QuestionDialog& dialog) {
+        *buttons << dialog.cancelButton()->text() << dialog.alternativeButton()->text()
+                 << dialog.verbButton()->text();
+        EXPECT_EQ(dialog.focusWidget(), dialog.verbButton());
+        testing::QuestionAnswers::press(dialog, Qt::Key_Return);
+    };
+}
+
+// The empty farm, by keyboard: Tab from the verb to the alternative.
+Answer emptyFarmWay()
+{
+    return [](QuestionDialog& dialog) {
+        dialog.alternativeButton()->setFocus(Qt::TabFocusReason);
+        testing::QuestionAnswers::press(dialog, Qt::Key_Space);
+    };
+}
+
+// A garbage file as the store, through the start as the program runs it:
+// "Restore from file…" asks again after a file not chosen and after a file
+// of no events, then brings the chosen file's farm in, alone (no demo, no
+// normal day of its own). The damaged file stays, byte for byte, beside
+// the new store, and the last notice says where.
+TEST_F(FreshStart, RestoreFromFileBringsTheFarmBackAndKeepsTheDamagedFile)
+{
+    writeFiles();
+    test::FakeDialogs dialogs;
+    dialogs.openPaths = {QString(), path("notes.txt"), path("farm.jsonl")};
+    QStringList buttons;
+    testing::QuestionAnswers answers({restoreWay(&buttons), pressing(Qt::Key_Return),
+                                      pressing(Qt::Key_Return), pressing(Qt::Key_Return),
+                                      pressing(Qt::Key_Return)});
+    StoreStart start(database(), [] { return IdentityGuard{}; });
+    MainWindow window;
+    ASSERT_TRUE(start.show(window, &dialogs));
+
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Quit"), QStringLiteral("Start an empty farm"),
+                                    QStringLiteral("Restore from file\u2026")}));
+    EXPECT_EQ(dialogs.opens, 3);
+    const QStringList& said = answers.messages();
+    ASSERT_EQ(said.size(), 5);
+    const QString question = said[0];
+    EXPECT_TRUE(question.startsWith(QStringLiteral("harrowtally cannot open your farm: ")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("not deleted")));
+    const qsizetype details =
+        question.indexOf(QStringLiteral("Details: ") + QString::fromStdString(m_reason));
+    EXPECT_GT(details, question.indexOf(QStringLiteral("Quit changes nothing"))) << question.toStdString();
+    EXPECT_EQ(said[1], question);
+    EXPECT_TRUE(said[2].startsWith(QStringLiteral("No events in notes.txt"))) << said[2].toStdString();
+    EXPECT_EQ(said[3], question);
+
+    const QStringList keptFiles = kept();
+    ASSERT_EQ(keptFiles.size(), 1);
+    const QString keptAs = QDir(m_data.path()).filePath(keptFiles.front());
+    EXPECT_EQ(contents(keptAs), m_damaged);
+    EXPECT_TRUE(said[4].startsWith(QStringLiteral("The damaged file is kept as %1. Restored").arg(keptAs)))
+        << said[4].toStdString();
+
+    ASSERT_NE(start.store(), nullptr);
+    std::vector<std::string> names;
+    for (const auto& id : start.store()->state().workerOrder)
+        names.push_back(start.store()->state().workers.find(id)->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Ann Dube", "Ben Kaya"}));
+    EXPECT_EQ(start.store()->log().all().size(), 3u);
+    window.clearContent();
+}
+
+// "Start an empty farm": the normal day alone, the damaged file kept.
+TEST_F(FreshStart, AnEmptyFarmInPlaceOfTheDamagedFile)
+{
+    test::FakeDialogs dialogs;
+    testing::QuestionAnswers answers({emptyFarmWay(), pressing(Qt::Key_Return)});
+    StoreStart start(database(), [] { return IdentityGuard{}; });
+    MainWindow window;
+    ASSERT_TRUE(start.show(window, &dialogs));
+    EXPECT_EQ(dialogs.opens, 0);
+    ASSERT_NE(start.store(), nullptr);
+    ASSERT_EQ(start.store()->log().all().size(), 1u);
+    EXPECT_EQ(start.store()->log().all().front().type(), "settings.normal_day");
+    ASSERT_EQ(kept().size(), 1);
+    EXPECT_EQ(contents(QDir(m_data.path()).filePath(kept().front())), m_damaged);
+    ASSERT_EQ(answers.messages().size(), 2);
+    EXPECT_TRUE(answers.messages()[1].contains(QStringLiteral("empty farm")));
+    window.clearContent();
+}
+
+// Quit (Escape), or a start nobody can answer (headless): the start ends
+// and the damaged file stays where and as it was, nothing beside it.
 TEST_F(FreshStart, QuitLeavesTheFileUntouched)
 {
-    const QStringList before = files();
-    const QDateTime modified = QFileInfo(database()).lastModified();
-    testing::QuestionAnswers answers(
-        {[](QuestionDialog& dialog) { testing::QuestionAnswers::press(dialog, Qt::Key_Escape); }});
-    EXPECT_EQ(offerFreshStart(nullptr, m_reason, database()), std::nullopt);
-    EXPECT_EQ(answers.messages().size(), 1);
-    EXPECT_EQ(files(), before);
-    EXPECT_EQ(contents(database()), m_damaged);
-    EXPECT_EQ(QFileInfo(database()).lastModified(), modified);
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "Quit" : "headless");
+        const QStringList before = files();
+        const QDateTime modified = QFileInfo(database()).lastModified();
+        test::FakeDialogs dialogs;
+        testing::QuestionAnswers answers({pressing(Qt::Key_Escape)});
+        StoreStart start(database(), [] { return IdentityGuard{}; });
+        MainWindow window;
+        EXPECT_FALSE(start.show(window, answered ? &dialogs : nullptr));
+        EXPECT_EQ(answers.messages().size(), answered ? 1 : 0);
+        EXPECT_EQ(files(), before);
+        EXPECT_EQ(contents(database()), m_damaged);
+        EXPECT_EQ(QFileInfo(database()).lastModified(), modified);
+    }
 }
 
 // A move that cannot be made (here the file went meanwhile) says why and
@@ -239,20 +331,38 @@ TEST_F(FreshStart, AMoveThatFailsSaysWhy)
     const QString elsewhere = database() + QStringLiteral(".elsewhere");
     ASSERT_TRUE(QFile::rename(database(), elsewhere));
     QStringList buttons;
-    testing::QuestionAnswers answers({
-        [](QuestionDialog& dialog) { testing::QuestionAnswers::press(dialog, Qt::Key_Return); },
-        [&](QuestionDialog& dialog) {
-            buttons << dialog.verbButton()->text();
-            testing::QuestionAnswers::press(dialog, Qt::Key_Return);
-        },
-    });
-    EXPECT_EQ(offerFreshStart(nullptr, m_reason, database()), std::nullopt);
+    test::FakeDialogs dialogs;
+    testing::QuestionAnswers answers({emptyFarmWay(), [&](QuestionDialog& dialog) {
+                                          buttons << dialog.verbButton()->text();
+                                          testing::QuestionAnswers::press(dialog, Qt::Key_Return);
+                                      }});
+    EXPECT_EQ(offerWayBack(nullptr, m_reason, database(), dialogs).way, DamagedStoreWay::Quit);
     ASSERT_EQ(answers.messages().size(), 2);
     EXPECT_TRUE(answers.messages()[1].startsWith(
         QStringLiteral("The damaged file %1 could not be moved aside: ").arg(database())))
         << answers.messages()[1].toStdString();
     EXPECT_EQ(buttons, QStringList{QStringLiteral("Quit")});
     EXPECT_EQ(files(), QStringList{QFileInfo(elsewhere).fileName()});
+}
+
+// A journal that cannot follow the database (its name taken by a folder)
+// puts the database back: the journal, which may hold the last changes, is
+// never left behind to be deleted, nor read into a fresh file.
+TEST_F(FreshStart, AJournalThatCannotMovePutsEverythingBack)
+{
+    const QDateTime at(QDate(2026, 12, 15), QTime(22, 43, 5));
+    ASSERT_TRUE(QDir().mkpath(damagedFilePath(database(), at) + QStringLiteral("-wal")));
+    {
+        QFile wal(database() + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        wal.write("journal");
+    }
+    QString error;
+    EXPECT_EQ(moveStoreAside(database(), at, &error), std::nullopt);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(contents(database()), m_damaged);
+    EXPECT_EQ(contents(database() + QStringLiteral("-wal")), QByteArray("journal"));
+    EXPECT_TRUE(kept().isEmpty());
 }
 
 // A name already taken at that second is not overwritten, and the journal
