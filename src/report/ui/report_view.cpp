@@ -2,6 +2,7 @@
 
 #include "areas/ui/area_tree_browser.h"
 #include "areas/ui/worker_avatar.h"
+#include "calendar/number_style.h"
 #include "calendar/ui/go_to_date.h"
 #include "calendar/working_day.h"
 #include "kit/components.h"
@@ -33,7 +34,12 @@ QString qstr(const std::string& text)
 
 QString hoursText(double hours)
 {
-    return qstr(formatHours(hours));
+    return qstr(readableHours(hours));
+}
+
+QString countText(std::size_t count)
+{
+    return qstr(readableCount(count));
 }
 
 // The look of the switch's captions: the small button's.
@@ -356,8 +362,8 @@ void ReportView::refresh()
     m_heading->setText(qstr(pathLabel(state, *m_report.areaId)));
     m_range->setText(qstr(m_report.range.from + " → " + m_report.range.to));
     m_hours->setValue(hoursText(rollup.hours));
-    m_workers->setValue(QString::number(rollup.workers));
-    m_days->setValue(QString::number(rollup.days));
+    m_workers->setValue(countText(rollup.workers));
+    m_days->setValue(countText(rollup.days));
     m_note->setVisible(rollup.hours == 0);
 
     std::vector<PaintedTable::Row> children;
@@ -368,11 +374,7 @@ void ReportView::refresh()
         PaintedTable::Cell bar;
         bar.bar = line.hours / m_report.barScale;
         bar.barColour = style::hexColour(areaColour(state, line.areaId));
-        row.cells = {name,
-                     bar,
-                     {hoursText(line.hours)},
-                     {QString::number(line.workers)},
-                     {QString::number(line.days)}};
+        row.cells = {name, bar, {hoursText(line.hours)}, {countText(line.workers)}, {countText(line.days)}};
         children.push_back(std::move(row));
     }
     m_childTable->setRows(std::move(children));
@@ -382,7 +384,7 @@ void ReportView::refresh()
     std::vector<PaintedTable::Row> tasks;
     for (const TaskLine& line : rollup.taskLines) {
         PaintedTable::Row row;
-        row.cells = {{qstr(line.name)}, {hoursText(line.hours)}, {QString::number(line.workers)}};
+        row.cells = {{qstr(line.name)}, {hoursText(line.hours)}, {countText(line.workers)}};
         tasks.push_back(std::move(row));
     }
     m_taskTable->setRows(std::move(tasks));
@@ -399,7 +401,7 @@ void ReportView::refresh()
         PaintedTable::Cell name{qstr(worker->name)};
         name.avatar = workerAvatar(qstr(line.workerId), qstr(worker->name));
         name.avatarSize = 21;
-        row.cells = {name, {hoursText(line.hours)}, {QString::number(line.days)}};
+        row.cells = {name, {hoursText(line.hours)}, {countText(line.days)}};
         workers.push_back(std::move(row));
     }
     const bool anyWorker = !workers.empty();

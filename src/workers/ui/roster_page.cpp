@@ -2,6 +2,7 @@
 
 #include "areas/ui/worker_avatar.h"
 #include "calendar/calendar.h"
+#include "calendar/number_style.h"
 #include "calendar/working_day.h"
 #include "kit/components.h"
 #include "kit/style.h"
@@ -164,9 +165,9 @@ void RosterPage::addWorker()
 void RosterPage::refresh(const FarmState& state, const ActualTotalsMap& totals)
 {
     const Roster roster = rosterOf(state);
-    m_stats[0]->setValue(QString::number(roster.active.size()));
-    m_stats[1]->setValue(qstr(formatHours(grandTotal(totals))));
-    m_stats[2]->setValue(QString::number(roster.deactivated.size()));
+    m_stats[0]->setValue(qstr(readableCount(roster.active.size())));
+    m_stats[1]->setValue(qstr(readableHours(grandTotal(totals))));
+    m_stats[2]->setValue(qstr(readableCount(roster.deactivated.size())));
 
     std::vector<std::string> shownOrder;
     for (const std::string& id : state.workerOrder)
@@ -269,8 +270,8 @@ void RosterPage::fillRow(RowWidgets& row, const Worker& worker, const FarmState&
     row.row->setToolTip(QStringLiteral("Open %1").arg(qstr(worker.name)));
     row.tag->setVisible(budgetOn(state, &worker, todayKey(m_clock)).dayHours.has_value());
     const ActualTotals* entry = totals.find(worker.id);
-    row.hours->setText(entry ? qstr(formatHours(entry->hours)) : dash);
-    row.days->setText(entry ? QString::number(entry->days.size()) : dash);
+    row.hours->setText(entry ? qstr(readableHours(entry->hours)) : dash);
+    row.days->setText(entry ? qstr(readableCount(entry->days.size())) : dash);
     row.last->setText(entry && entry->last ? qstr(shortDateLabel(*entry->last, todayKey(m_clock))) : dash);
     // The field being typed into keeps its text.
     if (!row.dayLength->hasFocus())

@@ -1,0 +1,18 @@
+#include "calendar/ui/number_locale.h"
+
+#include <QLocale>
+
+namespace ht {
+
+NumberStyle numberStyleOf(const QLocale& locale)
+{
+    NumberStyle style;
+    if (!(locale.numberOptions() & QLocale::OmitGroupSeparator))
+        style.group = locale.groupSeparator().toStdString();
+    const QString point = locale.decimalPoint();
+    if (!point.isEmpty())
+        style.point = point.toStdString();
+    return style;
+}
+
+} // namespace ht
