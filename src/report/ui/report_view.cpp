@@ -20,6 +20,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -40,6 +41,25 @@ QString hoursText(double hours)
 QString countText(std::size_t count)
 {
     return qstr(readableCount(count));
+}
+
+// The width of the widest period label the switch and the arrows can reach
+// from today in the look, so that the label keeps one width and the controls
+// beside it stay put. Week labels differ by their day numbers and years,
+// month labels by their names: two years either side hold every form.
+int widestPeriodLabel(const style::Look& look, const DateKey& today)
+{
+    qreal widest = 0;
+    const auto measure = [&](ReportPeriod period, const DateKey& anchor) {
+        widest =
+            std::max(widest, style::textWidth(qstr(reportPeriod(period, anchor, today).label), look.text));
+    };
+    const DateKey first = shiftMonth(today, -24);
+    for (DateKey week = first; week < shiftMonth(today, 24); week = addDays(week, 7))
+        measure(ReportPeriod::Week, week);
+    for (int month = -12; month <= 12; ++month)
+        measure(ReportPeriod::Month, shiftMonth(today, month));
+    return int(std::ceil(widest + look.padding.left() + look.padding.right()));
 }
 
 // The look of the switch's captions: the small button's.
@@ -168,7 +188,8 @@ void ReportView::buildTopBar()
     m_prev->setAccessibleName(m_prev->toolTip());
     m_periodLabel = new Label({}, "td", QStringLiteral("num"), bar);
     m_periodLabel->setAlignment(Qt::AlignCenter);
-    m_periodLabel->setMinimumWidth(190);
+    m_periodLabel->setFixedWidth(
+        std::max(190, widestPeriodLabel(m_periodLabel->look(), todayKey(m_clock)) + 16));
     m_next = new Button(QStringLiteral("›"), QStringLiteral("sm"), bar);
     m_next->setToolTip(QStringLiteral("Next period"));
     m_next->setAccessibleName(m_next->toolTip());
