@@ -35,13 +35,21 @@ public:
     const std::array<ThirdPreview, 3>& boxes() const { return m_boxes; }
     // The boxes' rectangles for the current width.
     std::array<QRectF, 3> boxRects() const;
+    // The lines under each box's label at the current width: its times and
+    // hours on one line, or on two where one does not fit the box.
+    std::array<QStringList, 3> boxLines() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::array<QRectF, 3> boxRects(qreal width) const;
+    std::array<QStringList, 3> boxLines(qreal width) const;
+
     std::array<ThirdPreview, 3> m_boxes;
 };
 
