@@ -53,6 +53,41 @@ const style::TextStyle boxLineText{10, 400, style::Face::Mono};
 
 } // namespace
 
+// ---- Folder path -----------------------------------------------------------------
+
+FolderPathLabel::FolderPathLabel(QWidget* parent) : Label({}, "hint", QStringLiteral("num"), parent)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void FolderPathLabel::setPath(const QString& path)
+{
+    setText(path);
+    setToolTip(path);
+    setAccessibleDescription(path);
+}
+
+QString FolderPathLabel::shownText() const
+{
+    qreal k = 1;
+    const QFontMetricsF metrics(style::scaledFont(look().text, &k));
+    const qreal room = QRectF(rect()).marginsRemoved(look().padding).width();
+    return metrics.elidedText(text(), Qt::ElideMiddle, room * k);
+}
+
+QSize FolderPathLabel::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
+
+void FolderPathLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRectF inner = QRectF(rect()).marginsRemoved(look().padding);
+    style::drawText(painter, inner, Qt::AlignLeft | Qt::AlignVCenter, shownText(), look().text,
+                    look().colour);
+}
+
 // ---- Thirds preview ----------------------------------------------------------
 
 ThirdsPreviewWidget::ThirdsPreviewWidget(QWidget* parent) : QWidget(parent)
@@ -540,12 +575,13 @@ QWidget* SettingsPane::buildSyncCard()
                                 "tool keeps the same on each of them. Each device writes only its own "
                                 "file there and takes in the others'."));
     m_syncCard = card;
+    // The folder first, under the card's title; then how it stands.
+    m_syncFolder = new FolderPathLabel(card);
+    m_syncFolder->setAccessibleName(QStringLiteral("Sync folder"));
+    card->body()->addWidget(m_syncFolder);
     m_syncStatus = new Label({}, "note", {}, card);
     m_syncStatus->setAccessibleName(QStringLiteral("Sync status"));
     card->body()->addWidget(m_syncStatus);
-    m_syncFolder = new Label({}, "hint", QStringLiteral("num"), card);
-    m_syncFolder->setAccessibleName(QStringLiteral("Sync folder"));
-    card->body()->addWidget(m_syncFolder);
     auto* name = new Field(QStringLiteral("This device"), card);
     m_deviceName = name->input();
     m_deviceName->setObjectName(QStringLiteral("deviceName"));
@@ -604,8 +640,7 @@ void SettingsPane::refreshSync()
                              : status.kind == SyncStatus::Kind::Synced ? QStringLiteral("green")
                                                                        : QString());
     const bool active = m_sync->active();
-    m_syncFolder->setText(active ? QString::fromStdString(m_sync->folder()->settings().folder) : QString());
-    m_syncFolder->setAccessibleDescription(m_syncFolder->text());
+    m_syncFolder->setPath(active ? QString::fromStdString(m_sync->folder()->settings().folder) : QString());
     // The name field keeps what is being typed into it.
     if (!m_deviceName->hasFocus()) {
         const std::string name = m_sync->folder() ? m_sync->folder()->settings().deviceName : std::string();

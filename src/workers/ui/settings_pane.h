@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/components.h"
 #include "workers/settings_data.h"
 #include "workers/ui/data_transfer.h"
 
@@ -24,6 +25,22 @@ class Store;
 class SyncController;
 class WorkersDialogs;
 struct FarmState;
+
+// A folder's path on one line: a long one gives up its middle, so both the
+// top folders and the folder's own name stay in sight; its text stays the
+// whole path, for the tooltip and the screen reader.
+class FolderPathLabel final : public Label
+{
+public:
+    explicit FolderPathLabel(QWidget* parent = nullptr);
+    void setPath(const QString& path);
+    // What the label shows at its width.
+    QString shownText() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // The three thirds of the normal day as boxes sharing the width by hours.
 class ThirdsPreviewWidget final : public QWidget
@@ -90,7 +107,7 @@ public:
     // The "Sync folder" card, shown when the window syncs.
     QWidget* syncCard() const { return m_syncCard; }
     Label* syncStatusLabel() const { return m_syncStatus; }
-    Label* syncFolderLabel() const { return m_syncFolder; }
+    FolderPathLabel* syncFolderLabel() const { return m_syncFolder; }
     QLineEdit* deviceNameField() const { return m_deviceName; }
     Button* chooseFolderButton() const { return m_chooseFolder; }
     Button* leaveFolderButton() const { return m_leaveFolder; }
@@ -158,7 +175,7 @@ private:
     Label* m_timesheetMessage = nullptr;
     QWidget* m_syncCard = nullptr;
     Label* m_syncStatus = nullptr;
-    Label* m_syncFolder = nullptr;
+    FolderPathLabel* m_syncFolder = nullptr;
     QLineEdit* m_deviceName = nullptr;
     Button* m_chooseFolder = nullptr;
     Button* m_leaveFolder = nullptr;
