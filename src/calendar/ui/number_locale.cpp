@@ -7,7 +7,9 @@ namespace ht {
 NumberStyle numberStyleOf(const QLocale& locale)
 {
     NumberStyle style;
-    if (!(locale.numberOptions() & QLocale::OmitGroupSeparator))
+    // A C or POSIX environment (as the system's locale, it groups) asks
+    // for the plain form.
+    if (locale.language() != QLocale::C && !(locale.numberOptions() & QLocale::OmitGroupSeparator))
         style.group = locale.groupSeparator().toStdString();
     const QString point = locale.decimalPoint();
     if (!point.isEmpty())

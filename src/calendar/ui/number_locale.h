@@ -7,8 +7,8 @@ class QLocale;
 
 namespace ht {
 
-// The locale's marks; no group separator where the locale leaves them out
-// (the C locale does).
+// The locale's marks; no group separator where the locale leaves them out,
+// nor in the C locale.
 NumberStyle numberStyleOf(const QLocale& locale);
 
 } // namespace ht

@@ -16,6 +16,10 @@ TEST(NumberLocale, TakesTheGroupAndPointOfTheLocaleAndNoGroupWhereItOmitsThem)
     EXPECT_EQ(numberStyleOf(QLocale(QLocale::English, QLocale::UnitedStates)), testing::englishFigures);
     EXPECT_EQ(numberStyleOf(QLocale(QLocale::German, QLocale::Germany)), testing::germanFigures);
     EXPECT_EQ(numberStyleOf(QLocale::c()), NumberStyle{});
+    // The system's C locale, unlike QLocale::c(), does not omit the groups.
+    QLocale systemC = QLocale::c();
+    systemC.setNumberOptions(QLocale::DefaultNumberOptions);
+    EXPECT_EQ(numberStyleOf(systemC), NumberStyle{});
     QLocale omitting(QLocale::German, QLocale::Germany);
     omitting.setNumberOptions(QLocale::OmitGroupSeparator);
     EXPECT_EQ(numberStyleOf(omitting), (NumberStyle{"", ","}));
