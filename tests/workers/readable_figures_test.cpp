@@ -1,7 +1,7 @@
-// The texts of the Workers section a person reads take the number style;
-// the timesheet file does not.
+// The texts a person reads take the number style; the timesheet file does not.
 #include "planning/attendance.h"
 #include "support/number_style_scope.h"
+#include "sync/held_notice.h"
 #include "workers/roster.h"
 #include "workers/settings_data.h"
 #include "workers/timesheet.h"
@@ -52,6 +52,9 @@ TEST(ReadableFigures, WorkersTextsAreWrittenInTheNumberStyle)
     EXPECT_EQ(thirds[1].line, "09:45\u201312:00 \u00b7 2,25 h");
     EXPECT_EQ(normalDayLine(defaultNormalDay), "Normal day = 8 working hours.");
     EXPECT_EQ(attendanceLabel("partial", 4.5), "Partial day \u2014 4,5 h on site");
+    const std::optional<HeldNotice> held = heldNotice({{"dev-packsh", 1500, 3 * 3'600'000}}, {}, 0);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(held->text, "The clock of dev-packsh is 3 hours ahead: 1.500 of its changes wait until then.");
 }
 
 TEST(ReadableFigures, TheTimesheetFileKeepsThePlainFormWhateverTheStyle)
