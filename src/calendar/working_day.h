@@ -43,7 +43,9 @@ bool isClockText(std::string_view text);
 std::string minutesToClock(double minutes);
 // floor(x × 100 + 0.5) / 100: 2.675 → 2.68, 0.005 → 0.01.
 double round2(double value);
-// The display form of an hour count: 8, 7.5, 7.25, 0.1, 4 (for 3.999). No unit.
+// The plain form of an hour count: 8, 7.5, 7.25, 0.1, 4 (for 3.999). No unit,
+// no grouping, a dot: for files and fields. A text a person reads takes
+// readableHours (calendar/number_style.h).
 std::string formatHours(double hours);
 
 Thirds dayThirds(const NormalDay& day);

@@ -299,11 +299,11 @@ QRectF PaintedTable::textRect(const Cell& cell, const QRectF& rect, bool numeric
         inner.setLeft(inner.left() + cell.avatarSize + 8);
     if (cell.icon)
         inner.setLeft(inner.left() + iconSize(*cell.icon) + gap);
+    // The aside (a path, a count) takes what the text and its tag leave and
+    // is cut first, so a name never shortens beside it.
     qreal trailing = 0;
     if (!cell.tag.isEmpty() && !cell.text.isEmpty())
         trailing += tagWidth(cell.tag) + gap;
-    if (!cell.aside.isEmpty())
-        trailing += std::ceil(style::textWidth(cell.aside, asideLook().text)) + gap;
     const qreal wanted = std::ceil(style::textWidth(cell.text, cellLook(cell, numeric).text));
     const qreal room = std::max<qreal>(0, inner.width() - trailing);
     if (numeric)

@@ -1,6 +1,7 @@
 #include "planning/attendance.h"
 
 #include "calendar/calendar.h"
+#include "calendar/number_style.h"
 #include "calendar/working_day.h"
 
 namespace ht {
@@ -13,7 +14,7 @@ std::string attendanceLabel(std::string_view kind, std::optional<double> hours)
         return "Vacation";
     if (kind == "sick")
         return "Sick";
-    return "Partial day — " + formatHours(hours.value_or(0)) + " h on site";
+    return "Partial day — " + readableHours(hours.value_or(0)) + " h on site";
 }
 
 std::string attendanceLabel(const AttendanceMark& mark)

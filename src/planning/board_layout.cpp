@@ -1,6 +1,7 @@
 #include "planning/board_layout.h"
 
 #include "areas/area_tree.h"
+#include "calendar/number_style.h"
 #include "planning/attendance.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ BoardRow buildBoardRow(const FarmState& state, std::string_view date, std::strin
     if (row.mark) {
         row.subLine = attendanceLabel(*row.mark);
     } else {
-        row.subLine = formatHours(budget.figures(nullptr).budget) + " h day";
+        row.subLine = readableHours(budget.figures(nullptr).budget) + " h day";
         if (budget.dayHours)
             row.subLine += " · short day";
     }
@@ -145,7 +146,7 @@ BoardRow buildBoardRow(const FarmState& state, std::string_view date, std::strin
     for (int t = 0; t < 3; ++t)
         if (planned[t])
             row.plannedHours += row.thirds[t].hours;
-    row.totalText = formatHours(row.closed ? row.actualHours : row.plannedHours) + " h";
+    row.totalText = readableHours(row.closed ? row.actualHours : row.plannedHours) + " h";
     row.totalOffBudget = row.closed && std::abs(row.actualHours - row.figures.budget) > 0.01;
     if (row.closed)
         row.button = RowButton::Closed;
@@ -163,9 +164,9 @@ BoardRow buildBoardRow(const FarmState& state, std::string_view date, std::strin
         block.piece = piece;
         block.name = node ? node->name : "—";
         if (row.closed && allocation && allocation->actual)
-            block.hoursText = formatHours(*allocation->actual) + " h actual";
+            block.hoursText = readableHours(*allocation->actual) + " h actual";
         else
-            block.hoursText = formatHours(hoursOfThirds(row.thirds, piece.start, piece.last())) + " h";
+            block.hoursText = readableHours(hoursOfThirds(row.thirds, piece.start, piece.last())) + " h";
         block.tooltip = pathLabel(state, piece.nodeId);
         const std::string colour = areaColour(state, piece.nodeId);
         block.colour = row.closed ? colour : tint(colour);
@@ -181,7 +182,7 @@ BoardRow buildBoardRow(const FarmState& state, std::string_view date, std::strin
         cell.hours = row.thirds[t].hours;
         cell.off = cell.hours <= 0;
         if (!cell.off && editable)
-            cell.buttonText = "+ " + formatHours(cell.hours) + " h";
+            cell.buttonText = "+ " + readableHours(cell.hours) + " h";
         row.emptyCells.push_back(std::move(cell));
     }
 
@@ -190,7 +191,7 @@ BoardRow buildBoardRow(const FarmState& state, std::string_view date, std::strin
             continue;
         const Node* node = state.nodes.find(a.nodeId);
         row.offPlan.push_back(
-            {a.id, (node ? node->name : std::string("—")) + " · " + formatHours(*a.actual) + " h"});
+            {a.id, (node ? node->name : std::string("—")) + " · " + readableHours(*a.actual) + " h"});
     }
     row.trackLanes = std::max(1, row.layout.laneCount) + (row.offPlan.empty() ? 0 : 1);
 
@@ -401,7 +402,7 @@ PlanningDay buildPlanningDay(const FarmState& state, std::string_view shownDate,
     }
     footer.count = static_cast<int>(day.rows.size());
     footer.plannedText = std::to_string(footer.planned) + "/" + std::to_string(footer.count) +
-                         " rows planned · " + formatHours(footer.hours) + " h";
+                         " rows planned · " + readableHours(footer.hours) + " h";
     footer.closedText = std::to_string(footer.closed) + "/" + std::to_string(footer.count) + " closed out";
     footer.hint = boardHint(day.status);
     return day;

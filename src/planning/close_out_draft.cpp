@@ -1,6 +1,7 @@
 #include "planning/close_out_draft.h"
 
 #include "areas/area_tree.h"
+#include "calendar/number_style.h"
 #include "planning/attendance.h"
 
 #include <algorithm>
@@ -148,7 +149,7 @@ CloseOutFigures closeOutFigures(const FarmState& state, const CloseOutDraft& dra
 
 std::string progressText(const CloseOutFigures& figures)
 {
-    return formatHours(figures.total) + " / " + formatHours(figures.figures.budget) + " h";
+    return readableHours(figures.total) + " / " + readableHours(figures.figures.budget) + " h";
 }
 
 double progressFraction(const CloseOutFigures& figures)
@@ -170,7 +171,7 @@ NoteText closeOutNoteText(const FarmState& state, const CloseOutFigures& figures
 {
     switch (figures.note) {
     case CloseOutNote::Remainder: {
-        NoteText text{formatHours(figures.remainder) + " h remainder → ", {}, {}};
+        NoteText text{readableHours(figures.remainder) + " h remainder → ", {}, {}};
         if (const Node* area = remainderArea(state))
             text.bold = area->name;
         else
@@ -178,7 +179,7 @@ NoteText closeOutNoteText(const FarmState& state, const CloseOutFigures& figures
         return text;
     }
     case CloseOutNote::Overtime:
-        return {{}, {}, formatHours(figures.overtime) + " h beyond the normal day — recorded as overtime."};
+        return {{}, {}, readableHours(figures.overtime) + " h beyond the normal day — recorded as overtime."};
     case CloseOutNote::Absent:
         return {{}, {}, absenceText(figures.absence) + " — no hours to account for."};
     case CloseOutNote::Balanced:

@@ -1,6 +1,7 @@
 #include "planning/day_plan.h"
 
 #include "areas/area_tree.h"
+#include "calendar/number_style.h"
 #include "calendar/working_day.h"
 #include "planning/board_layout.h"
 
@@ -22,7 +23,7 @@ std::string areaPath(const FarmState& state, std::string_view nodeId)
 std::string normalDayText(const NormalDay& day)
 {
     return "Normal day " + day.start + "–" + day.end + " · tea " + day.teaStart + "–" + day.teaEnd +
-           " · lunch " + day.lunchStart + "–" + day.lunchEnd + " · " + formatHours(normalDayHours(day)) +
+           " · lunch " + day.lunchStart + "–" + day.lunchEnd + " · " + readableHours(normalDayHours(day)) +
            " h";
 }
 
@@ -35,7 +36,7 @@ DayPlanLine planLine(const FarmState& state, std::string_view date, const BoardR
     line.absent = row.absent;
     line.absentText = row.outMarkText;
     line.plannedHours = row.plannedHours;
-    line.plannedText = formatHours(row.plannedHours) + " h";
+    line.plannedText = readableHours(row.plannedHours) + " h";
 
     const Thirds normal = dayThirds(normalDayOn(state, date));
     for (int t = 0; t < 3; ++t) {
@@ -85,7 +86,7 @@ DayPlan buildDayPlan(const FarmState& state, std::string_view date)
     }
     const std::size_t count = plan.lines.size();
     plan.totalText = std::to_string(count) + (count == 1 ? " worker · " : " workers · ") +
-                     formatHours(hours) + " h planned";
+                     readableHours(hours) + " h planned";
     return plan;
 }
 

@@ -1,6 +1,8 @@
 // The words for events held for their stamps.
 #include "sync/held_notice.h"
 
+#include "calendar/number_style.h"
+
 namespace ht {
 
 namespace {
@@ -42,7 +44,7 @@ std::optional<HeldNotice> heldNotice(const std::vector<HeldDevice>& held,
         if (!notice.text.empty())
             notice.text += " ";
         notice.text += "The clock of " + name + " is " + spanText(device.newestMillis - nowMillis) +
-                       " ahead: " + std::to_string(device.count) +
+                       " ahead: " + readableCount(device.count) +
                        (device.count == 1 ? " of its changes waits" : " of its changes wait") +
                        " until then.";
         if (held.size() == 1)

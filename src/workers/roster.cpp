@@ -3,6 +3,7 @@
 #include "areas/area_tree.h"
 #include "areas/text_case.h"
 #include "calendar/calendar.h"
+#include "calendar/number_style.h"
 #include "calendar/working_day.h"
 
 #include <cmath>
@@ -83,7 +84,7 @@ const Worker* selectedWorker(const FarmState& state, const WorkersSelection& sel
 
 std::string dayCountText(std::size_t days)
 {
-    return std::to_string(days) + (days == 1 ? " day" : " days");
+    return readableCount(days) + (days == 1 ? " day" : " days");
 }
 
 std::string workersTitle(const FarmState& state, const WorkersSelection& selection)
@@ -100,21 +101,21 @@ std::string workersSubtitle(const FarmState& state, const WorkersSelection& sele
 {
     if (const Worker* worker = selectedWorker(state, selection)) {
         const ActualTotals* entry = totals.find(worker->id);
-        std::string text =
-            formatHours(entry ? entry->hours : 0) + " h over " + dayCountText(entry ? entry->days.size() : 0);
+        std::string text = readableHours(entry ? entry->hours : 0) + " h over " +
+                           dayCountText(entry ? entry->days.size() : 0);
         if (entry && entry->last)
             text += " · last worked " + shortDateLabel(*entry->last, today);
         return text;
     }
     if (selection.kind == WorkersSelection::Kind::Settings)
         return "The farm's Normal day (its breaks define the thirds) · the event log";
-    return std::to_string(rosterOf(state).active.size()) + " on the roster · " +
-           formatHours(grandTotal(totals)) + " h recorded";
+    return readableCount(rosterOf(state).active.size()) + " on the roster · " +
+           readableHours(grandTotal(totals)) + " h recorded";
 }
 
 std::string eventCountChip(std::size_t events, std::string_view deviceId)
 {
-    return std::to_string(events) + (events == 1 ? " event" : " events") + " · device " +
+    return readableCount(events) + (events == 1 ? " event" : " events") + " · device " +
            std::string(deviceId);
 }
 

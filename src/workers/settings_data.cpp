@@ -1,5 +1,6 @@
 #include "workers/settings_data.h"
 
+#include "calendar/number_style.h"
 #include "calendar/working_day.h"
 #include "demo/demo_seed.h"
 #include "log/event_log.h"
@@ -12,7 +13,7 @@ namespace {
 
 std::string plural(std::size_t count, std::string_view noun)
 {
-    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+    return readableCount(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
 } // namespace
@@ -52,7 +53,7 @@ std::array<ThirdPreview, 3> thirdsPreview(const NormalDay& day)
     const Thirds thirds = dayThirds(day);
     for (std::size_t i = 0; i < thirds.size(); ++i)
         boxes[i] = {thirds[i].label,
-                    thirds[i].start + "\u2013" + thirds[i].end + " \u00b7 " + formatHours(thirds[i].hours) +
+                    thirds[i].start + "\u2013" + thirds[i].end + " \u00b7 " + readableHours(thirds[i].hours) +
                         " h",
                     thirds[i].hours};
     return boxes;
@@ -60,12 +61,12 @@ std::array<ThirdPreview, 3> thirdsPreview(const NormalDay& day)
 
 std::string normalDayLine(const NormalDay& day)
 {
-    return "Normal day = " + formatHours(normalDayHours(day)) + " working hours.";
+    return "Normal day = " + readableHours(normalDayHours(day)) + " working hours.";
 }
 
 std::string exportedMessage(std::size_t events)
 {
-    return "Exported " + std::to_string(events) + " events.";
+    return "Exported " + readableCount(events) + " events.";
 }
 
 std::string restoreMessage(std::size_t added, std::size_t skipped, std::size_t held)

@@ -2,6 +2,7 @@
 
 #include "areas/area_tree.h"
 #include "calendar/calendar.h"
+#include "calendar/number_style.h"
 #include "calendar/working_day.h"
 
 #include <algorithm>
@@ -75,16 +76,16 @@ std::vector<HistoryGroup> historyGroups(const FarmState& state, const WorkerHist
 
 std::vector<HistoryStat> historyStats(const WorkerHistory& history)
 {
-    std::vector<HistoryStat> stats{{"Hours", formatHours(history.total.hours)},
-                                   {"Days worked", std::to_string(history.total.days.size())},
-                                   {"Areas", std::to_string(history.byRoot.size())}};
+    std::vector<HistoryStat> stats{{"Hours", readableHours(history.total.hours)},
+                                   {"Days worked", readableCount(history.total.days.size())},
+                                   {"Areas", readableCount(history.byRoot.size())}};
     const std::pair<const char*, int> kinds[] = {{"vacation", history.marks.vacation},
                                                  {"sick", history.marks.sick},
                                                  {"no-show", history.marks.no_show},
                                                  {"partial day", history.marks.partial}};
     for (const auto& [label, count] : kinds)
         if (count > 0)
-            stats.push_back({label, std::to_string(count)});
+            stats.push_back({label, readableCount(std::size_t(count))});
     return stats;
 }
 

@@ -42,5 +42,29 @@ TEST(PaintedTableTest, LongNamesTellThemselvesAndClicksReachRowsOrButtons)
     EXPECT_EQ(rowsClicked[0][0].toInt(), 1);
 }
 
+// A name beside its aside (the path it stands at) shows whole; the aside
+// takes the room that is left, and a name too long for the column still
+// elides and tells itself.
+TEST(PaintedTableTest, ANameShowsWholeBesideItsAsideWhichGivesWayFirst)
+{
+    PaintedTable table({{QStringLiteral("Area / task")}, {QStringLiteral("Hours"), 90, true}});
+    table.resize(330, 10);
+    const QString name = QStringLiteral("Transplant seedlings");
+    const QString longName = QStringLiteral("A very long name of a task that cannot possibly fit the column");
+    std::vector<PaintedTable::Row> rows;
+    for (const QString& text : {name, longName}) {
+        PaintedTable::Row row;
+        row.tooltip = QStringLiteral("Row");
+        PaintedTable::Cell cell(text);
+        cell.aside = QStringLiteral("Greenhouses \u2013 Greenhouse 1 \u2013 ") + text;
+        row.cells = {cell, {QStringLiteral("14")}};
+        rows.push_back(std::move(row));
+    }
+    table.setRows(std::move(rows));
+    const auto nameAt = [&](int row) { return table.rowGeometry(row).cells[0].center(); };
+    EXPECT_EQ(table.toolTipAt(nameAt(0)), QStringLiteral("Row"));
+    EXPECT_EQ(table.toolTipAt(nameAt(1)), longName);
+}
+
 } // namespace
 } // namespace ht

@@ -1,5 +1,6 @@
 #include "areas/ui/areas_text.h"
 
+#include "calendar/number_style.h"
 #include "calendar/working_day.h"
 
 namespace ht::areasText {
@@ -11,7 +12,7 @@ QString qstr(const std::string& text)
 
 QString hoursText(double hours)
 {
-    return qstr(formatHours(hours));
+    return qstr(readableHours(hours));
 }
 
 } // namespace ht::areasText

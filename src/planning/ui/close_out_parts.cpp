@@ -1,5 +1,6 @@
 #include "planning/ui/close_out_parts.h"
 
+#include "calendar/number_style.h"
 #include "calendar/working_day.h"
 #include "kit/components.h"
 #include "kit/style.h"
@@ -27,14 +28,15 @@ const std::array<KindChoice, 5> kindChoices{{
 
 QString hoursQ(double hours)
 {
-    return qstr(formatHours(hours));
+    return qstr(readableHours(hours));
 }
 
 void showHours(QLineEdit* field, double hours)
 {
     if (field->hasFocus() && hoursFromText(field->text().toStdString()) == hours)
         return;
-    const QString text = hoursQ(hours);
+    // The field's text is read back: the plain form.
+    const QString text = qstr(formatHours(hours));
     if (field->text() != text)
         field->setText(text);
 }

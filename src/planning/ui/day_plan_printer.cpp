@@ -1,6 +1,7 @@
 #include "planning/ui/day_plan_printer.h"
 
 #include "kit/components.h"
+#include "kit/file_places.h"
 #include "kit/key_text.h"
 #include "kit/style.h"
 #include "planning/day_plan.h"
@@ -24,7 +25,6 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -412,8 +412,7 @@ void DayPlanActions::print()
 void DayPlanActions::exportPdf()
 {
     const DateKey date = m_shownDate();
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString proposed = QDir(documents).filePath(qstr(dayPlanFileName(date)));
+    const QString proposed = QDir(documentsFolder()).filePath(qstr(dayPlanFileName(date)));
     const QString path = m_dialogs.saveFileName(window(), proposed);
     if (path.isEmpty())
         return;

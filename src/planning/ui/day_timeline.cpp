@@ -1,5 +1,6 @@
 #include "planning/ui/day_timeline.h"
 
+#include "calendar/number_style.h"
 #include "planning/ui/board_paint.h"
 #include "planning/ui/close_out_accessible.h"
 
@@ -30,7 +31,7 @@ QRectF toQ(const BoardRect& r)
 
 QString hoursText(double hours)
 {
-    return qstr(formatHours(hours));
+    return qstr(readableHours(hours));
 }
 
 const TimelineLineLook& lookOf(const std::vector<TimelineLineLook>& looks, int line)

@@ -3,6 +3,7 @@
 #include "areas/area_tree.h"
 #include "areas/ui/area_tree_browser.h"
 #include "areas/ui/worker_avatar.h"
+#include "calendar/number_style.h"
 #include "calendar/ui/go_to_date.h"
 #include "calendar/working_day.h"
 #include "kit/components.h"
@@ -20,6 +21,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -34,7 +36,31 @@ QString qstr(const std::string& text)
 
 QString hoursText(double hours)
 {
-    return qstr(formatHours(hours));
+    return qstr(readableHours(hours));
+}
+
+QString countText(std::size_t count)
+{
+    return qstr(readableCount(count));
+}
+
+// The width of the widest period label the switch and the arrows can reach
+// from today in the look, so that the label keeps one width and the controls
+// beside it stay put. Week labels differ by their day numbers and years,
+// month labels by their names: two years either side hold every form.
+int widestPeriodLabel(const style::Look& look, const DateKey& today)
+{
+    qreal widest = 0;
+    const auto measure = [&](ReportPeriod period, const DateKey& anchor) {
+        widest =
+            std::max(widest, style::textWidth(qstr(reportPeriod(period, anchor, today).label), look.text));
+    };
+    const DateKey first = shiftMonth(today, -24);
+    for (DateKey week = first; week < shiftMonth(today, 24); week = addDays(week, 7))
+        measure(ReportPeriod::Week, week);
+    for (int month = -12; month <= 12; ++month)
+        measure(ReportPeriod::Month, shiftMonth(today, month));
+    return int(std::ceil(widest + look.padding.left() + look.padding.right()));
 }
 
 // The look of the switch's captions: the small button's.
@@ -163,7 +189,8 @@ void ReportView::buildTopBar()
     m_prev->setAccessibleName(m_prev->toolTip());
     m_periodLabel = new Label({}, "td", QStringLiteral("num"), bar);
     m_periodLabel->setAlignment(Qt::AlignCenter);
-    m_periodLabel->setMinimumWidth(190);
+    m_periodLabel->setFixedWidth(
+        std::max(190, widestPeriodLabel(m_periodLabel->look(), todayKey(m_clock)) + 16));
     m_next = new Button(QStringLiteral("›"), QStringLiteral("sm"), bar);
     m_next->setToolTip(QStringLiteral("Next period"));
     m_next->setAccessibleName(m_next->toolTip());
@@ -370,8 +397,8 @@ void ReportView::refresh()
     m_heading->setText(qstr(pathLabel(state, *m_report.areaId)));
     m_range->setText(qstr(m_report.range.from + " → " + m_report.range.to));
     m_hours->setValue(hoursText(rollup.hours));
-    m_workers->setValue(QString::number(rollup.workers));
-    m_days->setValue(QString::number(rollup.days));
+    m_workers->setValue(countText(rollup.workers));
+    m_days->setValue(countText(rollup.days));
     m_note->setVisible(rollup.hours == 0);
 
     std::vector<PaintedTable::Row> children;
@@ -382,11 +409,7 @@ void ReportView::refresh()
         PaintedTable::Cell bar;
         bar.bar = line.hours / m_report.barScale;
         bar.barColour = style::hexColour(areaColour(state, line.areaId));
-        row.cells = {name,
-                     bar,
-                     {hoursText(line.hours)},
-                     {QString::number(line.workers)},
-                     {QString::number(line.days)}};
+        row.cells = {name, bar, {hoursText(line.hours)}, {countText(line.workers)}, {countText(line.days)}};
         children.push_back(std::move(row));
     }
     m_childTable->setRows(std::move(children));
@@ -396,7 +419,7 @@ void ReportView::refresh()
     std::vector<PaintedTable::Row> tasks;
     for (const TaskLine& line : rollup.taskLines) {
         PaintedTable::Row row;
-        row.cells = {{qstr(line.name)}, {hoursText(line.hours)}, {QString::number(line.workers)}};
+        row.cells = {{qstr(line.name)}, {hoursText(line.hours)}, {countText(line.workers)}};
         tasks.push_back(std::move(row));
     }
     m_taskTable->setRows(std::move(tasks));
@@ -413,7 +436,7 @@ void ReportView::refresh()
         PaintedTable::Cell name{qstr(worker->name)};
         name.avatar = workerAvatar(qstr(line.workerId), qstr(worker->name));
         name.avatarSize = 21;
-        row.cells = {name, {hoursText(line.hours)}, {QString::number(line.days)}};
+        row.cells = {name, {hoursText(line.hours)}, {countText(line.days)}};
         workers.push_back(std::move(row));
     }
     const bool anyWorker = !workers.empty();

@@ -1,5 +1,6 @@
 #include "shell/ui/startup.h"
 
+#include "calendar/ui/number_locale.h"
 #include "kit/components.h"
 #include "kit/style.h"
 #include "log/clock.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -500,6 +502,8 @@ int runApplication(int argc, char** argv)
         return EXIT_FAILURE;
     }
     previousHandler = qInstallMessageHandler(startupMessageHandler);
+    // Figures read in the user's own way, set before the log's thread starts.
+    setNumberStyle(numberStyleOf(QLocale::system()));
 
     QApplication::setApplicationName(QString::fromLatin1(applicationName));
     QApplication::setApplicationVersion(QString::fromLatin1(applicationVersion));

@@ -2,6 +2,7 @@
 
 #include "areas/ui/worker_avatar.h"
 #include "calendar/calendar.h"
+#include "calendar/number_style.h"
 #include "calendar/working_day.h"
 #include "kit/components.h"
 #include "kit/style.h"
@@ -28,10 +29,45 @@ QString qstr(const std::string& text)
 
 constexpr qreal deactivatedOpacity = 0.5;
 const QString dash = QStringLiteral("\u2014");
-// Wide enough for a date in figures with its year ("Wed 30 Sep 2026").
-constexpr int lastWorkedWidth = 150;
+constexpr int cellPadding = 20; // the table's cell holders: 10 on either side
 
 enum Column { WorkerColumn, HoursColumn, DaysColumn, LastColumn, DayLengthColumn, ActionsColumn };
+
+// The figure columns as wide as their head or the widest text they show, in
+// the current fonts, and no wider: the rest goes to the names.
+struct ColumnWidths
+{
+    int hours = 0;
+    int days = 0;
+    int last = 0;
+    int dayLength = 0;
+    int actions = 0;
+};
+
+ColumnWidths columnWidths()
+{
+    const style::TextStyle head = style::look("th").text;
+    const style::TextStyle figure = style::look("td", "num").text;
+    const auto width = [&](const char* title, const QString& widest, const style::TextStyle& text) {
+        return int(std::ceil(std::max(style::textWidth(QString::fromLatin1(title), head),
+                                      style::textWidth(widest, text)))) +
+               cellPadding;
+    };
+    ColumnWidths w;
+    w.hours = width("Hours", qstr(readableHours(99999.75)), figure);
+    w.days = width("Days", qstr(readableCount(9999)), figure);
+    // A date with its year ("Wed 30 Sep 2026").
+    w.last = width("Last worked", QStringLiteral("Wed 30 Sep 2026"), style::look("td", "muted num").text);
+    DayLengthBox box;
+    Label unit(QStringLiteral(" h"), "hint");
+    w.dayLength =
+        std::max(width("Day length", {}, figure), box.width() + unit.sizeHint().width() + cellPadding);
+    int button = 0;
+    for (const QString& text : {QStringLiteral("Deactivate"), QStringLiteral("Reactivate")})
+        button = std::max(button, Button(text, QStringLiteral("sm")).sizeHint().width());
+    w.actions = button + cellPadding;
+    return w;
+}
 
 } // namespace
 
@@ -164,9 +200,9 @@ void RosterPage::addWorker()
 void RosterPage::refresh(const FarmState& state, const ActualTotalsMap& totals)
 {
     const Roster roster = rosterOf(state);
-    m_stats[0]->setValue(QString::number(roster.active.size()));
-    m_stats[1]->setValue(qstr(formatHours(grandTotal(totals))));
-    m_stats[2]->setValue(QString::number(roster.deactivated.size()));
+    m_stats[0]->setValue(qstr(readableCount(roster.active.size())));
+    m_stats[1]->setValue(qstr(readableHours(grandTotal(totals))));
+    m_stats[2]->setValue(qstr(readableCount(roster.deactivated.size())));
 
     std::vector<std::string> shownOrder;
     for (const std::string& id : state.workerOrder)
@@ -195,12 +231,13 @@ void RosterPage::rebuildTable(const FarmState& state)
     m_rows.clear();
     m_archived.clear();
     m_order.clear();
+    const ColumnWidths widths = columnWidths();
     m_table = new Table({{QStringLiteral("Worker"), 0, false},
-                         {QStringLiteral("Hours"), 90, true},
-                         {QStringLiteral("Days"), 80, true},
-                         {QStringLiteral("Last worked"), lastWorkedWidth, true},
-                         {QStringLiteral("Day length"), 130, true},
-                         {QString(), 110, true}});
+                         {QStringLiteral("Hours"), widths.hours, true},
+                         {QStringLiteral("Days"), widths.days, true},
+                         {QStringLiteral("Last worked"), widths.last, true},
+                         {QStringLiteral("Day length"), widths.dayLength, true},
+                         {QString(), widths.actions, true}});
     m_column->insertWidget(m_column->count() - 1, m_table);
 
     for (const std::string& id : state.workerOrder) {
@@ -269,8 +306,8 @@ void RosterPage::fillRow(RowWidgets& row, const Worker& worker, const FarmState&
     row.row->setToolTip(QStringLiteral("Open %1").arg(qstr(worker.name)));
     row.tag->setVisible(budgetOn(state, &worker, todayKey(m_clock)).dayHours.has_value());
     const ActualTotals* entry = totals.find(worker.id);
-    row.hours->setText(entry ? qstr(formatHours(entry->hours)) : dash);
-    row.days->setText(entry ? QString::number(entry->days.size()) : dash);
+    row.hours->setText(entry ? qstr(readableHours(entry->hours)) : dash);
+    row.days->setText(entry ? qstr(readableCount(entry->days.size())) : dash);
     row.last->setText(entry && entry->last ? qstr(shortDateLabel(*entry->last, todayKey(m_clock))) : dash);
     // The field being typed into keeps its text.
     if (!row.dayLength->hasFocus())

@@ -23,6 +23,8 @@
 #include <QScrollArea>
 #include <QThread>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace ht {
@@ -37,6 +39,7 @@ QString qstr(std::string_view text)
 constexpr int boxGap = 4;
 constexpr int boxHeight = 50;
 constexpr int boxMinWidth = 44; // a third of 0 hours keeps a sliver to show its times
+constexpr int boxPadX = 9;
 constexpr int normalCardBasis = 380;
 constexpr int normalCardMin = 340;
 constexpr int dataCardBasis = 340;
@@ -50,11 +53,48 @@ const style::TextStyle boxLineText{10, 400, style::Face::Mono};
 
 } // namespace
 
+// ---- Folder path -----------------------------------------------------------------
+
+FolderPathLabel::FolderPathLabel(QWidget* parent) : Label({}, "hint", QStringLiteral("num"), parent)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void FolderPathLabel::setPath(const QString& path)
+{
+    setText(path);
+    setToolTip(path);
+    setAccessibleDescription(path);
+}
+
+QString FolderPathLabel::shownText() const
+{
+    qreal k = 1;
+    const QFontMetricsF metrics(style::scaledFont(look().text, &k));
+    const qreal room = QRectF(rect()).marginsRemoved(look().padding).width();
+    return metrics.elidedText(text(), Qt::ElideMiddle, room * k);
+}
+
+QSize FolderPathLabel::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
+
+void FolderPathLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRectF inner = QRectF(rect()).marginsRemoved(look().padding);
+    style::drawText(painter, inner, Qt::AlignLeft | Qt::AlignVCenter, shownText(), look().text,
+                    look().colour);
+}
+
 // ---- Thirds preview ----------------------------------------------------------
 
 ThirdsPreviewWidget::ThirdsPreviewWidget(QWidget* parent) : QWidget(parent)
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void ThirdsPreviewWidget::setBoxes(const std::array<ThirdPreview, 3>& boxes)
@@ -62,24 +102,67 @@ void ThirdsPreviewWidget::setBoxes(const std::array<ThirdPreview, 3>& boxes)
     if (boxes == m_boxes)
         return;
     m_boxes = boxes;
+    updateGeometry();
     update();
 }
 
 std::array<QRectF, 3> ThirdsPreviewWidget::boxRects() const
 {
+    return boxRects(width());
+}
+
+std::array<QRectF, 3> ThirdsPreviewWidget::boxRects(qreal width) const
+{
     std::vector<double> hours;
     for (const ThirdPreview& box : m_boxes)
         hours.push_back(box.hours);
-    const std::vector<StripSegment> segments = stripSegments(hours, width(), boxGap, boxMinWidth);
+    const std::vector<StripSegment> segments = stripSegments(hours, width, boxGap, boxMinWidth);
     std::array<QRectF, 3> rects;
     for (std::size_t i = 0; i < rects.size(); ++i)
-        rects[i] = QRectF(segments[i].x, 0, segments[i].width, boxHeight);
+        rects[i] = QRectF(segments[i].x, 0, segments[i].width, heightForWidth(int(width)));
     return rects;
+}
+
+std::array<QStringList, 3> ThirdsPreviewWidget::boxLines() const
+{
+    return boxLines(width());
+}
+
+std::array<QStringList, 3> ThirdsPreviewWidget::boxLines(qreal width) const
+{
+    std::vector<double> hours;
+    for (const ThirdPreview& box : m_boxes)
+        hours.push_back(box.hours);
+    const std::vector<StripSegment> segments = stripSegments(hours, width, boxGap, boxMinWidth);
+    std::array<QStringList, 3> lines;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QString line = qstr(m_boxes[i].line);
+        // The hours go under the times in a box too narrow for both.
+        const qsizetype cut = line.lastIndexOf(QStringLiteral(" \u00b7 "));
+        if (cut < 0 || style::textWidth(line, boxLineText) <= segments[i].width - 2 * boxPadX - 1)
+            lines[i] = QStringList{line};
+        else
+            lines[i] = QStringList{line.left(cut), line.mid(cut + 3)};
+    }
+    return lines;
+}
+
+bool ThirdsPreviewWidget::hasHeightForWidth() const
+{
+    return true;
+}
+
+int ThirdsPreviewWidget::heightForWidth(int width) const
+{
+    std::size_t most = 1;
+    for (const QStringList& lines : boxLines(width))
+        most = std::max(most, std::size_t(lines.size()));
+    return boxHeight + int(std::ceil((style::lineHeight(boxLineText) + 2) * qreal(most - 1)));
 }
 
 QSize ThirdsPreviewWidget::sizeHint() const
 {
-    return {300, boxHeight};
+    return {300, heightForWidth(300)};
 }
 
 QSize ThirdsPreviewWidget::minimumSizeHint() const
@@ -94,20 +177,23 @@ void ThirdsPreviewWidget::paintEvent(QPaintEvent*)
     QColor border = style::colour("green");
     border.setAlphaF(0.45);
     const std::array<QRectF, 3> rects = boxRects();
+    const std::array<QStringList, 3> lines = boxLines();
     for (std::size_t i = 0; i < rects.size(); ++i) {
         const QRectF box = rects[i].adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(border, 1));
         painter.setBrush(style::colour("note-green"));
         painter.drawRoundedRect(box, 7, 7);
-        const QRectF text = box.adjusted(9, 8, -9, -8);
+        const QRectF text = box.adjusted(boxPadX, 8, -boxPadX, -8);
         const qreal labelHeight = style::lineHeight(boxLabelText);
         style::drawText(painter, QRectF(text.left(), text.top(), text.width(), labelHeight),
                         Qt::AlignLeft | Qt::AlignVCenter, qstr(m_boxes[i].label), boxLabelText,
                         style::colour("green-deep"));
-        style::drawText(
-            painter,
-            QRectF(text.left(), text.top() + labelHeight + 2, text.width(), style::lineHeight(boxLineText)),
-            Qt::AlignLeft | Qt::AlignVCenter, qstr(m_boxes[i].line), boxLineText, style::colour("muted"));
+        qreal top = text.top() + labelHeight + 2;
+        for (const QString& line : lines[i]) {
+            style::drawText(painter, QRectF(text.left(), top, text.width(), style::lineHeight(boxLineText)),
+                            Qt::AlignLeft | Qt::AlignVCenter, line, boxLineText, style::colour("muted"));
+            top += style::lineHeight(boxLineText) + 2;
+        }
     }
 }
 
@@ -139,8 +225,9 @@ SettingsPane::SettingsPane(Store& store, const Clock& clock, QWidget* parent)
     rightColumn->setSpacing(cardGap);
     rightColumn->addWidget(buildDataCard());
     rightColumn->addWidget(buildTimesheetCard());
-    normal->setMinimumWidth(normalCardMin);
-    right->setMinimumWidth(dataCardMin);
+    // Never narrower than what the cards hold, or their fields are cut.
+    normal->setMinimumWidth(std::max(normalCardMin, normal->minimumSizeHint().width()));
+    right->setMinimumWidth(std::max(dataCardMin, right->minimumSizeHint().width()));
     m_cards->addWidget(normal, normalCardBasis, Qt::AlignTop);
     m_cards->addWidget(right, dataCardBasis, Qt::AlignTop);
     column->addLayout(m_cards);
@@ -157,6 +244,8 @@ QWidget* SettingsPane::buildNormalDayCard()
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(18);
     grid->setVerticalSpacing(8);
+    std::array<int, 2> labelWidths{};
+    std::vector<Field*> fields;
     for (std::size_t i = 0; i < normalDayFields.size(); ++i) {
         auto* field = new Field(qstr(normalDayFields[i].label), card);
         QLineEdit* input = field->input();
@@ -166,11 +255,16 @@ QWidget* SettingsPane::buildNormalDayCard()
         input->setPlaceholderText(QStringLiteral("HH:MM"));
         input->setAlignment(Qt::AlignCenter);
         input->setFont(style::font({12, 400, style::Face::Mono}));
-        field->label()->setMinimumWidth(78);
+        labelWidths[i % 2] = std::max(labelWidths[i % 2], field->label()->sizeHint().width());
+        fields.push_back(field);
         m_times[i] = input;
         connect(input, &QLineEdit::textEdited, this, [this, i](const QString& text) { timeEdited(i, text); });
         grid->addWidget(field, int(i / 2), int(i % 2), Qt::AlignLeft);
     }
+    // The fields of a column line up behind its widest label, and no wider,
+    // so both columns keep to the card's padding in a narrow window.
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fields[i]->label()->setMinimumWidth(labelWidths[i % 2]);
     grid->setColumnStretch(2, 1);
     card->body()->addLayout(grid);
     card->body()->addSpacing(6);
@@ -285,8 +379,9 @@ void SettingsPane::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // Side by side while both cards fit at their smallest, else stacked.
     const int room = width() - 36;
-    m_cards->setDirection(room >= normalCardMin + dataCardMin + cardGap ? QBoxLayout::LeftToRight
-                                                                        : QBoxLayout::TopToBottom);
+    const int both =
+        m_cards->itemAt(0)->widget()->minimumWidth() + m_cards->itemAt(1)->widget()->minimumWidth();
+    m_cards->setDirection(room >= both + cardGap ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 bool SettingsPane::cardsSideBySide() const
@@ -480,12 +575,13 @@ QWidget* SettingsPane::buildSyncCard()
                                 "tool keeps the same on each of them. Each device writes only its own "
                                 "file there and takes in the others'."));
     m_syncCard = card;
+    // The folder first, under the card's title; then how it stands.
+    m_syncFolder = new FolderPathLabel(card);
+    m_syncFolder->setAccessibleName(QStringLiteral("Sync folder"));
+    card->body()->addWidget(m_syncFolder);
     m_syncStatus = new Label({}, "note", {}, card);
     m_syncStatus->setAccessibleName(QStringLiteral("Sync status"));
     card->body()->addWidget(m_syncStatus);
-    m_syncFolder = new Label({}, "hint", QStringLiteral("num"), card);
-    m_syncFolder->setAccessibleName(QStringLiteral("Sync folder"));
-    card->body()->addWidget(m_syncFolder);
     auto* name = new Field(QStringLiteral("This device"), card);
     m_deviceName = name->input();
     m_deviceName->setObjectName(QStringLiteral("deviceName"));
@@ -544,8 +640,7 @@ void SettingsPane::refreshSync()
                              : status.kind == SyncStatus::Kind::Synced ? QStringLiteral("green")
                                                                        : QString());
     const bool active = m_sync->active();
-    m_syncFolder->setText(active ? QString::fromStdString(m_sync->folder()->settings().folder) : QString());
-    m_syncFolder->setAccessibleDescription(m_syncFolder->text());
+    m_syncFolder->setPath(active ? QString::fromStdString(m_sync->folder()->settings().folder) : QString());
     // The name field keeps what is being typed into it.
     if (!m_deviceName->hasFocus()) {
         const std::string name = m_sync->folder() ? m_sync->folder()->settings().deviceName : std::string();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/components.h"
 #include "workers/settings_data.h"
 #include "workers/ui/data_transfer.h"
 
@@ -25,6 +26,22 @@ class SyncController;
 class WorkersDialogs;
 struct FarmState;
 
+// A folder's path on one line: a long one gives up its middle, so both the
+// top folders and the folder's own name stay in sight; its text stays the
+// whole path, for the tooltip and the screen reader.
+class FolderPathLabel final : public Label
+{
+public:
+    explicit FolderPathLabel(QWidget* parent = nullptr);
+    void setPath(const QString& path);
+    // What the label shows at its width.
+    QString shownText() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The three thirds of the normal day as boxes sharing the width by hours.
 class ThirdsPreviewWidget final : public QWidget
 {
@@ -35,13 +52,21 @@ public:
     const std::array<ThirdPreview, 3>& boxes() const { return m_boxes; }
     // The boxes' rectangles for the current width.
     std::array<QRectF, 3> boxRects() const;
+    // The lines under each box's label at the current width: its times and
+    // hours on one line, or on two where one does not fit the box.
+    std::array<QStringList, 3> boxLines() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::array<QRectF, 3> boxRects(qreal width) const;
+    std::array<QStringList, 3> boxLines(qreal width) const;
+
     std::array<ThirdPreview, 3> m_boxes;
 };
 
@@ -82,7 +107,7 @@ public:
     // The "Sync folder" card, shown when the window syncs.
     QWidget* syncCard() const { return m_syncCard; }
     Label* syncStatusLabel() const { return m_syncStatus; }
-    Label* syncFolderLabel() const { return m_syncFolder; }
+    FolderPathLabel* syncFolderLabel() const { return m_syncFolder; }
     QLineEdit* deviceNameField() const { return m_deviceName; }
     Button* chooseFolderButton() const { return m_chooseFolder; }
     Button* leaveFolderButton() const { return m_leaveFolder; }
@@ -150,7 +175,7 @@ private:
     Label* m_timesheetMessage = nullptr;
     QWidget* m_syncCard = nullptr;
     Label* m_syncStatus = nullptr;
-    Label* m_syncFolder = nullptr;
+    FolderPathLabel* m_syncFolder = nullptr;
     QLineEdit* m_deviceName = nullptr;
     Button* m_chooseFolder = nullptr;
     Button* m_leaveFolder = nullptr;

@@ -2,6 +2,7 @@
 
 #include "areas/area_tree.h"
 #include "calendar/calendar.h"
+#include "calendar/number_style.h"
 #include "calendar/working_day.h"
 #include "kit/components.h"
 #include "kit/flow_layout.h"
@@ -180,7 +181,7 @@ void WorkerDetailPane::setWorker(const FarmState& state, const Worker& worker, c
             segments.push_back(
                 {known ? name : QString(), group.totals->hours,
                  style::hexColour(areaColour(state, group.rootId)),
-                 QStringLiteral("%1 \u00b7 %2 h").arg(name, qstr(formatHours(group.totals->hours)))});
+                 QStringLiteral("%1 \u00b7 %2 h").arg(name, qstr(readableHours(group.totals->hours)))});
         }
         m_strip->setSegments(std::move(segments));
         column->addWidget(m_strip);
@@ -196,8 +197,8 @@ void WorkerDetailPane::setWorker(const FarmState& state, const Worker& worker, c
         const DateKey today = todayKey(m_clock);
         const auto addFigures = [&today](PaintedTable::Row& row, const ActualTotals& totals,
                                          const QString& variant) {
-            row.cells.emplace_back(qstr(formatHours(totals.hours)), variant);
-            row.cells.emplace_back(QString::number(totals.days.size()), variant);
+            row.cells.emplace_back(qstr(readableHours(totals.hours)), variant);
+            row.cells.emplace_back(qstr(readableCount(totals.days.size())), variant);
             row.cells.emplace_back(totals.last ? qstr(shortDateLabel(*totals.last, today)) : dash,
                                    (variant + QStringLiteral(" muted")).trimmed());
         };

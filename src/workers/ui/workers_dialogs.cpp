@@ -1,6 +1,7 @@
 #include "workers/ui/workers_dialogs.h"
 
 #include "kit/components.h"
+#include "kit/file_places.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -10,7 +11,7 @@ namespace ht {
 
 QString NativeWorkersDialogs::saveFileName(QWidget* parent, const QString& proposedName)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = documentsFolder();
     // The proposed name tells which export this is.
     const bool csv = proposedName.endsWith(QStringLiteral(".csv"));
     return QFileDialog::getSaveFileName(
@@ -22,7 +23,7 @@ QString NativeWorkersDialogs::saveFileName(QWidget* parent, const QString& propo
 QString NativeWorkersDialogs::openFileName(QWidget* parent)
 {
     // A fresh dialog each time, so the same file can be picked again at once.
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Restore event log"), {},
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Restore event log"), documentsFolder(),
                                         QStringLiteral("Event logs (*.jsonl *.json *.txt);;All files (*)"));
 }
 

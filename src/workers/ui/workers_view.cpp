@@ -2,6 +2,7 @@
 
 #include "areas/ui/worker_avatar.h"
 #include "calendar/calendar.h"
+#include "calendar/number_style.h"
 #include "calendar/working_day.h"
 #include "kit/accessible_parts.h"
 #include "kit/components.h"
@@ -262,7 +263,7 @@ void WorkersView::rebuildSidebar()
 
     const auto hoursOf = [this](const std::string& id) {
         const ActualTotals* entry = m_ledger->totals.find(id);
-        return entry ? qstr(formatHours(entry->hours)) + QLatin1Char('h') : QString();
+        return entry ? qstr(readableHours(entry->hours)) + QLatin1Char('h') : QString();
     };
     const auto addRow = [&](RosterSideRow* row, const WorkersSelection& target) {
         row->setSelected(m_selection == target);
@@ -284,7 +285,7 @@ void WorkersView::rebuildSidebar()
     if (model.allRow)
         addRow(new RosterSideRow(new FolderIcon(style::colour("folder-all")), QStringLiteral("All workers"),
                                  QStringLiteral("bold"),
-                                 qstr(formatHours(grandTotal(m_ledger->totals))) + QLatin1Char('h'), list),
+                                 qstr(readableHours(grandTotal(m_ledger->totals))) + QLatin1Char('h'), list),
                WorkersSelection::all());
     for (const Worker* worker : model.active)
         workerRow(worker, false);

@@ -1,5 +1,6 @@
 #include "demo/demo_seed.h"
 #include "kit/components.h"
+#include "kit/file_places.h"
 #include "log/event_log.h"
 #include "log/memory_store.h"
 #include "planning/board_fixture.h"
@@ -128,7 +129,9 @@ TEST(DayPlanPrinter, ExportPdfWritesTheShownDaysWorkersAndTasks)
     EXPECT_EQ(board.actions->exportButton()->text(), QStringLiteral("Export PDF…"));
     QTest::mouseClick(board.actions->exportButton(), Qt::LeftButton);
     ASSERT_EQ(board.proposed.size(), 1);
-    EXPECT_TRUE(board.proposed[0].endsWith(QStringLiteral("/harrowtally-plan-2025-08-06.pdf")));
+    // In the documents folder (or at home), not where the program was started.
+    EXPECT_EQ(board.proposed[0],
+              QDir(documentsFolder()).filePath(QStringLiteral("harrowtally-plan-2025-08-06.pdf")));
     EXPECT_TRUE(board.warnings.isEmpty()) << board.warnings.join(QStringLiteral("\n")).toStdString();
     expectCrewSheet(board.answer);
     // The faces travel inside the file, so the sheet prints the same anywhere.

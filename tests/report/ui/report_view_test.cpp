@@ -3,6 +3,7 @@
 #include "demo/demo_seed.h"
 #include "kit/components.h"
 #include "kit/painted_table.h"
+#include "kit/style.h"
 #include "log/clock.h"
 #include "log/event_log.h"
 #include "log/memory_store.h"
@@ -169,6 +170,40 @@ TEST(ReportViewTest, WeeksOutsideThisYearNameTheirYear)
     f.click(f.view->nextButton());
     f.click(f.view->nextButton());
     EXPECT_EQ(f.label(), QStringLiteral("Mon 5 Jan – Sun 11 Jan"));
+}
+
+// The label keeps one width whatever range it names, so the switch and the
+// arrows beside it do not move under the pointer while stepping.
+TEST(ReportViewTest, TheControlsStayPutWhileTheRangeTextChanges)
+{
+    ReportFixture f;
+    const auto places = [&f] {
+        QApplication::processEvents();
+        return std::vector<QRect>{f.view->periodSwitch()->geometry(), f.view->previousButton()->geometry(),
+                                  f.view->periodLabel()->geometry(), f.view->nextButton()->geometry()};
+    };
+    const std::vector<QRect> start = places();
+    QStringList seen{f.label()};
+    // Back across the new year (short and long weeks, with and without
+    // years), then months of short and long names.
+    for (int i = 0; i < 32; ++i) {
+        f.click(f.view->previousButton());
+        seen << f.label();
+        EXPECT_EQ(places(), start) << f.label().toStdString();
+    }
+    f.clickPeriod(ReportPeriod::Month);
+    for (int i = 0; i < 14; ++i) {
+        f.click(f.view->nextButton());
+        seen << f.label();
+        EXPECT_EQ(places(), start) << f.label().toStdString();
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("Mon 29 Dec 2025 – Sun 4 Jan 2026")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("May 2026")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("September 2026")));
+    // The widest fits whole.
+    const Label* label = f.view->periodLabel();
+    EXPECT_LE(style::textWidth(QStringLiteral("Mon 29 Dec 2025 – Sun 4 Jan 2026"), label->look().text),
+              label->width());
 }
 
 TEST(ReportViewTest, TheWeeksFiguresTablesAndDrillDown)

@@ -1,3 +1,5 @@
+#include "kit/components.h"
+#include "kit/style.h"
 #include "planning/ui/board_accessible.h"
 #include "planning/ui/board_footer.h"
 #include "state/device.h"
@@ -10,6 +12,7 @@
 #include "workers/ui/workers_ui_fixture.h"
 
 #include <QAccessible>
+#include <QBoxLayout>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -194,6 +197,48 @@ TEST(SyncCard, AFolderChosenByKeyboardGetsTheWholeFarmAndTheCardSaysWhereItStand
     ASSERT_TRUE(waitFor([&] { return readFile(rig.ownFile()).find("\"w5\"") != std::string::npos; }));
     other.sync.syncNow(other.device.store);
     EXPECT_TRUE(other.device.store.state().workers.contains("w5"));
+}
+
+// The folder stands in the card's layout under its title; a long path gives
+// up its middle, and the whole path is its tooltip and what a screen reader
+// reads.
+TEST(SyncCard, TheFolderStandsUnderTheTitleAndALongPathGivesUpItsMiddle)
+{
+    SyncRig rig;
+    const fs::path folder = rig.temp.path() / "a-rather-long-name-of-the-shared-drive" / "Syncthing" /
+                            "farm-shared-between-the-office-and-the-packshed-laptop";
+    fs::create_directories(folder);
+    rig.answers.folder = QString::fromStdString(folder.string());
+    rig.chooseByKeyboard();
+    ASSERT_TRUE(rig.sync->active());
+    QApplication::processEvents();
+
+    auto* card = qobject_cast<Card*>(rig.pane()->syncCard());
+    ASSERT_NE(card, nullptr);
+    FolderPathLabel* path = rig.pane()->syncFolderLabel();
+    EXPECT_GE(card->body()->indexOf(path), 0);
+    const Label* title = nullptr;
+    for (const Label* label : card->findChildren<Label*>())
+        if (label->text() == QStringLiteral("Sync folder"))
+            title = label;
+    ASSERT_NE(title, nullptr);
+    EXPECT_GT(path->y(), title->geometry().bottom());
+    EXPECT_TRUE(card->rect().adjusted(18, 16, -18, -16).contains(path->geometry()));
+
+    const QString shown = path->shownText();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(rig.answers.folder.left(5))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("packshed-laptop"))) << shown.toStdString();
+    EXPECT_LE(style::textWidth(shown, path->look().text), path->width());
+    EXPECT_EQ(path->text(), rig.answers.folder);
+    EXPECT_EQ(path->toolTip(), rig.answers.folder);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(path);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Description), rig.answers.folder);
+
+    // A short path shows whole.
+    path->setPath(QStringLiteral("/srv/farm"));
+    EXPECT_EQ(path->shownText(), QStringLiteral("/srv/farm"));
 }
 
 TEST(SyncCard, AMissingFolderIsSaidInRedOnTheCardAndOnTheFootersMark)
