@@ -268,7 +268,7 @@ void LedgerRow::setAbsent(bool absent, double planned)
         w->setVisible(!absent);
     m_notWorked->setVisible(absent);
     const std::string text =
-        planned > 0 ? formatHours(planned) + " h planned, " + std::string(closeOutText::notWorked)
+        planned > 0 ? readableHours(planned) + " h planned, " + std::string(closeOutText::notWorked)
                     : std::string(closeOutText::notWorked);
     m_notWorked->setText(qstr(text));
 }
