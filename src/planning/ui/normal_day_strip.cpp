@@ -48,8 +48,14 @@ void NormalDayStrip::paintEvent(QPaintEvent*)
     qreal x = left;
     for (const DayStripColumn& column : m_columns) {
         const qreal cw = available * column.share;
-        style::drawText(painter, QRectF(x + 4, 0, std::max<qreal>(0, cw - 8), h),
-                        Qt::AlignLeft | Qt::AlignVCenter, board::qstr(column.label), head, ink);
+        const qreal room = std::max<qreal>(0, cw - 8);
+        // On a narrow board the third's span says more than its name, so
+        // the name gives way whole rather than being cut mid-word.
+        QString label = board::qstr(column.label);
+        if (style::textWidth(label, head) > room)
+            label = label.section(QStringLiteral(" · "), 0, 0);
+        style::drawText(painter, QRectF(x + 4, 0, room, h), Qt::AlignLeft | Qt::AlignVCenter, label, head,
+                        ink);
         x += cw + boardColumns::gap;
     }
     style::drawText(painter, QRectF(w - boardColumns::total, 0, boardColumns::total - 14, h),
