@@ -137,6 +137,10 @@ GoToDateDialog::GoToDateDialog(const DateKey& current, QWidget* parent) : QDialo
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_go, &QPushButton::clicked, this, &GoToDateDialog::go);
     m_field->setFocus(Qt::OtherFocusReason);
+    // A fixed size, as the program's questions have: a resizable window gets
+    // a window manager's resize handle along its bottom edge.
+    adjustSize();
+    setFixedSize(size());
 }
 
 DateKey GoToDateDialog::chosen() const
@@ -209,7 +213,7 @@ void GoToDateDialog::setProblem(const QString& problem)
     layout()->activate();
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
                                                      : layout()->totalSizeHint().height();
-    resize(width(), std::max(height, layout()->totalMinimumSize().height()));
+    setFixedSize(width(), std::max(height, layout()->totalMinimumSize().height()));
     style::setVariant(m_field, problem.isEmpty() ? QString() : QStringLiteral("invalid"));
     // The field's description carries it, so a screen reader on the field hears it.
     m_field->setAccessibleDescription(problem);
