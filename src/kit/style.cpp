@@ -669,6 +669,28 @@ QString styleName(const QWidget* widget)
 
 // --- Application -----------------------------------------------------------
 
+namespace {
+
+// Whether the colour at `at` is the border of a rule with rounded corners.
+// The sheet draws such a border as edges and corner arcs that overlap where
+// they meet, so a translucent colour comes out darker there: notches at
+// every corner. Those borders get the colour as it shows over paper.
+bool roundedBorder(const QString& sheet, qsizetype at)
+{
+    // Rule bodies open with "{ " and close with " }"; colours are "{name}".
+    const qsizetype open = sheet.lastIndexOf(QStringLiteral("{ "), at);
+    const qsizetype close = sheet.indexOf(QStringLiteral(" }"), at);
+    if (open < 0 || close < 0)
+        return false;
+    const QStringView body = QStringView(sheet).mid(open, close - open);
+    const qsizetype start = std::max(sheet.lastIndexOf(QLatin1Char(';'), at), open + 1);
+    const QStringView property = QStringView(sheet).mid(start + 1, at - start - 1).trimmed();
+    return body.contains(u"border-radius") && property.startsWith(u"border") &&
+           !property.startsWith(u"border-radius");
+}
+
+} // namespace
+
 QString styleSheet()
 {
     QString sheet = QString::fromUtf8(sheetTemplate);
@@ -678,7 +700,10 @@ QString styleSheet()
     for (auto it = token.globalMatch(sheet); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += QStringView(sheet).mid(last, m.capturedStart() - last);
-        out += qss(colour(m.captured(1).toStdString()));
+        const QColor c = colour(m.captured(1).toStdString());
+        // A border left transparent stays so: it is no line.
+        const bool opaque = c.alpha() > 0 && roundedBorder(sheet, m.capturedStart());
+        out += qss(opaque ? over(c, colour("paper")) : c);
         last = m.capturedEnd();
     }
     out += QStringView(sheet).mid(last);
