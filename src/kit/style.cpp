@@ -1,6 +1,7 @@
 #include "kit/style.h"
 
 #include "kit/focus_ring.h"
+#include "kit/kit_style.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -269,6 +270,12 @@ QCalendarWidget[ht="calendar"] QToolButton:hover { background: {hover}; }
 QCalendarWidget[ht="calendar"] QAbstractItemView { background: {white}; color: {ink};
     selection-background-color: {green}; selection-color: {white}; }
 QCalendarWidget[ht="calendar"] QAbstractItemView:disabled { color: {muted-2}; }
+QCalendarWidget[ht="calendar"] QToolButton#qt_calendar_monthbutton { padding-right: 20px; }
+QCalendarWidget[ht="calendar"] QToolButton::menu-indicator { subcontrol-origin: padding;
+    subcontrol-position: center right; right: 5px; width: 10px; height: 10px; }
+QCalendarWidget[ht="calendar"] QMenu { background: {paper}; border: 1px solid {line-strong}; padding: 4px; }
+QCalendarWidget[ht="calendar"] QMenu::item { color: {ink}; padding: 4px 16px; border-radius: 5px; }
+QCalendarWidget[ht="calendar"] QMenu::item:selected { background: {sel}; color: {green-deep}; }
 )QSS";
 
 } // namespace
@@ -713,7 +720,7 @@ QString styleSheet()
 void install(QApplication& app)
 {
     loadFonts();
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new KitStyle);
     app.setFont(font({13}));
 
     QPalette p = app.palette();
