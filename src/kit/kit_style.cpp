@@ -152,6 +152,7 @@ QIcon KitStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, co
         case SP_ArrowForward:
             return IconKind::Next;
         case SP_ArrowUp:
+        case SP_FileDialogToParent:
             return IconKind::Up;
         case SP_ArrowDown:
             return IconKind::Down;

@@ -7,7 +7,7 @@ namespace ht {
 // The toolkit style under the program's style sheet, with the program's own
 // drawing where the toolkit would show its stock art: the arrows of step
 // fields, drop-downs and menu buttons, the arrow icons (the calendar's month
-// arrows, a file dialog's back and forward), and a step field itself, a
+// arrows, a file dialog's back, forward and up), and a step field itself, a
 // field of the program's look whose step buttons carry its chevrons.
 class KitStyle final : public QProxyStyle
 {

@@ -71,7 +71,7 @@ TEST(KitStyle, StepFieldArrowsSayWhetherTheyCanStep)
 }
 
 // The arrow icons the toolkit's widgets ask the style for (the calendar's
-// month arrows, a file dialog's back and forward) are the kit's chevrons.
+// month arrows, a file dialog's back, forward and up) are the kit's chevrons.
 TEST(KitStyle, ArrowIconsAreTheKitsChevrons)
 {
     testing::installStyle();
@@ -80,9 +80,13 @@ TEST(KitStyle, ArrowIconsAreTheKitsChevrons)
         QStyle::StandardPixmap icon;
         IconKind kind;
     } cases[] = {
-        {QStyle::SP_ArrowLeft, IconKind::Previous}, {QStyle::SP_ArrowBack, IconKind::Previous},
-        {QStyle::SP_ArrowRight, IconKind::Next},    {QStyle::SP_ArrowForward, IconKind::Next},
-        {QStyle::SP_ArrowUp, IconKind::Up},         {QStyle::SP_ArrowDown, IconKind::Down},
+        {QStyle::SP_ArrowLeft, IconKind::Previous},
+        {QStyle::SP_ArrowBack, IconKind::Previous},
+        {QStyle::SP_ArrowRight, IconKind::Next},
+        {QStyle::SP_ArrowForward, IconKind::Next},
+        {QStyle::SP_ArrowUp, IconKind::Up},
+        {QStyle::SP_ArrowDown, IconKind::Down},
+        {QStyle::SP_FileDialogToParent, IconKind::Up},
     };
     const QIcon::Mode modes[] = {QIcon::Normal, QIcon::Disabled};
     for (const auto& c : cases) {
