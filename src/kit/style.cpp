@@ -678,22 +678,39 @@ QString styleName(const QWidget* widget)
 
 namespace {
 
-// Whether the colour at `at` is the border of a rule with rounded corners.
+// Whether the colour at `at` is the border of a style with rounded corners.
 // The sheet draws such a border as edges and corner arcs that overlap where
 // they meet, so a translucent colour comes out darker there: notches at
 // every corner. Those borders get the colour as it shows over paper.
 bool roundedBorder(const QString& sheet, qsizetype at)
 {
     // Rule bodies open with "{ " and close with " }"; colours are "{name}".
+    const auto body = [&sheet](qsizetype from) {
+        const qsizetype open = sheet.indexOf(QStringLiteral("{ "), from);
+        const qsizetype close = open < 0 ? -1 : sheet.indexOf(QStringLiteral(" }"), open);
+        return close < 0 ? QStringView() : QStringView(sheet).mid(open, close - open);
+    };
     const qsizetype open = sheet.lastIndexOf(QStringLiteral("{ "), at);
-    const qsizetype close = sheet.indexOf(QStringLiteral(" }"), at);
-    if (open < 0 || close < 0)
+    if (open < 0)
         return false;
-    const QStringView body = QStringView(sheet).mid(open, close - open);
     const qsizetype start = std::max(sheet.lastIndexOf(QLatin1Char(';'), at), open + 1);
     const QStringView property = QStringView(sheet).mid(start + 1, at - start - 1).trimmed();
-    return body.contains(u"border-radius") && property.startsWith(u"border") &&
-           !property.startsWith(u"border-radius");
+    if (!property.startsWith(u"border") || property.startsWith(u"border-radius"))
+        return false;
+    if (body(open).contains(u"border-radius"))
+        return true;
+    // A variant's rule (the red border of a danger button) has the corners
+    // of its style's own rule.
+    const qsizetype previous = sheet.lastIndexOf(QStringLiteral(" }"), open);
+    const qsizetype from = previous < 0 ? 0 : previous + 2;
+    static const QRegularExpression styleName(QStringLiteral("\\[ht=\"[a-z0-9-]+\"\\]"));
+    const QRegularExpressionMatch name = styleName.match(sheet.mid(from, open - from));
+    if (!name.hasMatch())
+        return false;
+    for (qsizetype i = sheet.indexOf(name.captured()); i >= 0; i = sheet.indexOf(name.captured(), i + 1))
+        if (body(i).contains(u"border-radius"))
+            return true;
+    return false;
 }
 
 } // namespace

@@ -48,6 +48,8 @@ TEST(RoundedCorners, BorderIsEvenAroundEveryCorner)
         {"stat card",
          [](QWidget* p) { return new StatCard(QStringLiteral("Hours"), QStringLiteral("48"), p); }, 11},
         {"button", [](QWidget* p) { return new Button(QStringLiteral("Close out"), {}, p); }, 8},
+        {"danger button",
+         [](QWidget* p) { return new Button(QStringLiteral("Reset"), QStringLiteral("danger"), p); }, 8},
         {"field",
          [](QWidget* p) {
              auto* field = new QLineEdit(p);
