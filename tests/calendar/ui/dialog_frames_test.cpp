@@ -15,14 +15,14 @@
 namespace ht {
 namespace {
 
-// The frame the manager put around the shown dialog; none when it has
+// The frame the manager put around the shown window; none when it has
 // framed nothing within a few seconds.
-QMargins frameOf(QDialog& dialog)
+QMargins frameOf(QWidget& window)
 {
-    dialog.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    (void)QTest::qWaitFor([&] { return dialog.windowHandle()->frameMargins().top() > 0; }, 5000);
-    return dialog.windowHandle()->frameMargins();
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    (void)QTest::qWaitFor([&] { return window.windowHandle()->frameMargins().top() > 0; }, 10000);
+    return window.windowHandle()->frameMargins();
 }
 
 // A manager gives a window it may resize a handle along its bottom edge, a
@@ -34,8 +34,11 @@ TEST(DialogFrames, NoResizeHandleAlongTheBottom)
     testing::installStyle();
     QWidget window;
     window.resize(900, 700);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The manager may start after the test: it frames the main window first.
+    if (frameOf(window).top() == 0) {
+        ASSERT_FALSE(qEnvironmentVariableIsSet("HT_EXPECT_WINDOW_MANAGER")) << "no window manager came";
+        GTEST_SKIP() << "no window manager frames the windows here";
+    }
     struct Case
     {
         const char* what;
@@ -54,11 +57,7 @@ TEST(DialogFrames, NoResizeHandleAlongTheBottom)
     for (const Case& c : cases) {
         const std::unique_ptr<QDialog> dialog = c.make();
         const QMargins frame = frameOf(*dialog);
-        if (frame.top() == 0) {
-            ASSERT_FALSE(qEnvironmentVariableIsSet("HT_EXPECT_WINDOW_MANAGER"))
-                << "no window manager framed the " << c.what << " dialog";
-            GTEST_SKIP() << "no window manager frames the windows here";
-        }
+        ASSERT_GT(frame.top(), 0) << "the manager framed no " << c.what << " dialog";
         EXPECT_LE(frame.bottom(), frame.left()) << c.what;
     }
 }
