@@ -617,8 +617,11 @@ QuestionDialog::QuestionDialog(const Question& question, QWidget* parent)
     } else {
         safe->setFocus();
     }
-    // Wrapped to the message's width, with the height that width needs.
+    // Wrapped to the message's width, with the height that width needs, and
+    // held there: a window that may be resized gets a window manager's
+    // resize handle along its bottom edge, a strip in the manager's colours.
     adjustSize();
+    setFixedSize(size());
 }
 
 bool confirm(QWidget* parent, const Question& question)

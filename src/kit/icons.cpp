@@ -1,6 +1,7 @@
 #include "kit/icons.h"
 
 #include <QHash>
+#include <QIconEngine>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
@@ -53,6 +54,8 @@ QString shapes(IconKind kind, const QString& rgb, const QColor& colour)
             .arg(fill.arg(opacity(colour, 1)));
     case IconKind::Previous:
     case IconKind::Next:
+    case IconKind::Up:
+    case IconKind::Down:
     case IconKind::Undo:
     case IconKind::Redo: {
         const QString stroke =
@@ -61,6 +64,8 @@ QString shapes(IconKind kind, const QString& rgb, const QColor& colour)
                 .arg(rgb, opacity(colour, 1));
         const char* d = kind == IconKind::Previous ? "M15 5l-7 7 7 7"
                         : kind == IconKind::Next   ? "M9 5l7 7-7 7"
+                        : kind == IconKind::Up     ? "M5 15.5l7-7 7 7"
+                        : kind == IconKind::Down   ? "M5 8.5l7 7 7-7"
                         : kind == IconKind::Undo   ? "M9 15L3.5 9.5 9 4M4 9.5h10a6 6 0 0 1 0 12h-3"
                                                    : "M15 15l5.5-5.5L15 4M20 9.5H10a6 6 0 0 0 0 12h3";
         return QStringLiteral("<path %1 d=\"%2\"/>").arg(stroke, QLatin1String(d));
@@ -87,7 +92,53 @@ int defaultSize(IconKind kind)
     }
 }
 
+// A QIcon whose every picture is painted from the shape at the size and
+// ratio asked for.
+class ShapeIconEngine final : public QIconEngine
+{
+public:
+    ShapeIconEngine(IconKind kind, const QColor& colour, const QColor& disabled)
+        : m_kind(kind), m_colour(colour), m_disabled(disabled)
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        paintIcon(*painter, QRectF(rect), m_kind, mode == QIcon::Disabled ? m_disabled : m_colour);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        // `size` is in device pixels already.
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        pixmap.setDevicePixelRatio(scale);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(), (QSizeF(size) / scale).toSize()), mode, state);
+        return pixmap;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new ShapeIconEngine(m_kind, m_colour, m_disabled); }
+    QString key() const override { return QStringLiteral("ht-shape"); }
+
+private:
+    IconKind m_kind;
+    QColor m_colour;
+    QColor m_disabled;
+};
+
 } // namespace
+
+QIcon makeIcon(IconKind kind, const QColor& colour, const QColor& disabled)
+{
+    return QIcon(new ShapeIconEngine(kind, colour, disabled));
+}
 
 QByteArray iconSvg(IconKind kind, const QColor& colour)
 {

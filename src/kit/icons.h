@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QWidget>
 
 #include <optional>
@@ -13,12 +14,16 @@ namespace ht {
 
 // The small icons of the shell: SVG shapes in a 24 × 24 box, drawn in the
 // colour asked for.
-enum class IconKind { Folder, Task, Planning, Areas, Report, Workers, Previous, Next, Undo, Redo };
+enum class IconKind { Folder, Task, Planning, Areas, Report, Workers, Previous, Next, Up, Down, Undo, Redo };
 
 // The inline SVG document of an icon in a colour.
 QByteArray iconSvg(IconKind kind, const QColor& colour);
 // Paints the icon into the rectangle (cached per colour, size and pixel ratio).
 void paintIcon(QPainter& painter, const QRectF& rect, IconKind kind, const QColor& colour);
+// The icon for the toolkit's widgets that show a QIcon (a tool button, the
+// calendar's month arrows): drawn from the shape at the ratio it is shown at,
+// so it is as crisp on a doubled screen; disabled it is drawn in `disabled`.
+QIcon makeIcon(IconKind kind, const QColor& colour, const QColor& disabled);
 // The drawn icon that stands for a one-glyph button caption ("‹", "›", "↶",
 // "↷"): at small sizes those glyphs come out a few pixels tall, so buttons
 // paint the icon instead and keep the caption as their text.

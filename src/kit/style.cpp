@@ -1,6 +1,7 @@
 #include "kit/style.h"
 
 #include "kit/focus_ring.h"
+#include "kit/kit_style.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -269,6 +270,12 @@ QCalendarWidget[ht="calendar"] QToolButton:hover { background: {hover}; }
 QCalendarWidget[ht="calendar"] QAbstractItemView { background: {white}; color: {ink};
     selection-background-color: {green}; selection-color: {white}; }
 QCalendarWidget[ht="calendar"] QAbstractItemView:disabled { color: {muted-2}; }
+QCalendarWidget[ht="calendar"] QToolButton#qt_calendar_monthbutton { padding-right: 20px; }
+QCalendarWidget[ht="calendar"] QToolButton::menu-indicator { subcontrol-origin: padding;
+    subcontrol-position: center right; right: 5px; width: 10px; height: 10px; }
+QCalendarWidget[ht="calendar"] QMenu { background: {paper}; border: 1px solid {line-strong}; padding: 4px; }
+QCalendarWidget[ht="calendar"] QMenu::item { color: {ink}; padding: 4px 16px; border-radius: 5px; }
+QCalendarWidget[ht="calendar"] QMenu::item:selected { background: {sel}; color: {green-deep}; }
 )QSS";
 
 } // namespace
@@ -669,6 +676,45 @@ QString styleName(const QWidget* widget)
 
 // --- Application -----------------------------------------------------------
 
+namespace {
+
+// Whether the colour at `at` is the border of a style with rounded corners.
+// The sheet draws such a border as edges and corner arcs that overlap where
+// they meet, so a translucent colour comes out darker there: notches at
+// every corner. Those borders get the colour as it shows over paper.
+bool roundedBorder(const QString& sheet, qsizetype at)
+{
+    // Rule bodies open with "{ " and close with " }"; colours are "{name}".
+    const auto body = [&sheet](qsizetype from) {
+        const qsizetype open = sheet.indexOf(QStringLiteral("{ "), from);
+        const qsizetype close = open < 0 ? -1 : sheet.indexOf(QStringLiteral(" }"), open);
+        return close < 0 ? QStringView() : QStringView(sheet).mid(open, close - open);
+    };
+    const qsizetype open = sheet.lastIndexOf(QStringLiteral("{ "), at);
+    if (open < 0)
+        return false;
+    const qsizetype start = std::max(sheet.lastIndexOf(QLatin1Char(';'), at), open + 1);
+    const QStringView property = QStringView(sheet).mid(start + 1, at - start - 1).trimmed();
+    if (!property.startsWith(u"border") || property.startsWith(u"border-radius"))
+        return false;
+    if (body(open).contains(u"border-radius"))
+        return true;
+    // A variant's rule (the red border of a danger button) has the corners
+    // of its style's own rule.
+    const qsizetype previous = sheet.lastIndexOf(QStringLiteral(" }"), open);
+    const qsizetype from = previous < 0 ? 0 : previous + 2;
+    static const QRegularExpression styleName(QStringLiteral("\\[ht=\"[a-z0-9-]+\"\\]"));
+    const QRegularExpressionMatch name = styleName.match(sheet.mid(from, open - from));
+    if (!name.hasMatch())
+        return false;
+    for (qsizetype i = sheet.indexOf(name.captured()); i >= 0; i = sheet.indexOf(name.captured(), i + 1))
+        if (body(i).contains(u"border-radius"))
+            return true;
+    return false;
+}
+
+} // namespace
+
 QString styleSheet()
 {
     QString sheet = QString::fromUtf8(sheetTemplate);
@@ -678,7 +724,10 @@ QString styleSheet()
     for (auto it = token.globalMatch(sheet); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += QStringView(sheet).mid(last, m.capturedStart() - last);
-        out += qss(colour(m.captured(1).toStdString()));
+        const QColor c = colour(m.captured(1).toStdString());
+        // A border left transparent stays so: it is no line.
+        const bool opaque = c.alpha() > 0 && roundedBorder(sheet, m.capturedStart());
+        out += qss(opaque ? over(c, colour("paper")) : c);
         last = m.capturedEnd();
     }
     out += QStringView(sheet).mid(last);
@@ -688,7 +737,7 @@ QString styleSheet()
 void install(QApplication& app)
 {
     loadFonts();
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new KitStyle);
     app.setFont(font({13}));
 
     QPalette p = app.palette();

@@ -252,6 +252,45 @@ TEST(QuestionDialog, ANoticeHasOneButton)
     EXPECT_EQ(answers.messages(), QStringList{QStringLiteral("Could not print the day plan.")});
 }
 
+// The program's questions keep the size their content needs: a window that
+// can be resized gets a window manager's resize handle along its bottom
+// edge. The message is wrapped whole within that size.
+TEST(QuestionDialog, HoldsTheSizeItsMessageNeeds)
+{
+    testing::installStyle();
+    const QString longMessage =
+        QStringLiteral("Restore the event log from this file? Every change made on this device since "
+                       "the file was written is kept, and the two are merged event by event.");
+    struct Case
+    {
+        const char* what;
+        QString message;
+        bool prompt;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"question", QStringLiteral("Archive Block A?"), false, false},
+        {"long question", longMessage, false, false},
+        {"prompt", QStringLiteral("Rename area"), true, false},
+        {"notice", longMessage, false, true},
+    };
+    for (const Case& c : cases) {
+        Question question{c.message, QStringLiteral("Go ahead")};
+        if (c.prompt)
+            question.text = QStringLiteral("Orchard");
+        if (c.notice)
+            question.cancel.clear();
+        QuestionDialog dialog(question);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << c.what;
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << c.what;
+        EXPECT_EQ(dialog.size(), dialog.minimumSize()) << c.what;
+        const Label* message = dialog.messageLabel();
+        EXPECT_GE(message->height(), message->heightForWidth(message->width())) << c.what;
+        EXPECT_LE(dialog.verbButton()->geometry().bottom(), dialog.height()) << c.what;
+    }
+}
+
 } // namespace
 } // namespace ht
 

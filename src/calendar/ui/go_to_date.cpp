@@ -15,8 +15,10 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTextCharFormat>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -110,6 +112,7 @@ GoToDateDialog::GoToDateDialog(const DateKey& current, QWidget* parent) : QDialo
     for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
         m_calendar->setWeekdayTextFormat(day, weekend);
     column->addWidget(m_calendar);
+    nameNavigation();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -137,6 +140,57 @@ GoToDateDialog::GoToDateDialog(const DateKey& current, QWidget* parent) : QDialo
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_go, &QPushButton::clicked, this, &GoToDateDialog::go);
     m_field->setFocus(Qt::OtherFocusReason);
+    // A fixed size, as the program's questions have: a resizable window gets
+    // a window manager's resize handle along its bottom edge.
+    adjustSize();
+    setFixedSize(size());
+}
+
+void GoToDateDialog::nameNavigation()
+{
+    // The calendar's own month bar: its arrows carry no text, so they are
+    // named here for assistive technology, and Tab reaches each of its
+    // controls in the order they stand, after the field (a click leaves the
+    // keyboard focus where it was).
+    struct Control
+    {
+        const char* objectName;
+        QString name;
+        QString tip;
+    };
+    const Control controls[] = {
+        {"qt_calendar_prevmonth", QStringLiteral("Previous month"),
+         QStringLiteral("Previous month (Page Up)")},
+        {"qt_calendar_monthbutton", {}, QStringLiteral("Choose the month")},
+        {"qt_calendar_yearbutton", {}, QStringLiteral("Type the year")},
+        {"qt_calendar_nextmonth", QStringLiteral("Next month"), QStringLiteral("Next month (Page Down)")},
+    };
+    QWidget* previous = m_field;
+    for (const Control& c : controls) {
+        auto* button = m_calendar->findChild<QToolButton*>(QLatin1String(c.objectName));
+        if (!button)
+            continue;
+        if (!c.name.isEmpty())
+            button->setAccessibleName(c.name);
+        button->setToolTip(c.tip);
+        button->setFocusPolicy(Qt::TabFocus);
+        setTabOrder(previous, button);
+        previous = button;
+    }
+    // The calendar asks for a width that follows the shown month's name; the
+    // dialog holds its size, so the calendar takes the widest month's width
+    // once, and the month bar never outgrows the dialog in September.
+    int widest = 0;
+    const QDate shown(m_calendar->yearShown(), m_calendar->monthShown(), 1);
+    for (int month = 1; month <= 12; ++month) {
+        m_calendar->setCurrentPage(shown.year(), month);
+        widest = std::max(widest, m_calendar->sizeHint().width());
+    }
+    m_calendar->setCurrentPage(shown.year(), shown.month());
+    m_calendar->setMinimumWidth(widest);
+    if (auto* year = m_calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit")))
+        year->setAccessibleName(QStringLiteral("Year"));
+    setTabOrder(previous, m_calendar);
 }
 
 DateKey GoToDateDialog::chosen() const
@@ -209,7 +263,7 @@ void GoToDateDialog::setProblem(const QString& problem)
     layout()->activate();
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
                                                      : layout()->totalSizeHint().height();
-    resize(width(), std::max(height, layout()->totalMinimumSize().height()));
+    setFixedSize(width(), std::max(height, layout()->totalMinimumSize().height()));
     style::setVariant(m_field, problem.isEmpty() ? QString() : QStringLiteral("invalid"));
     // The field's description carries it, so a screen reader on the field hears it.
     m_field->setAccessibleDescription(problem);

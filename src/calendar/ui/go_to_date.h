@@ -40,6 +40,7 @@ Q_SIGNALS:
     void dateChosen(const QString& dateKey);
 
 private:
+    void nameNavigation();
     void go();
     void step(int steps);
     void showDate(const DateKey& key);

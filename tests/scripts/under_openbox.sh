@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Runs a command on the current X display under the openbox window manager,
+# which frames windows as a desktop user's would: under xvfb-run, a test of
+# how the program's windows come out inside a manager's frame.
+set -euo pipefail
+openbox --sm-disable >/dev/null 2>&1 &
+manager=$!
+trap 'kill "$manager" 2>/dev/null || true' EXIT
+"$@"
