@@ -267,6 +267,9 @@ void PlanningView::syncRows()
     if (m_editor)
         m_rowsLayout->removeWidget(m_editor);
     while (m_rows.size() > m_day.rows.size()) {
+        // A row deleted with its focus proxy set leaves Qt's focus chain so
+        // that the view's own deletion later crashes (Qt 6.4): unset it first.
+        m_rows.back()->setFocusProxy(nullptr);
         delete m_rows.back();
         m_rows.pop_back();
     }
