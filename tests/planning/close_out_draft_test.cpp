@@ -33,6 +33,10 @@ std::vector<std::string> describeBatch(const std::vector<EventDraft>& drafts)
 
 const FixedClock clock = test::clockOn(2025, 8, 4);
 const std::string row = rowKey(monday, "w1");
+// What a close-out on the default normal day records it stood on.
+const std::string normalBudget =
+    R"("dayHours":null,"normalDay":{"start":"07:00","teaStart":"09:30","teaEnd":"09:45","lunchStart":"12:00","lunchEnd":"12:45","end":"16:00"})";
+const std::string closedNormally = "day.row_closed " + row + " {" + normalBudget + "}";
 
 // ---- Opening ---------------------------------------------------------------
 
@@ -59,7 +63,7 @@ TEST(CloseOutOpen, TwoAllocationsOfOneTaskMergeAndTheBatchRecordsInOrder)
         R"(alloc.planned new1 {"nodeId":"a1","thirds":[]})",
         R"(alloc.actual new1 {"hours":2.25})",
         R"(alloc.disposition new1 {"disposition":"complete"})",
-        "day.row_closed " + row + " {}",
+        closedNormally,
     };
     EXPECT_EQ(describeBatch(closeOutBatch(farm.s, draft, clock)), expected);
 }
@@ -144,7 +148,7 @@ struct BatchCase
 TEST(CloseOutBatch, MarksRemainderOvertimeAndNotes)
 {
     const std::string none = "attendance.marked " + row + R"( {"kind":null})";
-    const std::string closed = "day.row_closed " + row + " {}";
+    const std::string closed = closedNormally;
     const BatchCase cases[] = {
         {"nothing planned, default area",
          true,
@@ -178,7 +182,7 @@ TEST(CloseOutBatch, MarksRemainderOvertimeAndNotes)
          {"attendance.marked " + row + R"( {"kind":"sick","hours":4.0,"note":"flu"})",
           R"(alloc.planned new1 {"nodeId":"a2","thirds":[]})", R"(alloc.actual new1 {"hours":3.0})",
           R"(alloc.disposition new1 {"disposition":"carry"})",
-          "day.row_closed " + row + R"( {"overtime":3.0})"}},
+          "day.row_closed " + row + R"( {"overtime":3.0,)" + normalBudget + "}"}},
         {"sick with no hours left: no overtime",
          true,
          {"sick", 4, ""},
@@ -228,9 +232,9 @@ TEST(CloseOutBatch, ADefaultAreaThatNoLongerExistsTakesNoHours)
         Farm farm = farmOf();
         farm.s.defaultAreaId = missing;
         const CloseOutDraft draft = openCloseOutDraft(farm.s, monday, "w1");
-        EXPECT_EQ(describeBatch(closeOutBatch(farm.s, draft, clock)),
-                  (std::vector<std::string>{"attendance.marked " + row + R"( {"kind":null})",
-                                            "day.row_closed " + row + " {}"}))
+        EXPECT_EQ(
+            describeBatch(closeOutBatch(farm.s, draft, clock)),
+            (std::vector<std::string>{"attendance.marked " + row + R"( {"kind":null})", closedNormally}))
             << missing;
         EXPECT_EQ(remainderArea(farm.s), nullptr) << missing;
     }
