@@ -116,10 +116,11 @@ std::vector<EventDraft> demoFarmDrafts(const Clock& clock)
             if (isToday && i >= static_cast<std::size_t>(demoWorkersPlannedToday))
                 continue;
             const std::string& workerId = workerIds[i];
+            // Booked as a close-out proposes it: the hours of the worker's own thirds.
             const std::optional<double> dayHours = i == static_cast<std::size_t>(demoShortDayWorker)
                                                        ? std::optional(demoShortDayHours)
                                                        : std::nullopt;
-            const Thirds thirds = dayThirds(defaultNormalDay);
+            const Thirds thirds = workerThirds(defaultNormalDay, dayHours);
 
             const double pattern = r();
             std::vector<std::vector<int>> blockThirds;

@@ -171,6 +171,8 @@ TEST(DemoSeed, BookingsAbsencesAndBounds)
     const FixedClock clock(someMillis, 2025y / June / 4d);
     const FarmState state = fold(demoFarmDrafts(clock));
     const double perThird[] = {2.5, 2.25, 3.25};
+    // The short-day worker's 5 h end a quarter into the last third.
+    const double shortPerThird[] = {2.5, 2.25, 0.25};
 
     std::size_t absences = 0;
     for (const auto& [key, mark] : state.attendance) {
@@ -192,9 +194,12 @@ TEST(DemoSeed, BookingsAbsencesAndBounds)
     for (const auto& [id, a] : state.allocations) {
         if (!a.actual || state.attendance.contains(rowKey(a.date, a.workerId)))
             continue;
+        // Booked as the close-out proposes: the worker's own thirds, so no
+        // worker books hours beyond the day they are on site for.
+        const bool shortDay = a.workerId == state.workerOrder[10];
         double planned = 0;
         for (int third : a.thirds)
-            planned += perThird[third];
+            planned += (shortDay ? shortPerThird : perThird)[third];
         const double jitter = *a.actual - planned;
         EXPECT_TRUE(jitter == 0 || jitter == 0.5 || jitter == -0.5) << id << " " << *a.actual;
         EXPECT_GE(*a.actual, 0);
@@ -307,6 +312,25 @@ TEST(DemoSeed, DaysWithoutRowsAwaitNothing)
                            DayDot::Awaiting, DayDot::None,   DayDot::None};
     for (std::size_t i = 0; i < 7; ++i)
         EXPECT_EQ(lastWeek.week[i].dot, dots[i]) << lastWeek.week[i].date;
+}
+
+// Every booking is what the close-out proposes for the worker's own day,
+// give or take half an hour: nobody books more hours than they were on
+// site, the 5-hour worker included.
+TEST(DemoSeed, NobodyBooksMoreHoursThanTheyWereOnSite)
+{
+    SeededDevice demo;
+    std::size_t shortDays = 0;
+    for (const SheetLine& line : sheetLines(timesheetCsv(demo.state(), "2026-12-01", "2027-01-31"))) {
+        EXPECT_LE(line.booked, line.onSite) << line.date << " " << line.worker;
+        EXPECT_LE(line.overtime, 1) << line.date << " " << line.worker;
+        if (line.worker == "Nandi Hlongwane" && line.onSite > 0) {
+            ++shortDays;
+            EXPECT_EQ(line.onSite, 6) << line.date;
+            EXPECT_LE(line.booked, 5.5) << line.date;
+        }
+    }
+    EXPECT_GT(shortDays, 5u);
 }
 
 TEST(DemoSeed, SaturdayWindow)
