@@ -290,11 +290,8 @@ std::int64_t madeAt(std::string_view stamp)
 }
 
 // "HH:MM" as minutes after midnight, or none for any other value.
-std::optional<std::int16_t> clockMinutes(const Payload& payload, std::string_view raw)
+std::optional<std::int16_t> clockMinutes(std::string_view text)
 {
-    if (jsonKind(raw) != JsonKind::Text)
-        return std::nullopt;
-    const std::string text = payload.textOf(raw);
     const auto digit = [&](std::size_t at) {
         return text[at] >= '0' && text[at] <= '9' ? text[at] - '0' : -1;
     };
@@ -306,22 +303,38 @@ std::optional<std::int16_t> clockMinutes(const Payload& payload, std::string_vie
     return static_cast<std::int16_t>((h1 * 10 + h2) * 60 + m1 * 10 + m2);
 }
 
+std::optional<std::int16_t> clockMinutesOf(std::string_view raw)
+{
+    if (jsonKind(raw) != JsonKind::Text)
+        return std::nullopt;
+    // A clock text needs no escape: read between the quotes unless it has one.
+    if (raw.find('\\') == std::string_view::npos)
+        return clockMinutes(raw.substr(1, raw.size() - 2));
+    return clockMinutes(jsonText(raw));
+}
+
 // The recorded normal day, taken whole or not at all: six clock texts.
-std::optional<std::array<std::int16_t, 6>> recordedNormalDay(const Payload& payload, std::string_view raw)
+std::optional<std::array<std::int16_t, 6>> recordedNormalDay(std::string_view raw)
 {
     if (jsonKind(raw) != JsonKind::Object)
         return std::nullopt;
     static constexpr std::string_view keys[] = {"start",      "teaStart", "teaEnd",
                                                 "lunchStart", "lunchEnd", "end"};
-    // Its own list: the payload's members are views into another one.
-    thread_local std::vector<JsonMember> members;
-    jsonMembers(raw, members);
+    // Lists of their own: the payload's members are views into another one.
+    thread_local std::vector<JsonMemberView> views;
+    thread_local std::vector<JsonMember> decoded;
+    if (!plainMembers(raw, views)) {
+        jsonMembers(raw, decoded);
+        views.clear();
+        for (const JsonMember& member : decoded)
+            views.push_back({member.name, member.value});
+    }
     std::array<std::int16_t, 6> minutes{};
     std::array<bool, 6> found{};
-    for (const JsonMember& member : members)
+    for (const JsonMemberView& member : views)
         for (std::size_t i = 0; i < 6; ++i)
             if (member.name == keys[i]) {
-                const std::optional<std::int16_t> read = clockMinutes(payload, member.value);
+                const std::optional<std::int16_t> read = clockMinutesOf(member.value);
                 if (!read)
                     return std::nullopt;
                 minutes[i] = *read;
@@ -342,7 +355,7 @@ void recordRowBudget(FarmState& state, std::string_view rowKey, const Payload& p
     std::optional<double> dayHours;
     for (const JsonMemberView& entry : payload.members()) {
         if (entry.name == "normalDay") {
-            normalDay = recordedNormalDay(payload, entry.value);
+            normalDay = recordedNormalDay(entry.value);
         } else if (entry.name == "dayHours") {
             const JsonKind kind = jsonKind(entry.value);
             hasDayHours = kind == JsonKind::Null || kind == JsonKind::Number;

@@ -237,6 +237,19 @@ TEST(FoldEvents, CatalogueGoldenPairs)
     }
 }
 
+// A payload's text as another writer may escape it: the clock texts read
+// the same.
+TEST(FoldEvents, ARecordedNormalDayReadsThroughEscapes)
+{
+    FarmState state = emptyFarmState();
+    applyEventText(
+        state, "day.row_closed", "d/A",
+        R"({"normalDay":{"start":"07:00","teaStart":"09:30","teaEnd":"09:45","lunchStart":"12:00","lunchEnd":"12:45","end":"16:00"},"note":""x""})");
+    const RowBudget* budget = state.rowBudgets.find("d/A");
+    ASSERT_NE(budget, nullptr);
+    EXPECT_EQ(budget->normalDay, (std::array<std::int16_t, 6>{420, 570, 585, 720, 765, 960}));
+}
+
 // An identity that stood for two events is resolved by re-issuing the
 // missing one under another identity with the same stamp: next to its
 // original in every log. So every event must leave the same farm applied
