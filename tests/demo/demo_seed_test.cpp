@@ -295,7 +295,8 @@ TEST(DemoSeed, ClosedDaysKeepTheirFiguresWhenADayLengthChanges)
 }
 
 // The workers are added the day the demo is seeded: the weekends of its
-// history, when nobody worked, await nothing, nor do the days before it.
+// history, when nobody worked, await nothing, nor do the days before it,
+// and a worker added later has no row on any of them.
 TEST(DemoSeed, DaysWithoutRowsAwaitNothing)
 {
     SeededDevice demo;
@@ -307,11 +308,16 @@ TEST(DemoSeed, DaysWithoutRowsAwaitNothing)
         EXPECT_EQ(dayStatus(demo.state(), quiet, clock), DayStatus::Ahead) << quiet;
         EXPECT_TRUE(buildPlanningDay(demo.state(), quiet, clock).rows.empty()) << quiet;
     }
+    // A hire added today changes none of it.
+    demo.device.store.emit({*addWorkerDraft("Sipho Ndlovu", clock)});
     const PlanningDay lastWeek = buildPlanningDay(demo.state(), "2026-12-28", clock);
+    EXPECT_EQ(lastWeek.status, DayStatus::Closed);
+    EXPECT_EQ(lastWeek.footer.closedText, "12/12 closed out");
     const DayDot dots[] = {DayDot::Closed,   DayDot::Closed, DayDot::Closed, DayDot::Closed,
                            DayDot::Awaiting, DayDot::None,   DayDot::None};
     for (std::size_t i = 0; i < 7; ++i)
         EXPECT_EQ(lastWeek.week[i].dot, dots[i]) << lastWeek.week[i].date;
+    EXPECT_EQ(buildPlanningDay(demo.state(), "2027-01-04", clock).rows.size(), 13u);
 }
 
 // Every booking is what the close-out proposes for the worker's own day,
