@@ -108,7 +108,12 @@ inline GeneratedFarm generateFarmLog(EventLog& log, FixedClock& clock, std::size
             }
             if (draw() < 0.06)
                 batch.push_back({"attendance.marked", date + "/" + w, Json{{"kind", "sick"}, {"note", "Phoned in"}}});
-            batch.push_back({"day.row_closed", date + "/" + w, Json::object()});
+            // As a close-out records it: what the day stood on.
+            batch.push_back({"day.row_closed", date + "/" + w,
+                             Json{{"dayHours", nullptr},
+                                  {"normalDay",
+                                   {{"start", "07:00"}, {"teaStart", "09:30"}, {"teaEnd", "09:45"},
+                                    {"lunchStart", "12:00"}, {"lunchEnd", "12:45"}, {"end", "16:00"}}}}});
             if (log.all().size() + batch.size() >= eventCount)
                 break;
         }

@@ -3,6 +3,7 @@
 #include "log/clock.h"
 #include "log/event.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -219,25 +220,71 @@ std::string_view dayStatusLabel(DayStatus status)
     return dayStatusLabels[static_cast<std::size_t>(status)];
 }
 
-DayStatus dayStatus(const FarmState& state, std::string_view date, const Clock& clock)
+namespace {
+
+// UTC midnight of a date, in milliseconds since the epoch.
+std::int64_t utcMidnightMillis(const year_month_day& date)
 {
-    bool anyActive = false;
-    bool allClosed = true;
+    return std::int64_t{sys_days{date}.time_since_epoch().count()} * 86'400'000;
+}
+
+// Whether the moment falls on the date or before it on the local calendar.
+// No zone is more than 14 hours ahead of UTC nor 12 behind, so most moments
+// are decided without asking the zone.
+bool onOrBefore(std::int64_t millis, std::string_view date)
+{
+    const auto parsed = parseDateKey(date);
+    if (!parsed)
+        return localDateKey(millis) <= date;
+    constexpr std::int64_t hour = 3'600'000;
+    const std::int64_t midnight = utcMidnightMillis(*parsed);
+    if (millis + 14 * hour < midnight)
+        return true;
+    if (millis - 12 * hour >= midnight + 24 * hour)
+        return false;
+    return localDateKey(millis) <= date;
+}
+
+bool rowHoldsAnything(const FarmState& state, const RowKey& key)
+{
+    return state.closedRows.contains(key) || state.attendance.contains(key);
+}
+
+} // namespace
+
+std::vector<const Worker*> workersOnDay(const FarmState& state, std::string_view date)
+{
+    std::vector<const Worker*> out;
+    // The day's plans are read once, and only for a worker added after it.
+    std::optional<std::vector<const Allocation*>> planned;
     for (const std::string& id : state.workerOrder) {
         const Worker* worker = state.workers.find(id);
         if (!worker || worker->archived)
             continue;
-        anyActive = true;
-        if (!state.closedRows.contains(rowKey(date, id))) {
-            allClosed = false;
-            break;
+        bool has = onOrBefore(worker->addedAt, date) || rowHoldsAnything(state, rowKey(date, id));
+        if (!has) {
+            if (!planned)
+                planned = state.allocations.onDate(date);
+            has = std::any_of(planned->begin(), planned->end(),
+                              [&](const Allocation* a) { return a->workerId == id; });
         }
+        if (has)
+            out.push_back(worker);
     }
-    if (anyActive && allClosed)
+    return out;
+}
+
+DayStatus dayStatus(const FarmState& state, std::string_view date, const Clock& clock)
+{
+    const std::vector<const Worker*> rows = workersOnDay(state, date);
+    const bool allClosed = !rows.empty() && std::all_of(rows.begin(), rows.end(), [&](const Worker* w) {
+        return state.closedRows.contains(rowKey(date, w->id));
+    });
+    if (allClosed)
         return DayStatus::Closed;
     const DateKey today = todayKey(clock);
     const int order = date.compare(today);
-    if (order > 0)
+    if (order > 0 || (order < 0 && rows.empty()))
         return DayStatus::Ahead;
     if (order == 0)
         return DayStatus::Today;

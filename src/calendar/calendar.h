@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ht {
 
@@ -74,8 +75,15 @@ inline constexpr std::array<std::string_view, 4> dayStatusLabels{"Planning ahead
                                                                  "Awaiting close-out", "Closed"};
 std::string_view dayStatusLabel(DayStatus status);
 
-// "closed" once every active worker's row of the day is closed (never with
-// no active workers); otherwise by comparison with today.
+// The active workers with a row on the date, in roster order. A worker has
+// rows from the local date they were added on, and on an earlier date only
+// where their row holds a plan, a mark or a close-out (history seeded or
+// merged from before the add).
+std::vector<const Worker*> workersOnDay(const FarmState& state, std::string_view date);
+
+// "closed" once every row of the day (workersOnDay) is closed; otherwise by
+// comparison with today, except that a past day without rows (before the
+// farm began, or nobody on the roster) is not awaiting anything: "ahead".
 DayStatus dayStatus(const FarmState& state, std::string_view date, const Clock& clock);
 
 // prefix "-" creation time in base 36 "-" running counter in base 36

@@ -105,6 +105,12 @@ std::string formatHours(double hours)
     return text;
 }
 
+Json normalDayJson(const NormalDay& day)
+{
+    return Json{{"start", day.start},           {"teaStart", day.teaStart}, {"teaEnd", day.teaEnd},
+                {"lunchStart", day.lunchStart}, {"lunchEnd", day.lunchEnd}, {"end", day.end}};
+}
+
 Thirds dayThirds(const NormalDay& day)
 {
     const std::array<std::pair<const std::string*, const std::string*>, 3> bounds{
@@ -222,19 +228,39 @@ std::optional<double> dayHoursOn(const Worker& worker, std::string_view date)
     return hours;
 }
 
+DayBudget budgetInForce(const FarmState& state, const Worker* worker, std::string_view date)
+{
+    return {normalDayOn(state, date), worker ? dayHoursOn(*worker, date) : std::nullopt};
+}
+
 DayBudget budgetOn(const FarmState& state, const Worker* worker, std::string_view date)
 {
-    return {&normalDayOn(state, date), worker ? dayHoursOn(*worker, date) : std::nullopt};
+    const RowBudget* recorded =
+        worker && !state.rowBudgets.empty() ? state.rowBudgets.find(rowKey(date, worker->id)) : nullptr;
+    if (!recorded)
+        return budgetInForce(state, worker, date);
+    DayBudget budget;
+    if (const auto& minutes = recorded->normalDay) {
+        std::string NormalDay::*const members[] = {&NormalDay::start,    &NormalDay::teaStart,
+                                                   &NormalDay::teaEnd,   &NormalDay::lunchStart,
+                                                   &NormalDay::lunchEnd, &NormalDay::end};
+        for (std::size_t i = 0; i < 6; ++i)
+            budget.normalDay.*members[i] = minutesToClock((*minutes)[i]);
+    } else {
+        budget.normalDay = normalDayOn(state, date);
+    }
+    budget.dayHours = recorded->hasDayHours ? recorded->dayHours : dayHoursOn(*worker, date);
+    return budget;
 }
 
 Thirds DayBudget::thirds() const
 {
-    return workerThirds(*normalDay, dayHours);
+    return workerThirds(normalDay, dayHours);
 }
 
 DayFigures DayBudget::figures(const AttendanceMark* mark) const
 {
-    return dayFigures(*normalDay, dayHours, mark);
+    return dayFigures(normalDay, dayHours, mark);
 }
 
 double thirdsHours(const FarmState& state, std::string_view workerId, std::string_view date,

@@ -48,6 +48,10 @@ double round2(double value);
 // readableHours (calendar/number_style.h).
 std::string formatHours(double hours);
 
+// The six times as the events write them: {"start", "teaStart", "teaEnd",
+// "lunchStart", "lunchEnd", "end"}.
+Json normalDayJson(const NormalDay& day);
+
 Thirds dayThirds(const NormalDay& day);
 double normalDayHours(const NormalDay& day);
 // The normal thirds, shortened in index order to the worker's own day length.
@@ -59,19 +63,23 @@ double overlapHours(double a0, double a1, double b0, double b1);
 DayFigures dayFigures(const NormalDay& day, const Worker* worker, const AttendanceMark* mark);
 DayFigures dayFigures(const NormalDay& day, std::optional<double> dayHours, const AttendanceMark* mark);
 
-// What a date is counted against: the normal day and the worker's day
-// length in force on it. A change applies from the local date it was made
-// on (a change made on a date applies to that date); earlier days keep the
-// value they had, so paid days never change. Every view that counts a
-// date's budget reads it here.
+// What a worker's day is counted against: the normal day and the worker's
+// day length. Every view that counts a date's budget reads it here.
 struct DayBudget
 {
-    const NormalDay* normalDay = &defaultNormalDay; // points into the state
-    std::optional<double> dayHours;                 // none: the normal day
+    NormalDay normalDay = defaultNormalDay;
+    std::optional<double> dayHours; // none: the normal day
     Thirds thirds() const;
     DayFigures figures(const AttendanceMark* mark) const;
 };
+// The budget a row is counted against: what its close-out recorded (kept
+// when the row is reopened), so a closed day keeps its figures whatever
+// changes after; a part not recorded follows budgetInForce.
 DayBudget budgetOn(const FarmState& state, const Worker* worker, std::string_view date);
+// The budget the settings put in force on a date, whatever a close-out
+// recorded: a change applies from the local date it was made on (a change
+// made on a date applies to that date), earlier days keep the value they had.
+DayBudget budgetInForce(const FarmState& state, const Worker* worker, std::string_view date);
 // The normal day in force on a date: before the first change, the default.
 const NormalDay& normalDayOn(const FarmState& state, std::string_view date);
 // The worker's day length in force on a date; before their first day on

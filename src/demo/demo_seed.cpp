@@ -1,6 +1,7 @@
 #include "demo/demo_seed.h"
 
 #include "calendar/calendar.h"
+#include "calendar/working_day.h"
 #include "log/event_log.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@ constexpr double vacationChance = 0.5;
 constexpr double jitterChance = 0.25;
 constexpr double jitterSign = 0.5;
 constexpr double completeChance = 0.5;
-constexpr std::array<double, 3> hoursPerThird{2.5, 2.25, 3.25};
 
 struct Builder
 {
@@ -51,14 +51,7 @@ struct Builder
 
 EventDraft defaultNormalDayDraft()
 {
-    const NormalDay& day = defaultNormalDay;
-    return {"settings.normal_day", "settings",
-            Json{{"start", day.start},
-                 {"teaStart", day.teaStart},
-                 {"teaEnd", day.teaEnd},
-                 {"lunchStart", day.lunchStart},
-                 {"lunchEnd", day.lunchEnd},
-                 {"end", day.end}}};
+    return {"settings.normal_day", "settings", normalDayJson(defaultNormalDay)};
 }
 
 double SeededRandom::next()
@@ -123,6 +116,11 @@ std::vector<EventDraft> demoFarmDrafts(const Clock& clock)
             if (isToday && i >= static_cast<std::size_t>(demoWorkersPlannedToday))
                 continue;
             const std::string& workerId = workerIds[i];
+            // Booked as a close-out proposes it: the hours of the worker's own thirds.
+            const std::optional<double> dayHours = i == static_cast<std::size_t>(demoShortDayWorker)
+                                                       ? std::optional(demoShortDayHours)
+                                                       : std::nullopt;
+            const Thirds thirds = workerThirds(defaultNormalDay, dayHours);
 
             const double pattern = r();
             std::vector<std::vector<int>> blockThirds;
@@ -152,6 +150,7 @@ std::vector<EventDraft> demoFarmDrafts(const Clock& clock)
                 continue;
 
             const RowKey row = rowKey(date, workerId);
+            double booked = 0;
             if (absent) {
                 b.drafts.emplace_back(
                     "attendance.marked", row,
@@ -164,19 +163,30 @@ std::vector<EventDraft> demoFarmDrafts(const Clock& clock)
                 for (std::size_t k = 0; k < blockThirds.size(); ++k) {
                     double planned = 0;
                     for (int third : blockThirds[k])
-                        planned += hoursPerThird[third];
+                        planned += thirds[std::size_t(third)].hours;
                     double jitter = 0;
                     if (r() < jitterChance)
                         jitter = r() < jitterSign ? -0.5 : 0.5;
-                    b.drafts.emplace_back("alloc.actual", allocationIds[k],
-                                          Json{{"hours", std::max(0.0, planned + jitter)}});
+                    const double actual = std::max(0.0, planned + jitter);
+                    booked += actual;
+                    b.drafts.emplace_back("alloc.actual", allocationIds[k], Json{{"hours", actual}});
                     const char* disposition = r() < completeChance ? "complete" : "carry";
                     b.drafts.emplace_back("alloc.disposition", allocationIds[k],
                                           Json{{"disposition", disposition}});
                 }
             }
-            if (closeRows)
-                b.drafts.emplace_back("day.row_closed", row, Json::object());
+            if (closeRows) {
+                // As a close-out records it: its overtime and what the day stood on.
+                Json closed = Json::object();
+                const AttendanceMark mark{kind, std::nullopt, std::nullopt};
+                const double overtime =
+                    overtimeHours(booked, dayFigures(defaultNormalDay, dayHours, absent ? &mark : nullptr));
+                if (overtime > 0.01)
+                    closed["overtime"] = overtime;
+                closed["dayHours"] = dayHours ? Json(*dayHours) : Json(nullptr);
+                closed["normalDay"] = normalDayJson(defaultNormalDay);
+                b.drafts.emplace_back("day.row_closed", row, std::move(closed));
+            }
         }
     }
     return std::move(b.drafts);

@@ -263,14 +263,11 @@ std::optional<BlockHit> blockAt(const TrackGeometry& geometry, const BlockLayout
     return std::nullopt;
 }
 
-std::vector<std::string> visibleWorkers(const FarmState& state)
+std::vector<std::string> visibleWorkers(const FarmState& state, std::string_view date)
 {
     std::vector<std::string> ids;
-    for (const auto& id : state.workerOrder) {
-        const Worker* worker = state.workers.find(id);
-        if (worker && !worker->archived)
-            ids.push_back(id);
-    }
+    for (const Worker* worker : workersOnDay(state, date))
+        ids.push_back(worker->id);
     return ids;
 }
 
@@ -389,7 +386,7 @@ PlanningDay buildPlanningDay(const FarmState& state, std::string_view shownDate,
         byWorker[a->workerId].push_back(*a);
 
     BoardFooter& footer = day.footer;
-    for (const auto& id : visibleWorkers(state)) {
+    for (const auto& id : visibleWorkers(state, shownDate)) {
         auto found = byWorker.find(id);
         std::vector<Allocation> allocations =
             found == byWorker.end() ? std::vector<Allocation>{} : std::move(found->second);

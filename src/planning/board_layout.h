@@ -235,7 +235,7 @@ struct PlanningDay
     std::string statusLabel; // "Planning ahead", …
     std::array<DayStripColumn, 3> header{};
     std::array<WeekStripDay, 7> week{};
-    std::vector<BoardRow> rows; // active workers in roster order
+    std::vector<BoardRow> rows; // active workers with a row on the day, in roster order
     std::vector<CarriedEntry> carried;
     BoardFooter footer;
 
@@ -245,8 +245,8 @@ struct PlanningDay
 
 PlanningDay buildPlanningDay(const FarmState& state, std::string_view shownDate, const Clock& clock);
 
-// The ids of the active workers, in roster order.
-std::vector<std::string> visibleWorkers(const FarmState& state);
+// The ids of the active workers with a row on the date (workersOnDay), in roster order.
+std::vector<std::string> visibleWorkers(const FarmState& state, std::string_view date);
 // The labelled thirds of the normal day, for the header strip.
 std::array<DayStripColumn, 3> normalDayLabels(const NormalDay& day);
 std::array<WeekStripDay, 7> weekStrip(const FarmState& state, std::string_view shownDate, const Clock& clock);

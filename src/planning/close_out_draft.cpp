@@ -317,9 +317,14 @@ std::vector<EventDraft> closeOutBatch(const FarmState& state, const CloseOutDraf
         batch.emplace_back("alloc.disposition", id, Json{{"disposition", "complete"}});
     }
 
+    // What the day was counted against, so that it keeps these figures
+    // whatever the normal day or the worker's day length become.
+    const DayBudget budget = budgetOn(state, workerOf(state, draft.workerId), draft.date);
     Json closed = Json::object();
     if (figures.overtime > tolerance)
         closed["overtime"] = figures.overtime;
+    closed["dayHours"] = budget.dayHours ? Json(*budget.dayHours) : Json(nullptr);
+    closed["normalDay"] = normalDayJson(budget.normalDay);
     batch.emplace_back("day.row_closed", key, std::move(closed));
     return batch;
 }

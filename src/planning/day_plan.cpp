@@ -74,7 +74,7 @@ DayPlan buildDayPlan(const FarmState& state, std::string_view date)
 
     double hours = 0;
     int index = 0;
-    for (const std::string& workerId : visibleWorkers(state)) {
+    for (const std::string& workerId : visibleWorkers(state, date)) {
         std::vector<Allocation> allocations;
         for (const Allocation* a : allocationsOnDate(state, date, workerId))
             allocations.push_back(*a);

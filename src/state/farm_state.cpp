@@ -289,6 +289,92 @@ std::int64_t madeAt(std::string_view stamp)
     return stampMillis(stamp).value_or(0);
 }
 
+// "HH:MM" as minutes after midnight, or none for any other value.
+std::optional<std::int16_t> clockMinutes(std::string_view text)
+{
+    const auto digit = [&](std::size_t at) {
+        return text[at] >= '0' && text[at] <= '9' ? text[at] - '0' : -1;
+    };
+    if (text.size() != 5 || text[2] != ':')
+        return std::nullopt;
+    const int h1 = digit(0), h2 = digit(1), m1 = digit(3), m2 = digit(4);
+    if (h1 < 0 || h2 < 0 || m1 < 0 || m2 < 0 || h1 * 10 + h2 > 23 || m1 > 5)
+        return std::nullopt;
+    return static_cast<std::int16_t>((h1 * 10 + h2) * 60 + m1 * 10 + m2);
+}
+
+std::optional<std::int16_t> clockMinutesOf(std::string_view raw)
+{
+    if (jsonKind(raw) != JsonKind::Text)
+        return std::nullopt;
+    // A clock text needs no escape: read between the quotes unless it has one.
+    if (raw.find('\\') == std::string_view::npos)
+        return clockMinutes(raw.substr(1, raw.size() - 2));
+    return clockMinutes(jsonText(raw));
+}
+
+// The recorded normal day, taken whole or not at all: six clock texts.
+std::optional<std::array<std::int16_t, 6>> recordedNormalDay(std::string_view raw)
+{
+    if (jsonKind(raw) != JsonKind::Object)
+        return std::nullopt;
+    static constexpr std::string_view keys[] = {"start",      "teaStart", "teaEnd",
+                                                "lunchStart", "lunchEnd", "end"};
+    // Lists of their own: the payload's members are views into another one.
+    thread_local std::vector<JsonMemberView> views;
+    thread_local std::vector<JsonMember> decoded;
+    if (!plainMembers(raw, views)) {
+        jsonMembers(raw, decoded);
+        views.clear();
+        for (const JsonMember& member : decoded)
+            views.push_back({member.name, member.value});
+    }
+    std::array<std::int16_t, 6> minutes{};
+    std::array<bool, 6> found{};
+    for (const JsonMemberView& member : views)
+        for (std::size_t i = 0; i < 6; ++i)
+            if (member.name == keys[i]) {
+                const std::optional<std::int16_t> read = clockMinutesOf(member.value);
+                if (!read)
+                    return std::nullopt;
+                minutes[i] = *read;
+                found[i] = true;
+            }
+    for (const bool each : found)
+        if (!each)
+            return std::nullopt;
+    return minutes;
+}
+
+// What a close-out stood on, where its event says; an event without it
+// (older ones, an undo's redo) leaves what the row holds.
+void recordRowBudget(FarmState& state, std::string_view rowKey, const Payload& payload)
+{
+    std::optional<std::array<std::int16_t, 6>> normalDay;
+    bool hasDayHours = false;
+    std::optional<double> dayHours;
+    for (const JsonMemberView& entry : payload.members()) {
+        if (entry.name == "normalDay") {
+            normalDay = recordedNormalDay(entry.value);
+        } else if (entry.name == "dayHours") {
+            const JsonKind kind = jsonKind(entry.value);
+            hasDayHours = kind == JsonKind::Null || kind == JsonKind::Number;
+            dayHours =
+                kind == JsonKind::Number ? std::optional<double>(jsonNumber(entry.value)) : std::nullopt;
+        }
+    }
+    if (!normalDay && !hasDayHours)
+        return;
+    bool added = false;
+    RowBudget& budget = state.rowBudgets.findOrAdd(rowKey, added);
+    if (normalDay)
+        budget.normalDay = normalDay;
+    if (hasDayHours) {
+        budget.hasDayHours = true;
+        budget.dayHours = dayHours;
+    }
+}
+
 } // namespace
 
 FarmState emptyFarmState()
@@ -314,17 +400,22 @@ void applyKind(FarmState& state, Kind kind, std::string_view entityId, const Pay
         state.defaultAreaId = payload.text("areaId");
         return;
     case Kind::WorkerAdded: {
-        // A worker added again keeps the budgets of their past days.
+        // A worker added again keeps the budgets of their past days and the
+        // day their rows begin.
         std::vector<DayHoursChange> changes;
-        if (Worker* existing = state.workers.find(entityId))
+        std::int64_t addedAt = madeAt(stamp);
+        if (Worker* existing = state.workers.find(entityId)) {
             changes = std::move(existing->dayHoursChanges);
-        else
+            addedAt = std::min(addedAt, existing->addedAt);
+        } else {
             state.workerOrder.emplace_back(entityId);
+        }
         Worker& worker = state.workers.set(std::string(entityId), Worker{});
         worker.id = entityId;
         worker.name = payload.textOrEmpty("name");
         worker.dayHours = payload.number("dayHours");
         worker.dayHoursChanges = std::move(changes);
+        worker.addedAt = addedAt;
         keepChange(worker.dayHoursChanges, DayHoursChange{madeAt(stamp), worker.dayHours});
         return;
     }
@@ -384,6 +475,7 @@ void applyKind(FarmState& state, Kind kind, std::string_view entityId, const Pay
         return;
     case Kind::RowClosed:
         state.closedRows.add(entityId, true);
+        recordRowBudget(state, entityId, payload);
         return;
     case Kind::RowReopened:
         state.closedRows.erase(entityId);

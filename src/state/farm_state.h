@@ -4,6 +4,7 @@
 #include "state/allocation_map.h"
 #include "state/ordered_map.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -53,6 +54,10 @@ struct Worker
     bool archived = false;
     std::optional<double> dayHours;                // none: the normal day; the latest value
     std::vector<DayHoursChange> dayHoursChanges{}; // every value of dayHours, in log order
+    // When the worker was first added: the wall-clock part of the earliest
+    // "worker.added" stamp, in milliseconds since the epoch (UTC). The worker
+    // has rows from its local date on.
+    std::int64_t addedAt = 0;
     bool operator==(const Worker&) const = default;
 };
 
@@ -75,6 +80,21 @@ struct AttendanceMark
     bool operator==(const AttendanceMark&) const = default;
 };
 
+// What a row's close-out was counted against, as its "day.row_closed"
+// recorded it, so that a closed day keeps its figures whatever changes after.
+// A part the event did not record (older events) or recorded malformed is
+// absent, and follows the rule of the date.
+struct RowBudget
+{
+    // The normal day's six times (start, tea start, tea end, lunch start,
+    // lunch end, end) in minutes after midnight: clock texts only, so they
+    // come back as the same texts.
+    std::optional<std::array<std::int16_t, 6>> normalDay;
+    bool hasDayHours = false;       // the worker's day length was recorded …
+    std::optional<double> dayHours; // … as this; none: the normal day
+    bool operator==(const RowBudget&) const = default;
+};
+
 // The fold of the whole log. Made by one fold and never changed afterwards.
 struct FarmState
 {
@@ -88,6 +108,10 @@ struct FarmState
     AllocationMap allocations;
     OrderedMap<AttendanceMark> attendance; // by RowKey
     OrderedMap<bool> closedRows;           // RowKeys; the value is always true
+    // By RowKey: the budget each row's close-out recorded, a part recorded
+    // later replacing the earlier. A reopened row keeps it, so closing it
+    // again (a correction, a redo) counts against the same budget.
+    OrderedMap<RowBudget> rowBudgets;
     // Equal when every field holds the same entries in the same order.
     bool operator==(const FarmState&) const = default;
 };

@@ -65,6 +65,15 @@ public:
             u64(static_cast<std::uint64_t>(c.madeAt));
             opt(c.hours);
         }
+        u64(static_cast<std::uint64_t>(w.addedAt));
+    }
+    void put(const RowBudget& b)
+    {
+        flag(b.normalDay.has_value());
+        if (b.normalDay)
+            raw(b.normalDay->data(), sizeof *b.normalDay);
+        flag(b.hasDayHours);
+        opt(b.dayHours);
     }
     void put(const NormalDay& d)
     {
@@ -117,6 +126,19 @@ public:
 private:
     std::string m_out;
 };
+
+// A recorded budget as the fold leaves it: clock times within the day, and
+// a day length only where one was recorded.
+bool fitsDay(const RowBudget& budget)
+{
+    if (budget.dayHours && !budget.hasDayHours)
+        return false;
+    if (budget.normalDay)
+        for (const std::int16_t minutes : *budget.normalDay)
+            if (minutes < 0 || minutes >= 24 * 60)
+                return false;
+    return true;
+}
 
 // Reads with every step bounds-checked. The first failure empties what is
 // left, so every later read fails too and the caller checks once at the end.
@@ -201,6 +223,19 @@ public:
             c.madeAt = static_cast<std::int64_t>(u64());
             opt(c.hours);
         }
+        w.addedAt = static_cast<std::int64_t>(u64());
+    }
+    void get(RowBudget& b)
+    {
+        if (flag()) {
+            b.normalDay.emplace();
+            for (std::int16_t& minutes : *b.normalDay)
+                minutes = number<std::int16_t>();
+        }
+        b.hasDayHours = flag();
+        opt(b.dayHours);
+        if (!fitsDay(b))
+            fail();
     }
     void get(NormalDay& d)
     {
@@ -304,6 +339,9 @@ bool fitsFormat(const FarmState& state)
     for (const auto& [id, closed] : state.closedRows)
         if (!closed)
             return false;
+    for (const auto& [key, budget] : state.rowBudgets)
+        if (!fitsDay(budget))
+            return false;
     return isOrderOf(state.workerOrder, state.workers) && isOrderOf(state.nodeOrder, state.nodes);
 }
 
@@ -322,6 +360,7 @@ void writeState(Writer& w, const FarmState& state)
     w.map(state.allocations);
     w.map(state.attendance);
     w.map(state.closedRows);
+    w.map(state.rowBudgets);
     w.count(state.normalDayChanges.size());
     for (const NormalDayChange& c : state.normalDayChanges) {
         w.u64(static_cast<std::uint64_t>(c.madeAt));
@@ -346,6 +385,7 @@ std::optional<FarmState> readState(Reader& r)
     r.map<Allocation>(state.allocations);
     r.map<AttendanceMark>(state.attendance);
     r.map<bool>(state.closedRows);
+    r.map<RowBudget>(state.rowBudgets);
     // A change holds at least its time and six text lengths.
     state.normalDayChanges.resize(r.count(sizeof(std::uint64_t) + 6 * sizeof(std::uint32_t)));
     for (NormalDayChange& c : state.normalDayChanges) {

@@ -13,7 +13,7 @@ namespace ht {
 // the whole log is read. The bytes open with "htfs" and this version; a
 // change of layout takes a new version, and bytes of another version decode
 // to nothing (the caller folds the log instead).
-inline constexpr std::uint32_t farmStateFormatVersion = 3;
+inline constexpr std::uint32_t farmStateFormatVersion = 4;
 
 // Every field and every map's keys, in order; doubles bit for bit. Empty for
 // a state the fold leaves only from foreign events (thirds other than 0-2):
@@ -23,7 +23,8 @@ std::string encodeFarmState(const FarmState& state);
 // encodeFarmState cannot have made (damaged, cut short, another version), and
 // for states no fold leaves: a map entry whose id is not its key, a worker or
 // node order that does not list each of them once, a third other than 0-2, a
-// row kept as not closed, a node neither area nor task.
+// row kept as not closed, a node neither area nor task, a recorded budget
+// with a time outside the day or a day length it does not say it recorded.
 std::optional<FarmState> decodeFarmState(std::string_view bytes);
 
 // A fold saved beside the log, with what tells whether it may stand for the

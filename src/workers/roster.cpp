@@ -121,7 +121,7 @@ std::string eventCountChip(std::size_t events, std::string_view deviceId)
 
 double dayLengthShown(const FarmState& state, const Worker& worker, std::string_view date)
 {
-    const DayBudget budget = budgetOn(state, &worker, date);
+    const DayBudget budget = budgetInForce(state, &worker, date);
     if (budget.dayHours)
         return *budget.dayHours;
     double sum = 0;

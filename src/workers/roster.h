@@ -80,7 +80,8 @@ std::string eventCountChip(std::size_t events, std::string_view deviceId);
 
 // The value of a worker's "Day length" field on a date (today): the
 // worker's own day length, else the normal day's working hours rounded to
-// two decimals, both as in force on that date.
+// two decimals, both as the settings put them in force on that date (not as
+// a closed row recorded them).
 double dayLengthShown(const FarmState& state, const Worker& worker, std::string_view date);
 // The field's text read as a decimal number; 0 when it is not one (an
 // emptied field included). Never negative.

@@ -14,7 +14,8 @@ namespace ht {
 // One row per worker and day that is closed out, carries an attendance mark
 // or holds booked hours; each worker's days in date order, then a "Total"
 // row for that worker. Workers come in roster order, archived ones included.
-// Each day is counted against the budget in force on it (budgetOn).
+// Each day is counted against its budget (budgetOn): the one its close-out
+// recorded, else the one in force on it.
 // On site and overtime follow the close-out (dayFigures with the day's mark;
 // overtime = booked hours above the budget); booked hours count as in the
 // worker history (non-zero actuals); absence hours are the working hours the

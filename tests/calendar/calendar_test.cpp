@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ht {
 namespace {
@@ -184,13 +186,55 @@ TEST(Calendar, DaylightSavingChangeMovesExactlyOneDay)
     tzset();
 }
 
+// Milliseconds since the epoch of a UTC time of day.
+std::int64_t utcMillis(year_month_day date, int hour, int minute = 0)
+{
+    return duration_cast<milliseconds>((sys_days{date} + hours{hour} + minutes{minute}).time_since_epoch())
+        .count();
+}
+
+// Sets the process's zone for the scope, as SystemClock's today reads it.
+class ZoneForScope final
+{
+public:
+    explicit ZoneForScope(const char* zone)
+    {
+        if (const char* previous = std::getenv("TZ"))
+            m_saved = previous;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneForScope()
+    {
+        if (m_saved)
+            setenv("TZ", m_saved->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ZoneForScope(const ZoneForScope&) = delete;
+    ZoneForScope& operator=(const ZoneForScope&) = delete;
+
+private:
+    std::optional<std::string> m_saved;
+};
+
 class DayStatusTest : public ::testing::Test
 {
 protected:
-    void addWorker(const std::string& id, bool archived = false)
+    void addWorker(const std::string& id, bool archived = false, std::int64_t addedAt = 0)
     {
-        state.workers.set(id, Worker{id, id, archived, std::nullopt});
+        Worker worker{id, id, archived, std::nullopt};
+        worker.addedAt = addedAt;
+        state.workers.set(id, worker);
         state.workerOrder.push_back(id);
+    }
+    std::vector<std::string> rowsOn(const std::string& date) const
+    {
+        std::vector<std::string> ids;
+        for (const Worker* worker : workersOnDay(state, date))
+            ids.push_back(worker->id);
+        return ids;
     }
     void close(const std::string& date, const std::string& worker)
     {
@@ -201,12 +245,13 @@ protected:
     FixedClock clock = FixedClock(0, 2025y / June / 4d);
 };
 
-TEST_F(DayStatusTest, WithoutActiveWorkersGoesByDateAlone)
+// A past day without rows has nothing to close out: it is not awaiting.
+TEST_F(DayStatusTest, WithoutActiveWorkersIsNeverAwaiting)
 {
     close("2025-06-03", "wrk-gone");
-    EXPECT_EQ(dayStatus(state, "2025-06-03", clock), DayStatus::Awaiting);
+    EXPECT_EQ(dayStatus(state, "2025-06-03", clock), DayStatus::Ahead);
     addWorker("wrk-gone", true);
-    EXPECT_EQ(dayStatus(state, "2025-06-03", clock), DayStatus::Awaiting);
+    EXPECT_EQ(dayStatus(state, "2025-06-03", clock), DayStatus::Ahead);
     EXPECT_EQ(dayStatus(state, "2025-06-04", clock), DayStatus::Today);
     EXPECT_EQ(dayStatus(state, "2025-06-05", clock), DayStatus::Ahead);
 }
@@ -233,6 +278,80 @@ TEST_F(DayStatusTest, ClosedOnceEveryActiveRowIsClosed)
     EXPECT_EQ(dayStatusText(DayStatus::Awaiting), "awaiting");
     EXPECT_EQ(dayStatusLabel(DayStatus::Ahead), "Planning ahead");
     EXPECT_EQ(dayStatusLabel(DayStatus::Awaiting), "Awaiting close-out");
+}
+
+// A worker has rows from the local date they were added on: a hire added
+// today leaves the days closed before closed, and a day before anybody was
+// added awaits nothing. History from before the add (seeded, merged) is
+// the worker's row all the same.
+TEST_F(DayStatusTest, AWorkerHasRowsFromTheDayTheyWereAdded)
+{
+    ZoneForScope zone("UTC");
+    addWorker("wrk-a", false, utcMillis(2025y / May / 26d, 8));
+    close("2025-06-02", "wrk-a");
+    close("2025-06-03", "wrk-a");
+    addWorker("wrk-new", false, utcMillis(2025y / June / 4d, 15));
+
+    EXPECT_EQ(dayStatus(state, "2025-06-03", clock), DayStatus::Closed);
+    EXPECT_EQ(rowsOn("2025-06-03"), std::vector<std::string>{"wrk-a"});
+    EXPECT_EQ(rowsOn("2025-06-04"), (std::vector<std::string>{"wrk-a", "wrk-new"}));
+    EXPECT_EQ(dayStatus(state, "2025-05-26", clock), DayStatus::Awaiting); // the add's own day
+    EXPECT_EQ(dayStatus(state, "2025-05-23", clock), DayStatus::Ahead);    // before the farm began
+    EXPECT_TRUE(rowsOn("2025-05-23").empty());
+
+    // Anything on the row before the add gives it back.
+    const struct
+    {
+        const char* what;
+        std::function<void(FarmState&)> put;
+        DayStatus status;
+    } held[] = {
+        {"a plan",
+         [](FarmState& s) {
+             s.allocations.set("x1", Allocation{"x1", "2025-06-02", "wrk-new", "t1", {0}, {}, {}});
+         },
+         DayStatus::Awaiting},
+        {"a mark",
+         [](FarmState& s) {
+             s.attendance.set("2025-06-02/wrk-new", AttendanceMark{"sick", {}, {}});
+         },
+         DayStatus::Awaiting},
+        {"a close-out", [](FarmState& s) { s.closedRows.set("2025-06-02/wrk-new", true); },
+         DayStatus::Closed},
+    };
+    for (const auto& h : held) {
+        FarmState before = state;
+        h.put(state);
+        EXPECT_EQ(rowsOn("2025-06-02"), (std::vector<std::string>{"wrk-a", "wrk-new"})) << h.what;
+        EXPECT_EQ(dayStatus(state, "2025-06-02", clock), h.status) << h.what;
+        state = before;
+    }
+}
+
+// The add's date is its local date: in a zone far ahead of UTC or far
+// behind it, a worker added late or early in the UTC day has their first
+// row on another date.
+TEST_F(DayStatusTest, TheDayOfTheAddIsItsLocalDate)
+{
+    const struct
+    {
+        const char* zone;
+        std::int64_t addedAt;
+        const char* firstRow;
+    } cases[] = {
+        {"UTC", utcMillis(2025y / June / 3d, 10, 30), "2025-06-03"},
+        {"Pacific/Kiritimati", utcMillis(2025y / June / 3d, 10, 30), "2025-06-04"}, // UTC+14
+        {"Pacific/Pago_Pago", utcMillis(2025y / June / 4d, 10), "2025-06-03"},      // UTC-11
+        {"Pacific/Pago_Pago", utcMillis(2025y / June / 4d, 11), "2025-06-04"},
+    };
+    addWorker("wrk-a");
+    for (const auto& c : cases) {
+        ZoneForScope zone(c.zone);
+        Worker& worker = *state.workers.find("wrk-a");
+        worker.addedAt = c.addedAt;
+        EXPECT_TRUE(rowsOn(addDays(c.firstRow, -1)).empty()) << c.zone << " " << c.firstRow;
+        EXPECT_EQ(rowsOn(c.firstRow).size(), 1u) << c.zone << " " << c.firstRow;
+    }
 }
 
 TEST(Calendar, EntityIdsShareOneCounter)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 #include <string>
 
@@ -156,6 +157,82 @@ TEST(DayBudget, TheSavedFoldKeepsTheHistory)
     EXPECT_EQ(*decoded, h.state());
     EXPECT_DOUBLE_EQ(budget(*decoded, "ann", "2026-12-11"), 6.5);
     EXPECT_DOUBLE_EQ(budget(*decoded, "ben", "2026-12-11"), 8);
+}
+
+// The close-out of a row as it records what the row stood on.
+EventDraft closedOn(const FarmState& state, const std::string& worker, const std::string& date)
+{
+    const DayBudget b = budgetOn(state, state.workers.find(worker), date);
+    return EventDraft("day.row_closed", rowKey(date, worker),
+                      Json{{"dayHours", b.dayHours ? Json(*b.dayHours) : Json(nullptr)},
+                           {"normalDay", normalDayJson(b.normalDay)}});
+}
+
+// A change applies to the day it is made on, so a day closed out that same
+// day (a back-filled day, today's) would take it: the close-out's record
+// keeps the day as it was closed, through a reopen, a redo's bare close
+// and a restart; a row not closed out takes the change.
+TEST(DayBudget, AClosedRowKeepsTheBudgetItWasClosedWith)
+{
+    History h;
+    h.at("2026-12-17", 17, 0, {closedOn(h.state(), "ann", "2026-12-17")});
+    h.at("2026-12-17", 17, 5,
+         {dayHours("ann", 4),
+          dayHours("ben", 6),
+          {"settings.normal_day", "settings", Json{{"end", "14:00"}}}});
+    const Worker* ann = h.state().workers.find("ann");
+    EXPECT_DOUBLE_EQ(budget(h.state(), "ann", "2026-12-17"), 5);
+    EXPECT_EQ(budgetOn(h.state(), ann, "2026-12-17").normalDay.end, "15:00");
+    EXPECT_EQ(budgetOn(h.state(), ann, "2026-12-17").thirds()[2].end, "13:00");
+    EXPECT_DOUBLE_EQ(budget(h.state(), "ben", "2026-12-17"), 6) << "not closed out: the change counts";
+    EXPECT_EQ(budgetInForce(h.state(), ann, "2026-12-17").dayHours, 4) << "what the roster shows";
+
+    const auto annOn17 = [&] { return budget(h.state(), "ann", "2026-12-17"); };
+    h.at("2026-12-18", 9, 0, {{"day.row_reopened", rowKey("2026-12-17", "ann")}});
+    EXPECT_DOUBLE_EQ(annOn17(), 5) << "reopened to correct it";
+    h.at("2026-12-18", 9, 1, {{"day.row_closed", rowKey("2026-12-17", "ann")}});
+    EXPECT_DOUBLE_EQ(annOn17(), 5) << "closed again without a record, as a redo does";
+
+    const std::optional<FarmState> decoded = decodeFarmState(encodeFarmState(h.state()));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, h.state());
+    EXPECT_DOUBLE_EQ(budget(*decoded, "ann", "2026-12-17"), 5);
+    EXPECT_EQ(decoded->workers.find("ben")->addedAt, localMillis("2026-12-01", 8, 5));
+}
+
+// A record from another device may be short of a part or malformed: that
+// part follows the rule of the date, and no figure becomes NaN.
+TEST(DayBudget, WhatARecordLacksFollowsTheRule)
+{
+    const Json clocks = normalDayJson(NormalDay{"06:00", "08:30", "08:45", "11:00", "11:30", "15:00"});
+    Json noEnd = clocks;
+    noEnd.erase("end");
+    Json oddEnd = clocks;
+    oddEnd["end"] = "3 pm";
+    const struct
+    {
+        const char* what;
+        Json payload;
+        double budget;
+        const char* end;
+    } cases[] = {
+        {"all recorded", Json{{"dayHours", 5}, {"normalDay", clocks}}, 5, "15:00"},
+        {"the normal day", Json{{"dayHours", nullptr}, {"normalDay", clocks}}, 8.25, "15:00"},
+        {"no normal day", Json{{"dayHours", 5}}, 5, "16:00"},
+        {"a normal day without its end", Json{{"dayHours", nullptr}, {"normalDay", noEnd}}, 8, "16:00"},
+        {"a normal day ending at no clock time", Json{{"normalDay", oddEnd}}, 6.5, "16:00"},
+        {"a day length that is no number", Json{{"dayHours", "5"}, {"normalDay", clocks}}, 6.5, "15:00"},
+        {"nothing", Json::object(), 6.5, "16:00"},
+    };
+    for (const auto& c : cases) {
+        History h;
+        h.at("2026-12-11", 17, 0, {{"day.row_closed", rowKey("2026-12-11", "ann"), c.payload}});
+        const DayBudget b = budgetOn(h.state(), h.state().workers.find("ann"), "2026-12-11");
+        const DayFigures f = b.figures(nullptr);
+        EXPECT_DOUBLE_EQ(f.budget, c.budget) << c.what;
+        EXPECT_EQ(b.normalDay.end, c.end) << c.what;
+        EXPECT_TRUE(std::isfinite(f.onSite) && std::isfinite(f.breaks)) << c.what;
+    }
 }
 
 TEST(DayBudget, LocalDateOfAStampIsTheDateOnTheLocalCalendar)

@@ -2,14 +2,21 @@
 
 #include "areas/area_tree.h"
 #include "calendar/calendar.h"
+#include "calendar/working_day.h"
 #include "log/event_log.h"
 #include "log/memory_store.h"
+#include "planning/board_layout.h"
+#include "state/device.h"
+#include "workers/roster.h"
+#include "workers/timesheet.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 namespace ht {
@@ -140,7 +147,6 @@ TEST(DemoSeed, WeekdayWindow)
     EXPECT_EQ(dayStatus(state, previous, clock), DayStatus::Awaiting);
     EXPECT_EQ(dayStatus(state, "2025-06-02", clock), DayStatus::Closed);
     EXPECT_EQ(dayStatus(state, "2025-05-14", clock), DayStatus::Closed);
-    EXPECT_EQ(dayStatus(state, "2025-06-01", clock), DayStatus::Awaiting); // a Sunday nobody worked
 
     // The draw order fixes the first date's first two workers.
     const auto first = allocationsOnDate(state, "2025-05-14");
@@ -165,6 +171,8 @@ TEST(DemoSeed, BookingsAbsencesAndBounds)
     const FixedClock clock(someMillis, 2025y / June / 4d);
     const FarmState state = fold(demoFarmDrafts(clock));
     const double perThird[] = {2.5, 2.25, 3.25};
+    // The short-day worker's 5 h end a quarter into the last third.
+    const double shortPerThird[] = {2.5, 2.25, 0.25};
 
     std::size_t absences = 0;
     for (const auto& [key, mark] : state.attendance) {
@@ -186,9 +194,12 @@ TEST(DemoSeed, BookingsAbsencesAndBounds)
     for (const auto& [id, a] : state.allocations) {
         if (!a.actual || state.attendance.contains(rowKey(a.date, a.workerId)))
             continue;
+        // Booked as the close-out proposes: the worker's own thirds, so no
+        // worker books hours beyond the day they are on site for.
+        const bool shortDay = a.workerId == state.workerOrder[10];
         double planned = 0;
         for (int third : a.thirds)
-            planned += perThird[third];
+            planned += (shortDay ? shortPerThird : perThird)[third];
         const double jitter = *a.actual - planned;
         EXPECT_TRUE(jitter == 0 || jitter == 0.5 || jitter == -0.5) << id << " " << *a.actual;
         EXPECT_GE(*a.actual, 0);
@@ -196,6 +207,136 @@ TEST(DemoSeed, BookingsAbsencesAndBounds)
             shortDayWorkerBookedFull = true;
     }
     EXPECT_TRUE(shortDayWorkerBookedFull);
+}
+
+// The moment of a local clock time on a local date, so the cases hold in any zone.
+std::int64_t localMillis(const std::string& date, int hour)
+{
+    std::tm tm{};
+    tm.tm_year = std::stoi(date.substr(0, 4)) - 1900;
+    tm.tm_mon = std::stoi(date.substr(5, 2)) - 1;
+    tm.tm_mday = std::stoi(date.substr(8, 2));
+    tm.tm_hour = hour;
+    tm.tm_isdst = -1;
+    return std::int64_t(std::mktime(&tm)) * 1000;
+}
+
+// The demo as a manager finds it: seeded into the log on Mon 4 Jan 2027, so
+// every worker is added that day and their history lies before it.
+struct SeededDevice
+{
+    test::Device device{"dev-demo01", localMillis("2027-01-04", 9)};
+    SeededDevice()
+    {
+        device.clock.setToday(2027y / January / 4d);
+        seedDemoFarm(device.log, device.clock);
+    }
+    const FarmState& state() const { return device.store.state(); }
+    std::string worker(std::size_t index) const { return state().workerOrder.at(index); }
+};
+
+struct SheetLine
+{
+    std::string date;
+    std::string worker;
+    double onSite = 0;
+    double booked = 0;
+    double overtime = 0;
+};
+
+// The day lines of a timesheet (no totals); the demo's names need no quotes.
+std::vector<SheetLine> sheetLines(const std::string& csv)
+{
+    std::vector<SheetLine> lines;
+    std::istringstream in(csv);
+    std::string text;
+    std::getline(in, text); // the heading
+    while (std::getline(in, text)) {
+        std::vector<std::string> fields;
+        std::istringstream line(text);
+        for (std::string field; std::getline(line, field, ',');)
+            fields.push_back(field);
+        if (fields.size() < 5 || fields[0] == "Total")
+            continue;
+        lines.push_back(
+            {fields[0], fields[1], std::stod(fields[2]), std::stod(fields[3]), std::stod(fields[4])});
+    }
+    return lines;
+}
+
+// Bongani goes from the normal day to 6 hours the day the demo is seeded:
+// his closed days keep the figures they were closed with; the day that
+// awaits close-out and today's take the change.
+TEST(DemoSeed, ClosedDaysKeepTheirFiguresWhenADayLengthChanges)
+{
+    SeededDevice demo;
+    const std::string bongani = demo.worker(0);
+    const std::string december = timesheetCsv(demo.state(), "2026-12-01", "2026-12-31");
+    demo.device.store.emit({dayHoursDraft(bongani, 6)});
+
+    EXPECT_EQ(timesheetCsv(demo.state(), "2026-12-01", "2026-12-31"), december);
+    std::size_t bonganiDays = 0;
+    for (const SheetLine& line : sheetLines(december))
+        if (line.worker == "Bongani Sithole") {
+            ++bonganiDays;
+            EXPECT_TRUE(line.onSite == 9 || line.onSite == 0) << line.date; // 0: sick or on leave
+        }
+    EXPECT_EQ(bonganiDays, 14u);
+
+    const Worker* worker = demo.state().workers.find(bongani);
+    EXPECT_DOUBLE_EQ(budgetOn(demo.state(), worker, "2026-12-31").figures(nullptr).budget, 8);
+    EXPECT_DOUBLE_EQ(budgetOn(demo.state(), worker, "2027-01-01").figures(nullptr).budget, 6) << "awaiting";
+    EXPECT_DOUBLE_EQ(budgetOn(demo.state(), worker, "2027-01-04").figures(nullptr).budget, 6) << "today";
+    const PlanningDay closed = buildPlanningDay(demo.state(), "2026-12-31", demo.device.clock);
+    EXPECT_EQ(closed.status, DayStatus::Closed);
+    ASSERT_EQ(closed.rows.at(0).workerId, bongani);
+    EXPECT_DOUBLE_EQ(closed.rows[0].thirds[2].hours, 3.25);
+    EXPECT_EQ(closed.rows[0].subLine.find("short day"), std::string::npos);
+}
+
+// The workers are added the day the demo is seeded: the weekends of its
+// history, when nobody worked, await nothing, nor do the days before it,
+// and a worker added later has no row on any of them.
+TEST(DemoSeed, DaysWithoutRowsAwaitNothing)
+{
+    SeededDevice demo;
+    const Clock& clock = demo.device.clock;
+    EXPECT_EQ(dayStatus(demo.state(), "2026-12-31", clock), DayStatus::Closed);
+    EXPECT_EQ(dayStatus(demo.state(), "2027-01-01", clock), DayStatus::Awaiting);
+    EXPECT_EQ(dayStatus(demo.state(), "2027-01-04", clock), DayStatus::Today);
+    for (const char* quiet : {"2027-01-03", "2027-01-02", "2026-12-13", "2026-11-30"}) {
+        EXPECT_EQ(dayStatus(demo.state(), quiet, clock), DayStatus::Ahead) << quiet;
+        EXPECT_TRUE(buildPlanningDay(demo.state(), quiet, clock).rows.empty()) << quiet;
+    }
+    // A hire added today changes none of it.
+    demo.device.store.emit({*addWorkerDraft("Sipho Ndlovu", clock)});
+    const PlanningDay lastWeek = buildPlanningDay(demo.state(), "2026-12-28", clock);
+    EXPECT_EQ(lastWeek.status, DayStatus::Closed);
+    EXPECT_EQ(lastWeek.footer.closedText, "12/12 closed out");
+    const DayDot dots[] = {DayDot::Closed,   DayDot::Closed, DayDot::Closed, DayDot::Closed,
+                           DayDot::Awaiting, DayDot::None,   DayDot::None};
+    for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(lastWeek.week[i].dot, dots[i]) << lastWeek.week[i].date;
+    EXPECT_EQ(buildPlanningDay(demo.state(), "2027-01-04", clock).rows.size(), 13u);
+}
+
+// Every booking is what the close-out proposes for the worker's own day,
+// give or take half an hour: nobody books more hours than they were on
+// site, the 5-hour worker included.
+TEST(DemoSeed, NobodyBooksMoreHoursThanTheyWereOnSite)
+{
+    SeededDevice demo;
+    std::size_t shortDays = 0;
+    for (const SheetLine& line : sheetLines(timesheetCsv(demo.state(), "2026-12-01", "2027-01-31"))) {
+        EXPECT_LE(line.booked, line.onSite) << line.date << " " << line.worker;
+        EXPECT_LE(line.overtime, 1) << line.date << " " << line.worker;
+        if (line.worker == "Nandi Hlongwane" && line.onSite > 0) {
+            ++shortDays;
+            EXPECT_EQ(line.onSite, 6) << line.date;
+            EXPECT_LE(line.booked, 5.5) << line.date;
+        }
+    }
+    EXPECT_GT(shortDays, 5u);
 }
 
 TEST(DemoSeed, SaturdayWindow)

@@ -33,6 +33,10 @@ std::vector<std::string> describeBatch(const std::vector<EventDraft>& drafts)
 
 const FixedClock clock = test::clockOn(2025, 8, 4);
 const std::string row = rowKey(monday, "w1");
+// What a close-out on the default normal day records it stood on.
+const std::string normalBudget =
+    R"("dayHours":null,"normalDay":{"start":"07:00","teaStart":"09:30","teaEnd":"09:45","lunchStart":"12:00","lunchEnd":"12:45","end":"16:00"})";
+const std::string closedNormally = "day.row_closed " + row + " {" + normalBudget + "}";
 
 // ---- Opening ---------------------------------------------------------------
 
@@ -59,7 +63,7 @@ TEST(CloseOutOpen, TwoAllocationsOfOneTaskMergeAndTheBatchRecordsInOrder)
         R"(alloc.planned new1 {"nodeId":"a1","thirds":[]})",
         R"(alloc.actual new1 {"hours":2.25})",
         R"(alloc.disposition new1 {"disposition":"complete"})",
-        "day.row_closed " + row + " {}",
+        closedNormally,
     };
     EXPECT_EQ(describeBatch(closeOutBatch(farm.s, draft, clock)), expected);
 }
@@ -144,7 +148,7 @@ struct BatchCase
 TEST(CloseOutBatch, MarksRemainderOvertimeAndNotes)
 {
     const std::string none = "attendance.marked " + row + R"( {"kind":null})";
-    const std::string closed = "day.row_closed " + row + " {}";
+    const std::string closed = closedNormally;
     const BatchCase cases[] = {
         {"nothing planned, default area",
          true,
@@ -323,9 +327,9 @@ TEST(CloseOutBatch, ADefaultAreaThatNoLongerExistsTakesNoHours)
         Farm farm = farmOf();
         farm.s.defaultAreaId = missing;
         const CloseOutDraft draft = openCloseOutDraft(farm.s, monday, "w1");
-        EXPECT_EQ(describeBatch(closeOutBatch(farm.s, draft, clock)),
-                  (std::vector<std::string>{"attendance.marked " + row + R"( {"kind":null})",
-                                            "day.row_closed " + row + " {}"}))
+        EXPECT_EQ(
+            describeBatch(closeOutBatch(farm.s, draft, clock)),
+            (std::vector<std::string>{"attendance.marked " + row + R"( {"kind":null})", closedNormally}))
             << missing;
         EXPECT_EQ(remainderArea(farm.s), nullptr) << missing;
     }

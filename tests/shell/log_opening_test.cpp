@@ -3,7 +3,11 @@
 #include "shell/log_opening.h"
 
 #include "demo/demo_seed.h"
+#include "planning/board_layout.h"
+#include "planning/close_out_draft.h"
 #include "shell/build_stamp.h"
+#include "workers/roster.h"
+#include "workers/timesheet.h"
 
 #include "log/clock.h"
 #include "log/event_log.h"
@@ -566,6 +570,63 @@ TEST_F(LogOpeningTest, AStartAfterAKillFollowingAQuietMomentIsWarm)
     const std::shared_ptr<const FarmState> shown = store->sharedState();
     store->settle();
     EXPECT_EQ(store->sharedState(), shown);
+}
+
+// A day closed out on the real store keeps what it was closed with after a
+// worker is added and another's day length changes the same day, across a
+// restart from the state the quit saved and across one that folds the log.
+TEST_F(LogOpeningTest, AClosedDayStaysClosedWithItsFiguresAcrossARestart)
+{
+    const char* past = "2025-07-28";
+    const auto closedRowOf = [&](const FarmState& state) {
+        const PlanningDay day = buildPlanningDay(state, past, m_clock);
+        EXPECT_EQ(day.status, DayStatus::Closed);
+        EXPECT_EQ(day.rows.size(), 1u) << "the worker added later has no row";
+        return day.rows.empty() ? BoardRow{} : day.rows[0];
+    };
+    std::string sheet;
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "warm start" : "cold start");
+        std::filesystem::remove_all(m_root);
+        std::filesystem::create_directories(m_root);
+        {
+            SqliteStore storage(database());
+            EventLog log(storage, m_clock, m_random);
+            UndoHistory history(log);
+            Store store(log, history);
+            store.emit(
+                {EventDraft("area.added", "a1", Json{{"name", "Orchard"}}),
+                 EventDraft("task.added", "t1", Json{{"name", "Pruning"}, {"parentId", "a1"}}),
+                 EventDraft("worker.added", "w1", Json{{"name", "Ana"}}),
+                 EventDraft(
+                     "alloc.planned", "x1",
+                     Json{{"date", past}, {"workerId", "w1"}, {"nodeId", "t1"}, {"thirds", {0, 1, 2}}})});
+            store.emit(closeOutBatch(store.state(), openCloseOutDraft(store.state(), past, "w1"), m_clock));
+            sheet = timesheetCsv(store.state(), "2025-07-01", "2025-07-31");
+            store.emit({*addWorkerDraft("Ben", m_clock), dayHoursDraft("w1", 6)});
+            if (saved) {
+                ASSERT_TRUE(store.saveState(programBuildStamp())) << storage.lastError();
+            }
+        }
+        LogOpening opening(database(), m_clock, m_random);
+        OpenedLog opened = opening.take();
+        EXPECT_EQ(bool(opened.awaitFold), saved);
+        // What the start shows first: the saved state, or the fold.
+        const FarmState& shown = *opened.state;
+        const BoardRow row = closedRowOf(shown);
+        EXPECT_TRUE(row.closed);
+        EXPECT_EQ(row.subLine, "8 h day");
+        EXPECT_EQ(row.totalText, "8 h");
+        EXPECT_FALSE(row.totalOffBudget);
+        EXPECT_EQ(timesheetCsv(shown, "2025-07-01", "2025-07-31"), sheet);
+        EXPECT_DOUBLE_EQ(dayLengthShown(shown, *shown.workers.find("w1"), "2025-08-04"), 6);
+        UndoHistory history(*opened.log);
+        const std::unique_ptr<Store> store = storeOver(opened, history);
+        store->settle();
+        EXPECT_EQ(store->state(), foldEvents(opened.log->all()));
+        EXPECT_EQ(closedRowOf(store->state()).subLine, "8 h day");
+    }
+    EXPECT_NE(sheet.find("\r\n2025-07-28,Ana,9,8,0,"), std::string::npos) << sheet;
 }
 
 // A data folder copied to set up another device (the whole folder, with a

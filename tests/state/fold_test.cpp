@@ -179,6 +179,26 @@ const std::vector<FoldCase> foldCases = {
      {"day.row_closed d/A", R"(day.row_closed d/B {"overtime":1.5})", "day.row_closed d/A"},
      R"({"closedRows":["d/A","d/B"]})"},
 
+    {"a close-out's budget is recorded part by part and kept when the row is reopened",
+     {R"(day.row_closed d/A {"overtime":1,"dayHours":6.5,"normalDay":{"start":"06:00","teaStart":"08:30","teaEnd":"08:45","lunchStart":"11:00","lunchEnd":"11:30","end":"15:00"}})",
+      R"(day.row_closed d/B {"dayHours":null,"normalDay":{"end":"16:00","start":"07:00","teaStart":"09:30","teaEnd":"09:45","lunchStart":"12:00","lunchEnd":"12:45"}})",
+      "day.row_reopened d/A", "day.row_closed d/A", R"(day.row_closed d/B {"dayHours":5})",
+      "day.row_closed d/C", R"(day.row_closed d/D {"overtime":2})"},
+     R"({"closedRows":["d/B","d/A","d/C","d/D"],
+         "rowBudgets":{"d/A":{"normalDay":[360,510,525,660,690,900],"dayHours":6.5},
+                       "d/B":{"normalDay":[420,570,585,720,765,960],"dayHours":5}}})"},
+    {"a recorded normal day is taken whole or not at all; a day length only as a number or null",
+     {R"(day.row_closed d/A {"dayHours":"6","normalDay":{"start":"07:00","teaStart":"09:30","teaEnd":"09:45","lunchStart":"12:00","lunchEnd":"12:45"}})",
+      R"(day.row_closed d/B {"dayHours":7,"normalDay":{"start":"7:00","teaStart":"09:30","teaEnd":"09:45","lunchStart":"12:00","lunchEnd":"12:45","end":"16:00"}})",
+      R"(day.row_closed d/C {"normalDay":{"start":"07:00","teaStart":"09:30","teaEnd":"09:45","lunchStart":"12:00","lunchEnd":"12:45","end":"24:00"}})",
+      R"(day.row_closed d/D {"normalDay":{"start":"07:00","teaStart":"09:60","teaEnd":"09:45","lunchStart":"12:00","lunchEnd":"12:45","end":"16:00"}})",
+      R"(day.row_closed d/E {"normalDay":{"start":420,"teaStart":"09:30","teaEnd":"09:45","lunchStart":"12:00","lunchEnd":"12:45","end":"16:00"}})",
+      R"(day.row_closed d/F {"normalDay":"07:00-16:00","dayHours":[8]})",
+      R"(day.row_closed d/G {"dayHours":4,"normalDay":{"start":"07:00","teaStart":"09:30","teaEnd":"09:45","lunchStart":"12:00","lunchEnd":"12:45","end":"16:00"}})",
+      R"(day.row_closed d/G {"normalDay":{"start":"08:00"}})"},
+     R"({"rowBudgets":{"d/B":{"normalDay":null,"dayHours":7},
+                       "d/G":{"normalDay":[420,570,585,720,765,960],"dayHours":4}}})"},
+
     {"unknown types and unknown entities change nothing",
      {"worker.deleted A", R"(ALLOC.PLANNED a1 {"date":"d"})", R"(alloc.moved a1 {"date":"d"})", " x",
       R"(worker.renamed Z {"name":"Zed"})", R"(worker.archived Z {"archived":true})",
@@ -215,6 +235,19 @@ TEST(FoldEvents, CatalogueGoldenPairs)
         for (const auto& [part, want] : expected.items())
             EXPECT_EQ(state.at(part), want) << "part " << part;
     }
+}
+
+// A payload's text as another writer may escape it: the clock texts read
+// the same.
+TEST(FoldEvents, ARecordedNormalDayReadsThroughEscapes)
+{
+    FarmState state = emptyFarmState();
+    applyEventText(
+        state, "day.row_closed", "d/A",
+        R"({"normalDay":{"start":"07:00","teaStart":"09:30","teaEnd":"09:45","lunchStart":"12:00","lunchEnd":"12:45","end":"16:00"},"note":""x""})");
+    const RowBudget* budget = state.rowBudgets.find("d/A");
+    ASSERT_NE(budget, nullptr);
+    EXPECT_EQ(budget->normalDay, (std::array<std::int16_t, 6>{420, 570, 585, 720, 765, 960}));
 }
 
 // An identity that stood for two events is resolved by re-issuing the

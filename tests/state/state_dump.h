@@ -51,6 +51,17 @@ inline Json dumpState(const FarmState& s)
         out["attendance"][key] = mark;
     }
     out["closedRows"] = s.closedRows.keys();
+    out["rowBudgets"] = Json::object();
+    for (const auto& [key, b] : s.rowBudgets) {
+        Json budget = Json::object();
+        budget["normalDay"] = b.normalDay ? Json(*b.normalDay) : Json(nullptr);
+        if (b.hasDayHours)
+            budget["dayHours"] = opt(b.dayHours);
+        out["rowBudgets"][key] = budget;
+    }
+    out["addedAt"] = Json::object();
+    for (const auto& [id, w] : s.workers)
+        out["addedAt"][id] = w.addedAt;
     return out;
 }
 

@@ -60,6 +60,14 @@ FarmState edgeState()
     s.attendance.set("odd", AttendanceMark{"", std::nullopt, std::nullopt});
     s.closedRows.set("2026-07-27/w2", true);
     s.closedRows.set("2026-07-28/w2", true);
+    s.workers.find("w2")->addedAt = -1;
+    s.workers.find("w-key")->addedAt = 1'780'000'000'123;
+    // Recorded whole, in part, and left by a reopen (no closed row).
+    s.rowBudgets.set("2026-07-26/w2",
+                     RowBudget{std::array<std::int16_t, 6>{360, 510, 525, 660, 690, 900}, true, 6.5});
+    s.rowBudgets.set("2026-07-27/w2", RowBudget{std::nullopt, true, std::nullopt});
+    s.rowBudgets.set("2026-07-30/w2",
+                     RowBudget{std::array<std::int16_t, 6>{0, 0, 0, 0, 0, 1439}, false, std::nullopt});
     return s;
 }
 
@@ -182,11 +190,11 @@ std::vector<Damage> damages()
 {
     const std::string edges = encodeFarmState(edgeState());
     // The empty state ends with the flag of its absent default area and the
-    // seven zero counts of its lists and maps, workers first.
+    // nine zero counts of its lists and maps, workers first.
     const std::string empty = encodeFarmState(emptyFarmState());
-    const std::size_t workersCount = empty.size() - 7 * 4;
-    const std::size_t workerOrderCount = empty.size() - 6 * 4;
-    const std::size_t allocationsCount = empty.size() - 3 * 4;
+    const std::size_t workersCount = empty.size() - 9 * 4;
+    const std::size_t workerOrderCount = empty.size() - 8 * 4;
+    const std::size_t allocationsCount = empty.size() - 5 * 4;
     std::string otherMagic = edges;
     otherMagic[0] = 'H';
     std::string badFlag = empty;
@@ -207,6 +215,8 @@ std::vector<Damage> damages()
     return {
         {"another magic", otherMagic},
         {"version 0", withU32At(edges, 4, 0)},
+        // Saved by a build before close-outs recorded their budget: folded again.
+        {"the previous version", withU32At(edges, 4, farmStateFormatVersion - 1)},
         {"a later version", withU32At(edges, 4, farmStateFormatVersion + 1)},
         {"a text longer than the bytes", withU32At(edges, 8, 0xffff'ffff)},
         {"a huge worker count", withU32At(empty, workersCount, 0xffff'ffff)},
@@ -230,6 +240,11 @@ std::vector<Damage> damages()
         {"a node order naming no node", replaced(edges, "n2", "n9", 2)},
         {"a node neither area nor task", replaced(edges, "area", "aria")},
         {"a row kept as not closed", notClosed},
+        {"a recorded time beyond the day",
+         replaced(edges, std::string("2026-07-30/w2\1") + std::string(10, '\0') + "\x9f\x05",
+                  std::string("2026-07-30/w2\1") + std::string(10, '\0') + "\xa0\x05")},
+        {"a day length it does not say it recorded",
+         replaced(edges, std::string("\x84\x03\1\1", 4), std::string("\x84\x03\0\1", 4))},
     };
 }
 

@@ -304,7 +304,7 @@ void RosterPage::fillRow(RowWidgets& row, const Worker& worker, const FarmState&
 {
     row.name->setText(qstr(worker.name));
     row.row->setToolTip(QStringLiteral("Open %1").arg(qstr(worker.name)));
-    row.tag->setVisible(budgetOn(state, &worker, todayKey(m_clock)).dayHours.has_value());
+    row.tag->setVisible(budgetInForce(state, &worker, todayKey(m_clock)).dayHours.has_value());
     const ActualTotals* entry = totals.find(worker.id);
     row.hours->setText(entry ? qstr(readableHours(entry->hours)) : dash);
     row.days->setText(entry ? qstr(readableCount(entry->days.size())) : dash);

@@ -129,7 +129,8 @@ TEST(CloseOutEditorGui, ClosesOutARowInOneBatchAndUndoReopensIt)
         R"(alloc.planned new {"date":"2025-08-06","workerId":"w1","nodeId":"a1","thirds":[]})",
         R"(alloc.actual new {"hours":4})",
         R"(alloc.disposition new {"disposition":"complete"})",
-        "day.row_closed " + row1 + " {}",
+        "day.row_closed " + row1 +
+            R"( {"dayHours":null,"normalDay":{"start":"07:00","teaStart":"09:30","teaEnd":"09:45","lunchStart":"12:00","lunchEnd":"12:45","end":"16:00"}})",
     };
     EXPECT_EQ(rig.appended(), expected);
     EXPECT_FALSE(rig.editor());

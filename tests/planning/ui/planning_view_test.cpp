@@ -244,6 +244,29 @@ TEST(PlanningViewRows, ClosedAndCloseOutButtons)
     EXPECT_TRUE(b.fresh().empty());
 }
 
+// The workers were added today: a day before has no rows and awaits
+// nothing. The rows go and come back with the days, and the view, left on
+// a day without rows, goes cleanly.
+TEST(PlanningViewRows, ADayBeforeTheWorkersWereAddedHasNoRows)
+{
+    for (const bool back : {true, false}) {
+        Board b;
+        ASSERT_EQ(b.view->day().rows.size(), 4u);
+        b.view->showDay("2025-07-01", false);
+        EXPECT_TRUE(b.view->day().rows.empty());
+        EXPECT_EQ(b.view->statusChip()->text(), QStringLiteral("Planning ahead"));
+        if (back) {
+            b.view->showDay(test::today, false);
+            EXPECT_EQ(b.view->day().rows.size(), 4u);
+            EXPECT_EQ(b.view->rowWidget(2)->button()->text(), QStringLiteral("Closed ✓"));
+        }
+    }
+    // A row that goes as its worker is deactivated goes as cleanly.
+    Board b;
+    b.store.emit({{"worker.archived", "w4", Json{{"archived", true}}}});
+    EXPECT_EQ(b.view->day().rows.size(), 3u);
+}
+
 TEST(PlanningViewRows, WorkerDropMovesTheWorkerOnceBeforeTheRightRow)
 {
     struct Case
