@@ -236,7 +236,7 @@ TEST(CloseOutAbsence, TheLinesRecordNoHoursAndNothingIsOvertime)
                 "attendance.marked " + row + R"( {"kind":")" + kind + R"(","hours":4.0})",
                 R"(alloc.actual x1 {"hours":0.0})", R"(alloc.disposition x1 {"disposition":"carry"})",
                 R"(alloc.actual x2 {"hours":0.0})", R"(alloc.disposition x2 {"disposition":"complete"})",
-                R"(task.state t2 {"state":"done"})", "day.row_closed " + row + " {}"}))
+                R"(task.state t2 {"state":"done"})", closedNormally}))
             << kind;
         EXPECT_EQ(draft.lines[0].actual, 4.75) << kind;
 
@@ -269,7 +269,7 @@ TEST(CloseOutRemove, ARemovedLineRemovesItsAllocationsAtTheCloseOut)
               (std::vector<std::string>{"attendance.marked " + row + R"( {"kind":null})",
                                         "alloc.removed x2 {}", R"(alloc.actual x1 {"hours":2.5})",
                                         R"(alloc.disposition x1 {"disposition":"carry"})",
-                                        "day.row_closed " + row + " {}"}));
+                                        closedNormally}));
 }
 
 TEST(CloseOutRemove, TheEmptyLedgerSaysWhetherThereWasAPlanAndAWorkingDay)

@@ -16,12 +16,12 @@ namespace ht {
 namespace {
 
 // The frame the manager put around the shown window; none when it has
-// framed nothing within a few seconds.
+// framed nothing within half a minute (a busy machine is slow to frame).
 QMargins frameOf(QWidget& window)
 {
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    (void)QTest::qWaitFor([&] { return window.windowHandle()->frameMargins().top() > 0; }, 10000);
+    (void)QTest::qWaitFor([&] { return window.windowHandle()->frameMargins().top() > 0; }, 30000);
     return window.windowHandle()->frameMargins();
 }
 

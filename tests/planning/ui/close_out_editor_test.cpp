@@ -469,7 +469,8 @@ TEST(CloseOutEditorGui, ASickDaySaysNoHoursWereWorkedAndRecordsNone)
         "alloc.removed x2 {}",
         R"(alloc.actual x1 {"hours":0})",
         R"(alloc.disposition x1 {"disposition":"carry"})",
-        "day.row_closed " + row1 + " {}",
+        "day.row_closed " + row1 +
+            R"( {"dayHours":null,"normalDay":{"start":"07:00","teaStart":"09:30","teaEnd":"09:45","lunchStart":"12:00","lunchEnd":"12:45","end":"16:00"}})",
     };
     EXPECT_EQ(rig.appended(), expected);
     // The plan kept is counted as planned, the removed one not; no hours count as worked.
