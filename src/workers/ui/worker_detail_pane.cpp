@@ -199,8 +199,10 @@ void WorkerDetailPane::setWorker(const FarmState& state, const Worker& worker, c
                                          const QString& variant) {
             row.cells.emplace_back(qstr(readableHours(totals.hours)), variant);
             row.cells.emplace_back(qstr(readableCount(totals.days.size())), variant);
+            // A date says when, not how much: muted and regular on group rows
+            // too, so that the bold figures are what a group row shows.
             row.cells.emplace_back(totals.last ? qstr(shortDateLabel(*totals.last, today)) : dash,
-                                   (variant + QStringLiteral(" muted")).trimmed());
+                                   QStringLiteral("muted"));
         };
         std::vector<PaintedTable::Row> rows;
         for (const HistoryGroup& group : groups) {

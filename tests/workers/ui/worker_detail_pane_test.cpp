@@ -92,8 +92,8 @@ TEST(WorkerDetailPane, ShowsStatsStripAndTheTableByTopLevelArea)
                   QStringLiteral("\u2014|0.1|1|") + QString::fromStdString(shortDateLabel("2026-07-23"))}));
 }
 
-// The last date of every row, group rows included, is drawn muted; the
-// figures beside it are not.
+// The last date of every row, group rows included, is drawn muted and
+// regular; the figures beside it are not muted, and bold on group rows.
 TEST(WorkerDetailPane, LastDatesAreMutedOnGroupAndNodeRows)
 {
     WorkersRig rig(historyFarm());
@@ -110,7 +110,8 @@ TEST(WorkerDetailPane, LastDatesAreMutedOnGroupAndNodeRows)
         SCOPED_TRACE(row.cells.back().text.toStdString() + (row.group ? " (group)" : ""));
         EXPECT_EQ(look(row.cells.back()).colour, muted);
         EXPECT_NE(look(row.cells[1]).colour, muted); // the hours
-        EXPECT_EQ(look(row.cells.back()).text.weight, row.group ? 700 : 400);
+        EXPECT_EQ(look(row.cells.back()).text.weight, 400);
+        EXPECT_EQ(look(row.cells[1]).text.weight, row.group ? 700 : 400);
     }
     // Only the top-level areas head a shaded group, each with its colour square.
     std::vector<bool> groups;
