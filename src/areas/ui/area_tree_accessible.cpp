@@ -17,21 +17,6 @@ namespace ht {
 
 namespace {
 
-// The rows nested under the row at `parent` (-1: the tree's top level).
-std::vector<int> childRows(const std::vector<TreeRow>& rows, int parent)
-{
-    std::vector<int> out;
-    const int depth = parent < 0 ? 0 : rows[std::size_t(parent)].depth + 1;
-    for (int i = parent + 1; i < int(rows.size()); ++i) {
-        const int d = rows[std::size_t(i)].depth;
-        if (d < depth)
-            break;
-        if (d == depth)
-            out.push_back(i);
-    }
-    return out;
-}
-
 // The row a row is nested under, -1 for the top level.
 int parentRow(const std::vector<TreeRow>& rows, int index)
 {
@@ -46,19 +31,27 @@ class TreeAccessible;
 TreeAccessible* treeInterface(QWidget* tree);
 
 // One shown area or task, found by its node, so it keeps its interface
-// while the rows above it open and close.
+// while the rows above it open and close. An area answers with one item
+// while open and another while closed: the desktop bridge passes on no
+// change of the expanded state, so opening or closing the keyboard's area
+// moves the focus to a new item, and a screen reader reads it again with
+// its new state.
 class TreeItemAccessible final : public PaintedPartAccessible, public QAccessibleActionInterface
 {
 public:
-    TreeItemAccessible(AreaTreeBrowser* tree, std::string nodeId)
-        : PaintedPartAccessible(tree), m_nodeId(std::move(nodeId))
+    // `open`: whether the area's item stands for it open; ignored for a task.
+    TreeItemAccessible(AreaTreeBrowser* tree, std::string nodeId, bool area, bool open)
+        : PaintedPartAccessible(tree), m_nodeId(std::move(nodeId)), m_area(area), m_open(open)
     {
     }
 
     bool isValid() const override { return index() >= 0; }
     QAccessibleInterface* parent() const override;
-    int childCount() const override;
-    QAccessibleInterface* child(int index) const override;
+    // The rows lie flat under the tree, as in the toolkit's own trees: the
+    // bridge makes every item a table cell, and a screen reader reads a
+    // cell holding others as their names instead of its own.
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override
     {
         const int i = index();
@@ -71,6 +64,11 @@ public:
             return {};
         const TreeRow& row = tree()->rows()[std::size_t(i)];
         QString text = row.kind == TreeRowKind::Area ? QStringLiteral("area") : QStringLiteral("task");
+        // Where the row lies stands in for its depth, which a flat tree does not show.
+        if (const int up = parentRow(tree()->rows(), i); up >= 0)
+            if (const Node* parent =
+                    useStore(tree()).state().nodes.find(tree()->rows()[std::size_t(up)].nodeId))
+                text += QStringLiteral(" in ") + QString::fromStdString(parent->name);
         if (row.kind == TreeRowKind::Task && node && node->state == "done")
             text += QStringLiteral(", done");
         if (const QString badge = tree()->badgeAt(i); !badge.isEmpty())
@@ -153,9 +151,17 @@ private:
                             Qt::NoModifier);
         QApplication::sendEvent(w, &release);
     }
-    int index() const { return m_owner ? tree()->rowOf(m_nodeId) : -1; }
+    int index() const
+    {
+        const int i = m_owner ? tree()->rowOf(m_nodeId) : -1;
+        if (i < 0 || (m_area && tree()->rows()[std::size_t(i)].open != m_open))
+            return -1;
+        return i;
+    }
 
     std::string m_nodeId;
+    bool m_area;
+    bool m_open;
 };
 
 // The tree: its top-level rows as children; the keyboard's row is its
@@ -165,16 +171,15 @@ class TreeAccessible final : public QAccessibleWidget
 public:
     explicit TreeAccessible(AreaTreeBrowser* tree) : QAccessibleWidget(tree, QAccessible::Tree) {}
 
-    int childCount() const override { return int(childRows(tree()->rows(), -1).size()); }
+    int childCount() const override { return int(tree()->rows().size()); }
     QAccessibleInterface* child(int index) const override
     {
-        const std::vector<int> rows = childRows(tree()->rows(), -1);
-        return index >= 0 && index < int(rows.size()) ? item(rows[std::size_t(index)]) : nullptr;
+        return index >= 0 && index < childCount() ? item(index) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         for (int i = 0; i < childCount(); ++i)
-            if (this->child(i) == child)
+            if (item(i) == child)
                 return i;
         return -1;
     }
@@ -199,8 +204,10 @@ public:
 
     QAccessibleInterface* item(int row) const
     {
-        const std::string& id = tree()->rows()[std::size_t(row)].nodeId;
-        return m_items.get(id, [&] { return new TreeItemAccessible(tree(), id); });
+        const TreeRow& at = tree()->rows()[std::size_t(row)];
+        const bool area = at.kind == TreeRowKind::Area;
+        const std::string key = at.nodeId + (area ? (at.open ? "/open" : "/closed") : "");
+        return m_items.get(key, [&] { return new TreeItemAccessible(tree(), at.nodeId, area, at.open); });
     }
 
     // Whether each area was open when last told, so that only a change is
@@ -220,26 +227,7 @@ TreeAccessible* treeInterface(QWidget* tree)
 
 QAccessibleInterface* TreeItemAccessible::parent() const
 {
-    const int i = index();
-    if (i < 0)
-        return nullptr;
-    const int up = parentRow(tree()->rows(), i);
-    return up < 0 ? treeInterface(tree()) : treeInterface(tree())->item(up);
-}
-
-int TreeItemAccessible::childCount() const
-{
-    const int i = index();
-    return i < 0 ? 0 : int(childRows(tree()->rows(), i).size());
-}
-
-QAccessibleInterface* TreeItemAccessible::child(int n) const
-{
-    const int i = index();
-    if (i < 0 || n < 0)
-        return nullptr;
-    const std::vector<int> rows = childRows(tree()->rows(), i);
-    return n < int(rows.size()) ? treeInterface(tree())->item(rows[std::size_t(n)]) : nullptr;
+    return m_owner ? treeInterface(tree()) : nullptr;
 }
 
 QAccessibleInterface* factory(const QString& className, QObject* object)

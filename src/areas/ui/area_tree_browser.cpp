@@ -127,19 +127,12 @@ int AreaTreeBrowser::currentRow() const
     return index >= 0 ? index : 0;
 }
 
-void AreaTreeBrowser::setCurrent(int index, bool scrollIntoView)
+void AreaTreeBrowser::setCurrent(int index, bool scrollIntoView, bool tell)
 {
     if (m_rows.empty())
         return;
     index = std::clamp(index, 0, int(m_rows.size()) - 1);
-    const TreeRow& row = m_rows[std::size_t(index)];
-    m_currentId = row.nodeId;
-    const Node* node = m_state->nodes.find(row.nodeId);
-    QString text = node ? qstr(node->name) : QStringLiteral("—");
-    text += row.kind == TreeRowKind::Area
-                ? (row.open ? QStringLiteral(", area, open") : QStringLiteral(", area, closed"))
-                : QStringLiteral(", task");
-    setAccessibleDescription(text);
+    m_currentId = m_rows[std::size_t(index)].nodeId;
     // Keeps the row in view when the tree scrolls inside a list.
     for (QWidget* p = parentWidget(); scrollIntoView && p; p = p->parentWidget())
         if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
@@ -149,7 +142,8 @@ void AreaTreeBrowser::setCurrent(int index, bool scrollIntoView)
             break;
         }
     update();
-    areaTreeCurrentChanged(this);
+    if (tell)
+        areaTreeCurrentChanged(this);
 }
 
 void AreaTreeBrowser::showNode(const std::string& nodeId)
@@ -239,7 +233,10 @@ void AreaTreeBrowser::focusInEvent(QFocusEvent* event)
     // scrolling to the former one would pull the rows from under the pointer.
     if (event->reason() == Qt::MouseFocusReason)
         return;
-    setCurrent(currentRow());
+    // The row is told once the toolkit has told of the tree itself, which it
+    // does after this handler: told before, the row would be overridden.
+    setCurrent(currentRow(), true, false);
+    QTimer::singleShot(0, this, [this] { areaTreeCurrentChanged(this); });
 }
 
 void AreaTreeBrowser::focusOutEvent(QFocusEvent* event)

@@ -125,8 +125,8 @@ private:
     void setHover(const QPointF& pos);
     int contentHeight() const;
     // Moves the keyboard's row, keeps it in view (unless told not to) and
-    // names it to assistive technology.
-    void setCurrent(int index, bool scrollIntoView = true);
+    // tells assistive technology of it (unless told not to).
+    void setCurrent(int index, bool scrollIntoView = true, bool tell = true);
     void activate(int index);
 
     Store& m_store;

@@ -3,6 +3,8 @@
 #include "areas/area_tree.h"
 #include "areas/ui/area_tree_browser.h"
 #include "areas/ui/areas_text.h"
+#include "areas/ui/areas_view_accessible.h"
+#include "kit/accessible_field.h"
 #include "kit/components.h"
 #include "kit/section_frame.h"
 #include "state/state_memo.h"
@@ -33,6 +35,7 @@ AreasView::AreasView(QWidget* parent)
     : QWidget(parent), m_store(useStore(this)), m_clock(useClock(this)), m_state(m_store.sharedState()),
       m_dialogs(ViewDialogs::modal())
 {
+    installAreasViewAccessible();
     m_selection.nodeId = firstTopLevelArea();
 
     auto* layout = new QVBoxLayout(this);
@@ -117,6 +120,8 @@ void AreasView::buildSidebar()
     m_areaCount = new Label({}, "badge", {}, side);
     side->setHeadAside(m_areaCount);
     m_filter = new FilterBox(QStringLiteral("Filter areas & tasks…"));
+    m_filter->edit()->setAccessibleName(QStringLiteral("Filter areas and tasks"));
+    readFieldOnFocus(m_filter->edit());
     side->setFilterBox(m_filter);
     m_allRow = new AllAreasRow(side->scrollContent());
     side->addToList(m_allRow);
@@ -162,12 +167,14 @@ void AreasView::selectAll()
 {
     m_selection = {true, std::nullopt};
     refresh();
+    areasPageChosen(this);
 }
 
 void AreasView::select(std::optional<std::string> nodeId)
 {
     m_selection = {false, std::move(nodeId)};
     refresh();
+    areasPageChosen(this);
 }
 
 void AreasView::refresh()

@@ -4,6 +4,7 @@
 #include "areas/text_case.h"
 #include "areas/ui/areas_text.h"
 #include "calendar/calendar.h"
+#include "kit/accessible_field.h"
 #include "kit/components.h"
 #include "kit/icons.h"
 #include "kit/painted_table.h"
@@ -72,6 +73,9 @@ void AreasView::buildMain()
                                    {QStringLiteral("Open tasks"), 100, true},
                                    {QStringLiteral("Last worked"), 130, true}},
                                   m_allPage);
+    // Stops of the Tab chain, so the keyboard reaches the tables' rows.
+    m_allTable->setFocusPolicy(Qt::StrongFocus);
+    m_allTable->setAccessibleName(QStringLiteral("Top-level areas"));
     allColumn->addWidget(m_allTable);
     connect(m_allTable, &PaintedTable::rowClicked, this, [this](int row) {
         if (row >= 0 && row < int(m_allRows.size()))
@@ -102,6 +106,7 @@ void AreasView::buildMain()
     auto* itemRow = new QHBoxLayout;
     itemRow->setSpacing(8);
     m_newItem = new QLineEdit(m_areaPage);
+    readFieldOnFocus(m_newItem);
     style::setStyleName(m_newItem, "field-input");
     m_newItem->setFont(style::font({12}));
     m_newItemButton = new Button(QStringLiteral("Add task"), QStringLiteral("primary"), m_areaPage);
@@ -119,6 +124,7 @@ void AreasView::buildMain()
                                     {QStringLiteral("Last worked"), 120, true},
                                     {QString(), 150}},
                                    m_areaPage);
+    m_areaTable->setFocusPolicy(Qt::StrongFocus);
     areaColumn->addWidget(m_areaTable);
     column->addWidget(m_areaPage);
 
@@ -147,6 +153,8 @@ void AreasView::buildMain()
             [this](int row, int button) { rowButtonClicked(row, button); });
 
     m_scroll = makeScroll(content, m_frame->main());
+    // The pane's widgets are the stops of the Tab chain, not the nameless pane.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_frame->mainLayout()->addWidget(m_scroll, 1);
     m_empty = new EmptyState(QStringLiteral("No area selected."), m_frame->main());
     m_addFirstArea = new Button(QStringLiteral("Add an area"), QStringLiteral("primary"), m_empty);
@@ -196,6 +204,8 @@ void AreasView::refreshAreaPage(const std::string& areaId)
     m_areaStats[2]->setValue(QString::number(childrenOf(state, areaId, "area").size()));
     m_newItem->setPlaceholderText(QStringLiteral("New task in ") + qstr(area->name) +
                                   QStringLiteral(" — end with / for a sub-area…"));
+    m_newItem->setAccessibleName(QStringLiteral("New task or sub-area in ") + qstr(area->name));
+    m_areaTable->setAccessibleName(QStringLiteral("Sub-areas and tasks of ") + qstr(area->name));
     if (m_showArchivedBox->isChecked() != m_showArchived)
         m_showArchivedBox->setChecked(m_showArchived);
 

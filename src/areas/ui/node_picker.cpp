@@ -1,6 +1,7 @@
 #include "areas/ui/node_picker.h"
 
 #include "areas/area_tree.h"
+#include "areas/ui/node_picker_accessible.h"
 #include "kit/icons.h"
 #include "kit/style.h"
 #include "state/store.h"
@@ -76,6 +77,8 @@ NodePicker::NodePicker(QWidget* anchor, const QRectF& element, Props props)
     style::setStyleName(m_field, "field-input");
     m_field->setPlaceholderText(m_props.placeholder.isEmpty() ? qstr(pickerDefaultPlaceholder)
                                                               : m_props.placeholder);
+    installNodePickerAccessible();
+    m_field->setAccessibleName(m_props.title.isEmpty() ? QStringLiteral("Task or area") : m_props.title);
     connect(m_field, &QLineEdit::textEdited, this, &NodePicker::textEdited);
 
     m_parentBox = new QComboBox(this);
@@ -150,6 +153,7 @@ void NodePicker::refresh()
     relayout();
     place();
     update();
+    nodePickerHighlightChanged(this);
 }
 
 void NodePicker::relayout()
@@ -263,6 +267,7 @@ void NodePicker::run(PickerAction action)
     case PickerAction::None:
         scrollToHighlight();
         update();
+        nodePickerHighlightChanged(this);
         return;
     case PickerAction::Pick:
         pick(action.nodeId);

@@ -41,7 +41,10 @@ public:
     {
         std::function<void(const std::string& nodeId)> onPick;
         std::function<void()> onCancel;
-        QString placeholder;                      // empty: "Task, or Area/Task…"
+        QString placeholder; // empty: "Task, or Area/Task…"
+        // What the picker is for, as its field is named to a screen reader
+        // ("Task for Mandla Shabalala, Start → tea"); empty: "Task or area".
+        QString title;
         std::optional<std::string> defaultAreaId; // parent offered first for a task typed without a slash
     };
 
@@ -60,6 +63,8 @@ public:
     // Where a row lies in the panel: options by index, then the create row.
     QRectF rowRect(int row) const;
     QRectF scopeRect() const { return m_scopeRect; }
+    // The visible part of the option list ("No matching task." lies there).
+    QRectF listRect() const { return m_listRect; }
     // The scope line as one text: "in Orchard · Tab completes · / descends".
     QString scopeText() const;
     // The create row as one text: "Create area “Block C” in Orchard".

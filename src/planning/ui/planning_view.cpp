@@ -3,6 +3,7 @@
 #include "areas/area_tree.h"
 #include "areas/ui/area_tree_browser.h"
 #include "calendar/calendar.h"
+#include "kit/accessible_field.h"
 #include "kit/components.h"
 #include "kit/focus_ring.h"
 #include "kit/key_text.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -145,6 +147,8 @@ void PlanningView::buildSidebar()
     side->setHead(QStringLiteral("Areas"));
     side->setHeadAside(new Label(QStringLiteral("drag →"), "badge", QStringLiteral("faint")));
     m_filter = new FilterBox(QStringLiteral("Filter areas & tasks…"));
+    m_filter->edit()->setAccessibleName(QStringLiteral("Filter areas and tasks"));
+    readFieldOnFocus(m_filter->edit());
     side->setFilterBox(m_filter);
     m_tree = new AreaTreeBrowser(side->scrollContent());
     m_tree->setIncludeTasks(true);
@@ -260,7 +264,7 @@ void PlanningView::rebuildDay()
     // Without rows the first steps take the board's place; with rows but no
     // areas they stand above them.
     m_firstSteps->setMissing(m_day.rows.empty(), m_state->workers.empty(),
-                       childrenOf(*m_state, std::nullopt, "area").empty());
+                             childrenOf(*m_state, std::nullopt, "area").empty());
     m_scroll->setVisible(!m_day.rows.empty());
     checkGestures();
     if (m_picker && m_composerCell) {

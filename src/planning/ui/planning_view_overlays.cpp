@@ -188,6 +188,8 @@ void PlanningView::openComposer(int row, int third, const std::optional<std::str
     m_pickerReturn = m_rowsContent;
     NodePicker::Props props;
     props.placeholder = qstr(r.thirds[std::size_t(third)].label) + QStringLiteral(" — task…");
+    props.title = QStringLiteral("Task for ") + qstr(r.name) + QStringLiteral(", ") +
+                  qstr(r.thirds[std::size_t(third)].label);
     props.onCancel = [this] { closeComposer(); };
     props.onPick = [this, replanAlloc](const std::string& nodeId) {
         const std::optional<BoardCellRef> cell = m_composerCell;

@@ -57,47 +57,56 @@ protected:
     AreaTreeBrowser* browser = nullptr;
 };
 
-TEST_F(TreeAccessibleTest, AreasAndTasksNestAsDrawnWithTheirKindAndOpenState)
+// The items lie flat under the tree, one per drawn row: the desktop bridge
+// makes each a table cell, and a screen reader reads a cell holding others
+// as their names (an open area as its tasks) instead of its own.
+TEST_F(TreeAccessibleTest, EveryRowIsAnItemOfTheTreeNamedByItself)
 {
     ASSERT_EQ(tree()->role(), QAccessible::Tree);
     EXPECT_EQ(tree()->text(QAccessible::Name), QStringLiteral("Areas and tasks"));
 
-    // The top level holds the rows drawn at depth 0, in order.
-    std::vector<std::string> top;
-    for (const TreeRow& row : browser->rows())
-        if (row.depth == 0)
-            top.push_back(farm.state().nodes.find(row.nodeId)->name);
-    ASSERT_EQ(tree()->childCount(), int(top.size()));
+    const std::vector<TreeRow>& rows = browser->rows();
+    ASSERT_EQ(tree()->childCount(), int(rows.size()));
     for (int i = 0; i < tree()->childCount(); ++i) {
         QAccessibleInterface* child = tree()->child(i);
         EXPECT_EQ(child->role(), QAccessible::TreeItem);
-        EXPECT_EQ(child->text(QAccessible::Name), QString::fromStdString(top[std::size_t(i)]));
+        EXPECT_EQ(child->text(QAccessible::Name),
+                  QString::fromStdString(farm.state().nodes.find(rows[std::size_t(i)].nodeId)->name));
         EXPECT_EQ(child->parent(), tree());
+        EXPECT_EQ(child->childCount(), 0);
         EXPECT_EQ(tree()->indexOfChild(child), i);
     }
 
-    // Packhouse holds its three tasks; a task reads as one, under its area.
+    // The kind, and for a nested row the area it lies in, stand in for the depth.
     QAccessibleInterface* packhouse = item("Packhouse");
     ASSERT_NE(packhouse, nullptr);
-    EXPECT_TRUE(packhouse->text(QAccessible::Description).startsWith(QStringLiteral("area")));
+    EXPECT_EQ(packhouse->text(QAccessible::Description), QStringLiteral("area"));
     EXPECT_TRUE(packhouse->state().expandable);
     EXPECT_TRUE(packhouse->state().expanded);
-    ASSERT_EQ(packhouse->childCount(), 3);
-    QAccessibleInterface* task = packhouse->child(0);
-    EXPECT_EQ(task->parent(), packhouse);
-    EXPECT_TRUE(task->text(QAccessible::Description).startsWith(QStringLiteral("task")));
+    const int row = browser->rowOf(farm.idOf("Packhouse"));
+    QAccessibleInterface* task = tree()->child(row + 1);
+    EXPECT_TRUE(task->text(QAccessible::Description).startsWith(QStringLiteral("task in Packhouse")))
+        << task->text(QAccessible::Description).toStdString();
     EXPECT_FALSE(task->state().expandable);
     EXPECT_TRUE(packhouse->rect().isValid());
 
-    // Closed with its chevron, it says so and holds nothing; the same
-    // interface answers before and after.
-    const int row = browser->rowOf(farm.idOf("Packhouse"));
+    // Closed with its chevron, it says so through an item of its own (the
+    // bridge tells no state change, a new focused item is read again); the
+    // open one is gone, and so are its hidden tasks.
+    const int before = tree()->childCount();
+    QTest::mouseClick(browser, Qt::LeftButton, {}, browser->rowGeometry(row).chevron.center().toPoint());
+    QAccessibleInterface* closed = item("Packhouse");
+    ASSERT_NE(closed, nullptr);
+    EXPECT_NE(closed, packhouse);
+    EXPECT_FALSE(packhouse->isValid());
+    EXPECT_TRUE(closed->state().collapsed);
+    EXPECT_FALSE(closed->state().expanded);
+    EXPECT_EQ(tree()->childCount(), before - 3);
+    EXPECT_FALSE(task->isValid()) << "a hidden task has no place in the tree";
+    // Opened again, it answers as before.
     QTest::mouseClick(browser, Qt::LeftButton, {}, browser->rowGeometry(row).chevron.center().toPoint());
     EXPECT_EQ(item("Packhouse"), packhouse);
-    EXPECT_TRUE(packhouse->state().collapsed);
-    EXPECT_FALSE(packhouse->state().expanded);
-    EXPECT_EQ(packhouse->childCount(), 0);
-    EXPECT_FALSE(task->isValid()) << "a hidden task has no place in the tree";
+    EXPECT_TRUE(packhouse->isValid());
 }
 
 TEST_F(TreeAccessibleTest, TheFigureAndTheSelectionAreRead)
@@ -111,6 +120,7 @@ TEST_F(TreeAccessibleTest, TheFigureAndTheSelectionAreRead)
     browser->setSelectedId(farm.idOf("Pruning"));
     QApplication::processEvents();
     EXPECT_EQ(item("Packhouse")->text(QAccessible::Description), QStringLiteral("area, 12.5 h"));
+    EXPECT_EQ(item("Pruning")->text(QAccessible::Description), QStringLiteral("task in Block A"));
     EXPECT_TRUE(item("Pruning")->state().selected);
     EXPECT_FALSE(item("Packhouse")->state().selected);
 }
@@ -130,23 +140,28 @@ TEST_F(TreeAccessibleTest, TheKeyboardsRowIsReportedFocused)
     EXPECT_EQ(tree()->focusChild(), focus.back().iface);
 }
 
-// Opening and closing, by key, by chevron and by the item's own action,
-// is told as the area's state change; a reader can open and close it.
+// Opening and closing, by key and by the item's own action, is told as the
+// area's state change, and by key the focus goes to the area's item of its
+// new state; a reader can open and close it.
 TEST_F(TreeAccessibleTest, OpeningAndClosingAnAreaIsToldAndOffered)
 {
     browser->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
-    QAccessibleInterface* packhouse = item("Packhouse");
-    ASSERT_NE(packhouse, nullptr);
+    ASSERT_NE(item("Packhouse"), nullptr);
     const auto toldFor = [&](const AccessibleEvents& events) {
         int n = 0;
         for (const AccessibleEvents::Seen& s : events.of(QAccessible::StateChanged)) {
-            EXPECT_EQ(s.iface, packhouse) << s.name.toStdString();
+            EXPECT_EQ(s.name, QStringLiteral("Packhouse"));
+            EXPECT_EQ(s.iface, item("Packhouse")) << "told of the item that now stands for it";
             EXPECT_TRUE(s.changed.expanded);
             EXPECT_TRUE(s.changed.collapsed);
             ++n;
         }
         return n;
+    };
+    const auto focusedLast = [](const AccessibleEvents& events) {
+        const std::vector<AccessibleEvents::Seen> focus = events.of(QAccessible::Focus);
+        return focus.empty() ? nullptr : focus.back().iface;
     };
 
     // Keys: Left on the open area closes it, Right opens it again.
@@ -156,14 +171,17 @@ TEST_F(TreeAccessibleTest, OpeningAndClosingAnAreaIsToldAndOffered)
         AccessibleEvents events;
         QTest::keyClick(browser, Qt::Key_Left);
         EXPECT_EQ(toldFor(events), 1);
-        EXPECT_TRUE(packhouse->state().collapsed);
+        EXPECT_TRUE(item("Packhouse")->state().collapsed);
+        EXPECT_EQ(focusedLast(events), item("Packhouse"));
+        EXPECT_TRUE(item("Packhouse")->state().focused);
         ASSERT_EQ(currentName(), "Packhouse");
     }
     {
         AccessibleEvents events;
         QTest::keyClick(browser, Qt::Key_Right);
         EXPECT_EQ(toldFor(events), 1);
-        EXPECT_TRUE(packhouse->state().expanded);
+        EXPECT_TRUE(item("Packhouse")->state().expanded);
+        EXPECT_EQ(focusedLast(events), item("Packhouse"));
     }
     {
         // A move that opens or closes nothing tells nothing.
@@ -174,37 +192,55 @@ TEST_F(TreeAccessibleTest, OpeningAndClosingAnAreaIsToldAndOffered)
     }
 
     // The action: areas toggle and press, tasks only press.
-    QAccessibleActionInterface* actions = packhouse->actionInterface();
-    ASSERT_NE(actions, nullptr);
-    EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::toggleAction(),
-                                                   QAccessibleActionInterface::pressAction()}));
-    ASSERT_EQ(packhouse->childCount(), 3);
-    QAccessibleInterface* task = packhouse->child(0);
-    ASSERT_NE(task->actionInterface(), nullptr);
-    EXPECT_EQ(task->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    const auto actions = [&] { return item("Packhouse")->actionInterface(); };
+    ASSERT_NE(actions(), nullptr);
+    EXPECT_EQ(actions()->actionNames(), (QStringList{QAccessibleActionInterface::toggleAction(),
+                                                     QAccessibleActionInterface::pressAction()}));
+    const auto firstTask = [&] { return tree()->child(browser->rowOf(farm.idOf("Packhouse")) + 1); };
+    ASSERT_NE(firstTask()->actionInterface(), nullptr);
+    EXPECT_EQ(firstTask()->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::pressAction()});
+    const int shown = tree()->childCount();
     {
         AccessibleEvents events;
-        actions->doAction(QAccessibleActionInterface::toggleAction());
+        actions()->doAction(QAccessibleActionInterface::toggleAction());
         EXPECT_EQ(toldFor(events), 1);
-        EXPECT_TRUE(packhouse->state().collapsed);
-        EXPECT_EQ(packhouse->childCount(), 0);
+        EXPECT_TRUE(item("Packhouse")->state().collapsed);
+        EXPECT_EQ(tree()->childCount(), shown - 3);
     }
     {
         AccessibleEvents events;
-        actions->doAction(QAccessibleActionInterface::toggleAction());
+        actions()->doAction(QAccessibleActionInterface::toggleAction());
         EXPECT_EQ(toldFor(events), 1);
-        EXPECT_TRUE(packhouse->state().expanded);
-        EXPECT_EQ(packhouse->childCount(), 3);
+        EXPECT_TRUE(item("Packhouse")->state().expanded);
+        EXPECT_EQ(tree()->childCount(), shown);
     }
 
     // Press chooses the row as a click on it does.
     std::string chosen;
     browser->setOnSelect([&](const std::string& id, const std::string&) { chosen = id; });
-    task = packhouse->child(0);
+    QAccessibleInterface* task = firstTask();
     const std::string taskName = task->text(QAccessible::Name).toStdString();
     task->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_FALSE(chosen.empty());
     EXPECT_EQ(farm.state().nodes.find(chosen)->name, taskName);
+}
+
+// Tabbing into the tree, the toolkit tells of the tree widget itself as
+// setFocus returns, after the tree's focus handler has run (headless, its
+// own events cannot be seen). The keyboard's row must be told after that,
+// or a screen reader stays on the tree and never reads the row.
+TEST_F(TreeAccessibleTest, TabbingInTellsTheRowOnceTheToolkitHasToldOfTheTree)
+{
+    AccessibleEvents events;
+    browser->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(events.of(QAccessible::Focus).empty()) << "told before the toolkit's own word on the tree";
+    QApplication::processEvents();
+    const std::vector<AccessibleEvents::Seen> focus = events.of(QAccessible::Focus);
+    ASSERT_EQ(focus.size(), 1u);
+    EXPECT_EQ(focus.back().role, QAccessible::TreeItem);
+    EXPECT_EQ(focus.back().name, QString::fromStdString(currentName()));
+    EXPECT_TRUE(focus.back().iface->state().focused);
 }
 
 } // namespace

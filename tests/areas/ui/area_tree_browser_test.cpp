@@ -144,7 +144,6 @@ TEST_F(TreeBrowserTest, KeysMoveOpenCloseAndActivateRows)
     for (int i = 0; i < 40 && current() != "Pruning"; ++i)
         key(Qt::Key_Down);
     ASSERT_EQ(current(), "Pruning");
-    EXPECT_TRUE(browser->accessibleDescription().startsWith(QStringLiteral("Pruning, task")));
     key(Qt::Key_Return);
     key(Qt::Key_Left);
     const TreeRow& parent = browser->rows().at(std::size_t(browser->currentRow()));

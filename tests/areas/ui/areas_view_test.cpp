@@ -9,7 +9,9 @@
 #include "log/memory_store.h"
 #include "state/store.h"
 #include "state/ui/store_provider.h"
+#include "support/accessible_events.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
@@ -379,6 +381,62 @@ TEST(AreasViewTest, TheAllAreasRowHidesWhileTheFilterHoldsTextAndTheTreePlusFocu
     EXPECT_EQ(f.selected(), "a2");
     EXPECT_TRUE(f.view->newItemField()->text().isEmpty());
     EXPECT_TRUE(f.view->newItemField()->hasFocus());
+}
+
+// A screen reader hears the page the main pane turns to: each choice shows
+// a notification that says the page's heading, whatever made the choice.
+TEST(AreasViewTest, ThePageTheMainPaneTurnsToIsTold)
+{
+    AreasFixture f;
+    const auto told = [&](const test::AccessibleEvents& events) {
+        std::vector<QString> heard;
+        for (const test::AccessibleEvents::Seen& s : events.of(QAccessible::ObjectShow)) {
+            EXPECT_EQ(s.role, QAccessible::Notification);
+            heard.push_back(s.name);
+        }
+        return heard;
+    };
+    {
+        test::AccessibleEvents events;
+        f.clickTree("t1");
+        EXPECT_EQ(told(events), std::vector<QString>{f.title() + QStringLiteral(", ") + f.subtitle()});
+        EXPECT_EQ(f.title(), QStringLiteral("Orchard – Block A"));
+    }
+    {
+        test::AccessibleEvents events;
+        QTest::mouseClick(f.view->allAreasRow(), Qt::LeftButton);
+        ASSERT_TRUE(f.view->selection().all);
+        EXPECT_EQ(told(events), std::vector<QString>{QStringLiteral("All areas, ") + f.subtitle()});
+    }
+    {
+        test::AccessibleEvents events;
+        f.clickRow(f.view->allTable(), 1);
+        EXPECT_EQ(told(events), std::vector<QString>{QStringLiteral("Vegetables, ") + f.subtitle()});
+    }
+    {
+        // A change of the farm redraws the page but chooses nothing: no word.
+        test::AccessibleEvents events;
+        f.typeInField(QStringLiteral("Hoeing"));
+        QTest::keyClick(f.view->newItemField(), Qt::Key_Return);
+        ASSERT_EQ(f.fresh().size(), 1u);
+        EXPECT_TRUE(told(events).empty());
+    }
+}
+
+// The fields and tables a screen reader reaches are named, not left to a
+// placeholder, and the tables are stops of the Tab chain.
+TEST(AreasViewTest, FieldsAndTablesAreNamedForAScreenReader)
+{
+    AreasFixture f;
+    EXPECT_EQ(f.view->filterBox()->edit()->accessibleName(), QStringLiteral("Filter areas and tasks"));
+    EXPECT_EQ(f.view->newItemField()->accessibleName(), QStringLiteral("New task or sub-area in Orchard"));
+    EXPECT_EQ(f.view->areaTable()->accessibleName(), QStringLiteral("Sub-areas and tasks of Orchard"));
+    EXPECT_EQ(f.view->areaTable()->focusPolicy(), Qt::StrongFocus);
+    f.clickTree("t1");
+    EXPECT_EQ(f.view->newItemField()->accessibleName(), QStringLiteral("New task or sub-area in Block A"));
+    f.view->selectAll();
+    EXPECT_EQ(f.view->allTable()->accessibleName(), QStringLiteral("Top-level areas"));
+    EXPECT_EQ(f.view->allTable()->focusPolicy(), Qt::StrongFocus);
 }
 
 } // namespace
