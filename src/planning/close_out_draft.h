@@ -58,8 +58,8 @@ inline constexpr std::string_view carryName = ": carry forward"; // after the li
 inline constexpr std::string_view lessName = ": half an hour less";
 inline constexpr std::string_view moreName = ": half an hour more";
 inline constexpr std::string_view hoursName = " hours";
-inline constexpr std::string_view removeName = "Remove ";  // before the line's name
-inline constexpr std::string_view removed = " removed."; // after the line's name
+inline constexpr std::string_view removeName = "Remove "; // before the line's name
+inline constexpr std::string_view removed = " removed.";  // after the line's name
 } // namespace closeOutText
 
 // ---- The draft ------------------------------------------------------------

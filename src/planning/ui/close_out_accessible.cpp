@@ -152,7 +152,8 @@ private:
 class DispositionAccessible final : public QAccessibleWidget
 {
 public:
-    explicit DispositionAccessible(DispositionButton* button) : QAccessibleWidget(button, QAccessible::CheckBox)
+    explicit DispositionAccessible(DispositionButton* button)
+        : QAccessibleWidget(button, QAccessible::CheckBox)
     {
     }
 

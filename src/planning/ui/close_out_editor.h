@@ -139,9 +139,9 @@ private:
     QWidget* m_noteBox = nullptr;
     Button* m_cancel = nullptr;
     Button* m_closeOut = nullptr;
-    bool m_opened = false;  // the opening was said
+    bool m_opened = false; // the opening was said
     bool m_recorded = false;
-    QString m_balance;      // the balance last said
+    QString m_balance; // the balance last said
 };
 
 } // namespace ht

@@ -237,7 +237,8 @@ void CloseOutEditor::refreshMark()
         const QString leftAt = qstr(m_figures.figures.leftAt.value_or(std::string()));
         m_leftAt->setText(QStringLiteral("· left ") + leftAt);
         // Read with the field, and said as it changes while the field is typed in.
-        m_partialHours->setAccessibleDescription(leftAt.isEmpty() ? QString() : QStringLiteral("Left at ") + leftAt);
+        m_partialHours->setAccessibleDescription(leftAt.isEmpty() ? QString()
+                                                                  : QStringLiteral("Left at ") + leftAt);
     }
     m_note->setVisible(mark.kind.has_value());
     m_note->setPlaceholderText(

@@ -287,7 +287,8 @@ void LedgerRow::nameControls()
     m_disposition->setAccessibleName(m_name + qstr(closeOutText::carryName));
     // On an absence the planned hours show in place of the steps: the toggle tells them.
     const QString tip = qstr(closeOutText::dispositionTip);
-    m_disposition->setAccessibleDescription(m_absent ? m_notWorked->text() + QStringLiteral(". ") + tip : tip);
+    m_disposition->setAccessibleDescription(m_absent ? m_notWorked->text() + QStringLiteral(". ") + tip
+                                                     : tip);
     m_minus->setAccessibleName(m_name + qstr(closeOutText::lessName));
     m_plus->setAccessibleName(m_name + qstr(closeOutText::moreName));
     m_hours->setAccessibleName(m_name + qstr(closeOutText::hoursName));
