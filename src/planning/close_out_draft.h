@@ -53,6 +53,7 @@ inline constexpr std::string_view nothingToPlace = "Nothing to place yet.";
 // What assistive technology reads for the controls that have no text of their own.
 inline constexpr std::string_view kindsGroup = "Time at work";
 inline constexpr std::string_view hoursOnSite = "Hours on site";
+inline constexpr std::string_view leftAt = "Left at "; // before the time a partial day ended
 inline constexpr std::string_view note = "Note";
 inline constexpr std::string_view carryName = ": carry forward"; // after the line's name
 inline constexpr std::string_view lessName = ": half an hour less";

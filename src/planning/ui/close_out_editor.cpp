@@ -134,7 +134,10 @@ QWidget* CloseOutEditor::buildLeft()
     column->addWidget(m_partial);
     connect(m_partialHours, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_draft.mark.hours = hoursFromText(text.toStdString());
-        refresh();
+        refresh(false);
+        // When the worker left, with the balance: a reader does not say the field's changed description.
+        const QString left = m_partialHours->accessibleDescription();
+        speakBalance(left.isEmpty() ? QString() : left + QStringLiteral("."));
     });
 
     m_note = new NoteField(left);

@@ -236,9 +236,9 @@ void CloseOutEditor::refreshMark()
         showHours(m_partialHours, mark.hours);
         const QString leftAt = qstr(m_figures.figures.leftAt.value_or(std::string()));
         m_leftAt->setText(QStringLiteral("· left ") + leftAt);
-        // Read with the field, and said as it changes while the field is typed in.
+        // Read with the field; typing in it says it with the balance.
         m_partialHours->setAccessibleDescription(leftAt.isEmpty() ? QString()
-                                                                  : QStringLiteral("Left at ") + leftAt);
+                                                                  : qstr(closeOutText::leftAt) + leftAt);
     }
     m_note->setVisible(mark.kind.has_value());
     m_note->setPlaceholderText(

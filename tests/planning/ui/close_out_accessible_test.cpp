@@ -155,6 +155,15 @@ TEST(CloseOutAccessibleTest, TheEditorSaysItsTitleBalanceAndResult)
     EXPECT_EQ(std::find(chain.begin(), chain.end(), editor->noteBox()) - chain.begin(),
               std::find(chain.begin(), chain.end(), editor->addButton()) - chain.begin() + 1);
 
+    // A partial day's hours typed: when the worker left, with the balance.
+    editor->kindButton(1)->click();
+    editor->partialHours()->setFocus(Qt::OtherFocusReason);
+    editor->partialHours()->selectAll();
+    QTest::keyClicks(editor->partialHours(), QStringLiteral("6"));
+    QApplication::processEvents();
+    EXPECT_EQ(announced(editor), QStringLiteral("Left at 13:00. 5.25 of 5 h accounted for: 0.25 h beyond the "
+                                                "normal day — recorded as overtime."));
+
     // Sick: the line's planned hours are told with its toggle.
     editor->kindButton(3)->click();
     QApplication::processEvents();
