@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace ht {
@@ -10,5 +11,13 @@ namespace ht {
 void markAsAlert(QWidget* widget);
 // Tells assistive technology at once that the alert says something new.
 void raiseAlert(QWidget* widget);
+
+// Says a short text to assistive technology without moving the focus (a
+// figure that changed, what a button did): a notification of the widget's
+// window, which outlives the widget that spoke. Each call is said, the same
+// text again too.
+void announce(QWidget* from, const QString& text);
+// The window's notification that announce speaks through; none before the first call.
+QWidget* announcerOf(const QWidget* window);
 
 } // namespace ht

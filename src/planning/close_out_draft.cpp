@@ -188,6 +188,84 @@ NoteText closeOutNoteText(const FarmState& state, const CloseOutFigures& figures
     return {{}, {}, std::string(closeOutText::balanced)};
 }
 
+// ---- Spoken ---------------------------------------------------------------------
+
+namespace {
+
+// The note's words, with "→" said as "to".
+std::string spokenNote(const FarmState& state, const CloseOutFigures& figures)
+{
+    if (figures.note == CloseOutNote::Remainder && !remainderArea(state))
+        return readableHours(figures.remainder) + " h remainder, " + std::string(closeOutText::unassigned);
+    if (figures.note == CloseOutNote::Remainder)
+        return readableHours(figures.remainder) + " h remainder to " + remainderArea(state)->name;
+    const NoteText text = closeOutNoteText(state, figures);
+    std::string out = text.before + text.bold + text.after;
+    if (!out.empty() && out.back() == '.')
+        out.pop_back();
+    return out;
+}
+
+std::string lowerFirst(std::string text)
+{
+    if (!text.empty())
+        text.front() = char(std::tolower(static_cast<unsigned char>(text.front())));
+    return text;
+}
+
+} // namespace
+
+std::string balanceSpeech(const FarmState& state, const CloseOutFigures& figures)
+{
+    if (figures.note == CloseOutNote::Absent)
+        return spokenNote(state, figures) + ".";
+    return readableHours(figures.total) + " of " + readableHours(figures.figures.budget) +
+           " h accounted for: " + lowerFirst(spokenNote(state, figures)) + ".";
+}
+
+std::string figuresSpeech(const CloseOutFigures& figures)
+{
+    const DayFigures& f = figures.figures;
+    return std::string(closeOutText::onSite) + " " + readableHours(f.onSite) + " h, breaks " +
+           readableHours(f.breaks) + " h, " + lowerFirst(std::string(closeOutText::toAccountFor)) + " " +
+           readableHours(f.budget) + " h.";
+}
+
+std::string lineHoursSpeech(std::string_view lineName, double hours)
+{
+    return std::string(lineName) + " " + readableHours(hours) + " h.";
+}
+
+std::string closeOutResultSpeech(const FarmState& state, const CloseOutDraft& draft)
+{
+    const Worker* worker = workerOf(state, draft.workerId);
+    std::string text = "Closed out " + (worker ? worker->name : std::string("—")) + ": ";
+    const CloseOutFigures f = closeOutFigures(state, draft);
+    const Node* area = remainderArea(state);
+    if (f.note == CloseOutNote::Absent) {
+        text += lowerFirst(absenceText(f.absence)) + ", no hours booked.";
+    } else {
+        if (draft.mark.kind == "partial")
+            text += "partial day, ";
+        // The remainder is booked on the default area, when there is one.
+        const bool booked = f.note == CloseOutNote::Remainder && area;
+        text += readableHours(booked ? round2(f.total + f.remainder) : f.total) + " h booked";
+        if (f.note == CloseOutNote::Remainder)
+            text += ", " + spokenNote(state, f);
+        else if (f.note == CloseOutNote::Overtime)
+            text += ", " + readableHours(f.overtime) + " h of it overtime";
+        text += ".";
+    }
+    std::size_t rows = 0;
+    std::size_t closed = 0;
+    for (const std::string& id : state.workerOrder)
+        if (const Worker* w = state.workers.find(id); w && !w->archived) {
+            ++rows;
+            closed += state.closedRows.contains(rowKey(draft.date, id)) ? 1 : 0;
+        }
+    return text + " " + readableCount(closed) + " of " + readableCount(rows) + " rows closed.";
+}
+
 // ---- Edits --------------------------------------------------------------------
 
 double snapQuarter(double hours)

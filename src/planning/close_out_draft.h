@@ -50,6 +50,17 @@ inline constexpr std::string_view actualCaption =
 inline constexpr std::string_view edgeTip = "Drag to move hours between neighbours";
 inline constexpr std::string_view dayEndTip = "Drag left to shorten the day — the worker left early";
 inline constexpr std::string_view nothingToPlace = "Nothing to place yet.";
+// What assistive technology reads for the controls that have no text of their own.
+inline constexpr std::string_view kindsGroup = "Time at work";
+inline constexpr std::string_view hoursOnSite = "Hours on site";
+inline constexpr std::string_view leftAt = "Left at "; // before the time a partial day ended
+inline constexpr std::string_view note = "Note";
+inline constexpr std::string_view carryName = ": carry forward"; // after the line's name
+inline constexpr std::string_view lessName = ": half an hour less";
+inline constexpr std::string_view moreName = ": half an hour more";
+inline constexpr std::string_view hoursName = " hours";
+inline constexpr std::string_view removeName = "Remove "; // before the line's name
+inline constexpr std::string_view removed = " removed.";  // after the line's name
 } // namespace closeOutText
 
 // ---- The draft ------------------------------------------------------------
@@ -138,6 +149,20 @@ struct NoteText
     std::string after;  // closeOutText::unassigned, the overtime, balanced or absence text
 };
 NoteText closeOutNoteText(const FarmState& state, const CloseOutFigures& figures);
+// ---- Spoken ---------------------------------------------------------------------
+
+// What a screen reader says of the day's balance, the progress and the note
+// in words: "6 of 8 h accounted for: 2 h remainder to Farm general."
+std::string balanceSpeech(const FarmState& state, const CloseOutFigures& figures);
+// The figures of the left column: "On site 8 h, breaks 1.25 h, to account for 6.75 h."
+std::string figuresSpeech(const CloseOutFigures& figures);
+// "Packing 5.25 h." after a step changed a line's hours.
+std::string lineHoursSpeech(std::string_view lineName, double hours);
+// What a close-out recorded, said once it is recorded (the state is the one
+// after it): "Closed out Bongani Sithole: 8 h booked, 2 h remainder to
+// Farm general. 3 of 12 rows closed."
+std::string closeOutResultSpeech(const FarmState& state, const CloseOutDraft& draft);
+
 // Where the close-out books a remainder: the farm's default area while it
 // names an existing area, else none (the remainder stays unassigned).
 const Node* remainderArea(const FarmState& state);

@@ -319,6 +319,86 @@ TEST(CloseOutBatch, NoteTextsNameTheDefaultAreaOrFallBack)
     EXPECT_EQ(text.after, "1.5 h beyond the normal day — recorded as overtime.");
 }
 
+// ---- Spoken ---------------------------------------------------------------------
+
+struct SpokenCase
+{
+    const char* name;
+    bool defaultArea;
+    DraftMark mark;
+    double hours; // on one line on Orchard
+    std::string balance;
+    std::string result;
+};
+
+// What a screen reader says of the balance while editing and of the
+// close-out once recorded: the same figures as the note and the batch (a
+// remainder is said booked only where the batch books it).
+TEST(CloseOutSpoken, TheBalanceAndTheResultSayWhatIsBooked)
+{
+    const SpokenCase cases[] = {
+        {"remainder on the default area",
+         true,
+         {},
+         6,
+         "6 of 8 h accounted for: 2 h remainder to Yard.",
+         "Closed out Ann Dube: 8 h booked, 2 h remainder to Yard. 2 of 3 rows closed."},
+        {"remainder with no default area",
+         false,
+         {},
+         6,
+         "6 of 8 h accounted for: 2 h remainder, unassigned (no default area).",
+         "Closed out Ann Dube: 6 h booked, 2 h remainder, unassigned (no default area). 2 of 3 rows closed."},
+        {"balanced",
+         true,
+         {},
+         8,
+         "8 of 8 h accounted for: balanced against the normal day.",
+         "Closed out Ann Dube: 8 h booked. 2 of 3 rows closed."},
+        {"overtime",
+         true,
+         {},
+         9.5,
+         "9.5 of 8 h accounted for: 1.5 h beyond the normal day — recorded as overtime.",
+         "Closed out Ann Dube: 9.5 h booked, 1.5 h of it overtime. 2 of 3 rows closed."},
+        {"partial day",
+         true,
+         {"partial", 4, ""},
+         3,
+         "3 of 3.75 h accounted for: 0.75 h remainder to Yard.",
+         "Closed out Ann Dube: partial day, 3.75 h booked, 0.75 h remainder to Yard. 2 of 3 rows closed."},
+        {"off sick: the line's hours count nothing",
+         true,
+         {"sick", 4, ""},
+         6,
+         "Off sick — no hours to account for.",
+         "Closed out Ann Dube: off sick, no hours booked. 2 of 3 rows closed."},
+    };
+    for (const SpokenCase& c : cases) {
+        Farm farm = farmOf(c.defaultArea);
+        // Ben is closed already, Cy is open; Di is archived and has no row.
+        farm.worker("w2", "Ben Moyo").worker("w3", "Cy Nkosi").worker("w4", "Di Zulu", std::nullopt, true);
+        farm.close(monday, "w2");
+        CloseOutDraft draft = openCloseOutDraft(farm.s, monday, "w1");
+        draft.mark = c.mark;
+        addCloseOutLine(draft, "a2", 8);
+        draft.lines.back().actual = c.hours;
+        EXPECT_EQ(balanceSpeech(farm.s, closeOutFigures(farm.s, draft)), c.balance) << c.name;
+        farm.close(monday, "w1");
+        EXPECT_EQ(closeOutResultSpeech(farm.s, draft), c.result) << c.name;
+    }
+}
+
+TEST(CloseOutSpoken, TheFiguresAndALineStepReadInWords)
+{
+    const Farm farm = farmOf();
+    CloseOutDraft draft = openCloseOutDraft(farm.s, monday, "w1");
+    draft.mark.kind = "partial";
+    EXPECT_EQ(figuresSpeech(closeOutFigures(farm.s, draft)),
+              "On site 4 h, breaks 0.25 h, to account for 3.75 h.");
+    EXPECT_EQ(lineHoursSpeech("Packing", 5.25), "Packing 5.25 h.");
+}
+
 TEST(CloseOutBatch, ADefaultAreaThatNoLongerExistsTakesNoHours)
 {
     // Deleted on another device and merged, or a task's id: hours booked

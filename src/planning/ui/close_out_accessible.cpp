@@ -2,6 +2,7 @@
 
 #include "kit/accessible_parts.h"
 #include "planning/ui/close_out_editor.h"
+#include "planning/ui/close_out_parts.h"
 #include "planning/ui/day_timeline.h"
 
 #include <QAccessibleWidget>
@@ -147,8 +148,48 @@ private:
     ChoiceButton* button() const { return static_cast<ChoiceButton*>(widget()); }
 };
 
+// A line's disposition: checked while the line is carried forward.
+class DispositionAccessible final : public QAccessibleWidget
+{
+public:
+    explicit DispositionAccessible(DispositionButton* button)
+        : QAccessibleWidget(button, QAccessible::CheckBox)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = button()->carry();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return button()->isEnabled() ? QStringList{toggleAction(), pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override
+    {
+        if ((name == toggleAction() || name == pressAction()) && button()->isEnabled())
+            button()->click();
+    }
+
+private:
+    DispositionButton* button() const { return static_cast<DispositionButton*>(widget()); }
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
+    // The editor as a form: a reader names it when the keyboard comes in, and
+    // does not read out every caption in it as it would for a plain group.
+    if (className == QLatin1String("ht::CloseOutEditor"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Form);
+    if (className == QLatin1String("ht::ChoiceGroup"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+    if (className == QLatin1String("ht::DispositionButton"))
+        return new DispositionAccessible(static_cast<DispositionButton*>(object));
+    if (className == QLatin1String("ht::NoteBox"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::StatusBar);
     if (className == QLatin1String("ht::PlannedBar") || className == QLatin1String("ht::ActualBar"))
         return new BarAccessible(static_cast<QWidget*>(object));
     if (className == QLatin1String("ht::StyledText"))
@@ -166,6 +207,14 @@ void installCloseOutAccessible()
 }
 
 void choiceButtonChanged(ChoiceButton* button)
+{
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    notifyAccessible(event);
+}
+
+void dispositionButtonChanged(DispositionButton* button)
 {
     QAccessible::State changed;
     changed.checked = true;

@@ -64,10 +64,10 @@ CloseOutEditor::CloseOutEditor(Store& store, const Clock& clock, CloseOutDraft d
     layout->addLayout(body);
     layout->addSpacing(2);
     layout->addWidget(buildFooter());
+    m_partialHours->setAccessibleName(qstr(closeOutText::hoursOnSite));
+    m_note->setAccessibleName(qstr(closeOutText::note));
     rebuildLedger();
     refresh();
-    m_partialHours->setAccessibleName(qstr(closeOutText::onSite));
-    m_note->setAccessibleName(QStringLiteral("Note"));
 }
 
 CloseOutEditor::~CloseOutEditor() = default;
@@ -76,14 +76,16 @@ QWidget* CloseOutEditor::buildHeader()
 {
     const Worker* worker = m_state->workers.find(m_draft.workerId);
     const QString name = worker ? qstr(worker->name) : QStringLiteral("—");
+    const QString date = qstr(shortDateLabel(m_draft.date, todayKey(m_clock)));
+    // Read when the keyboard comes into the editor, and said when it opens.
+    setAccessibleName(QStringLiteral("Close out ") + name + QStringLiteral(", ") + date);
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new Avatar(workerAvatar(qstr(m_draft.workerId), name), 22, header));
     row->addWidget(new StyledText(QStringLiteral("Close out ") + name, {13, 600}, "ink", header));
-    row->addWidget(new StyledText(qstr(shortDateLabel(m_draft.date, todayKey(m_clock))),
-                                  board::figureText(10.5), "muted", header));
+    row->addWidget(new StyledText(date, board::figureText(10.5), "muted", header));
     row->addStretch(1);
     m_close = new Button(QStringLiteral("✕"), QStringLiteral("ghost sm"), header);
     m_close->setToolTip(qstr(closeOutText::closeTip));
@@ -102,18 +104,21 @@ QWidget* CloseOutEditor::buildLeft()
     column->setSpacing(8);
     column->addWidget(head(closeOutText::timeAtWork, left));
 
-    auto* grid = new QGridLayout;
+    auto* kinds = new ChoiceGroup(left);
+    kinds->setAccessibleName(qstr(closeOutText::kindsGroup));
+    auto* grid = new QGridLayout(kinds);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(5);
     for (std::size_t i = 0; i < kindChoices.size(); ++i) {
         const KindChoice& choice = kindChoices[i];
         auto* button =
             new ChoiceButton(QString::fromUtf8(choice.text),
-                             choice.kind ? ChoiceButton::Tone::Amber : ChoiceButton::Tone::Green, left);
+                             choice.kind ? ChoiceButton::Tone::Amber : ChoiceButton::Tone::Green, kinds);
         grid->addWidget(button, int(i / 2), int(i % 2));
         m_kinds.push_back(button);
         connect(button, &QAbstractButton::clicked, this, [this, kind = choice.kind] { setKind(kind); });
     }
-    column->addLayout(grid);
+    column->addWidget(kinds);
 
     m_partial = new PartialStrip(left);
     auto* strip = new QHBoxLayout(m_partial);
@@ -129,10 +134,13 @@ QWidget* CloseOutEditor::buildLeft()
     column->addWidget(m_partial);
     connect(m_partialHours, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_draft.mark.hours = hoursFromText(text.toStdString());
-        refresh();
+        refresh(false);
+        // When the worker left, with the balance: a reader does not say the field's changed description.
+        const QString left = m_partialHours->accessibleDescription();
+        speakBalance(left.isEmpty() ? QString() : left + QStringLiteral("."));
     });
 
-    m_note = new QLineEdit(left);
+    m_note = new NoteField(left);
     style::setStyleName(m_note, "field-input");
     m_note->setFont(style::font({11.5}));
     column->addWidget(m_note);

@@ -73,7 +73,8 @@ public:
     Button* closeOutButton() const { return m_closeOut; }
     // Every control that takes the keyboard, in layout order: "✕", the
     // kinds, the hours on site, the note, each line's disposition, −,
-    // hours, + and ✕, "+ Add where time went", "Cancel", "Close out …".
+    // hours, + and ✕, "+ Add where time went", the note under the
+    // progress (the balance), "Cancel", "Close out …".
     std::vector<QWidget*> focusChain() const;
 
 Q_SIGNALS:
@@ -86,6 +87,8 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The first show says the editor's title and the day's balance.
+    void showEvent(QShowEvent* event) override;
     // Escape cancels, from any control of the editor.
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -102,11 +105,14 @@ private:
     void setKind(std::optional<std::string> kind);
     // The lines changed in number or order: the ledger is made again.
     void rebuildLedger();
-    // Everything that follows the draft without new widgets.
-    void refresh();
+    // Everything that follows the draft without new widgets; a changed
+    // balance is said unless the caller says it.
+    void refresh(bool speak = true);
     void refreshMark();
     void refreshLines();
     std::vector<TimelineLineLook> lineLooks() const;
+    // Says the balance when it changed since last said, after what changed it ("Packing 5.25 h.").
+    void speakBalance(const QString& change = {});
 
     Store& m_store;
     const Clock& m_clock;
@@ -133,6 +139,9 @@ private:
     QWidget* m_noteBox = nullptr;
     Button* m_cancel = nullptr;
     Button* m_closeOut = nullptr;
+    bool m_opened = false; // the opening was said
+    bool m_recorded = false;
+    QString m_balance; // the balance last said
 };
 
 } // namespace ht

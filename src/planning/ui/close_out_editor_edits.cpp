@@ -1,6 +1,7 @@
 #include "planning/ui/close_out_editor.h"
 
 #include "areas/area_tree.h"
+#include "kit/accessible_alert.h"
 #include "kit/components.h"
 #include "kit/style.h"
 #include "planning/ui/board_paint.h"
@@ -38,8 +39,33 @@ void CloseOutEditor::addLine(const std::string& nodeId)
 void CloseOutEditor::closeOut()
 {
     // Against the state as it is now, which the board has kept up to date.
+    m_recorded = true;
     m_store.emit(closeOutEvents(m_store.state(), m_draft, m_clock));
     Q_EMIT done();
+    // After done, which gives the focus back to the row: the reader says the
+    // result after the row it lands on. Only a row that closed is said closed.
+    const FarmState& now = m_store.state();
+    if (now.closedRows.contains(rowKey(m_draft.date, m_draft.workerId)))
+        announce(this, qstr(closeOutResultSpeech(now, m_draft)));
+}
+
+void CloseOutEditor::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_opened)
+        return;
+    m_opened = true;
+    m_balance = qstr(balanceSpeech(*m_state, m_figures));
+    announce(this, accessibleName() + QStringLiteral(". ") + m_balance);
+}
+
+void CloseOutEditor::speakBalance(const QString& change)
+{
+    const QString balance = qstr(balanceSpeech(*m_state, m_figures));
+    if (!m_opened || m_recorded || (balance == m_balance && change.isEmpty()))
+        return;
+    m_balance = balance;
+    announce(this, change.isEmpty() ? balance : change + QLatin1Char(' ') + balance);
 }
 
 QString CloseOutEditor::noteText() const
@@ -106,10 +132,12 @@ void CloseOutEditor::rebuildLedger()
                 refresh();
             }
         });
-        connect(row, &LedgerRow::stepped, this, [this, line](double delta) {
+        connect(row, &LedgerRow::stepped, this, [this, line, row](double delta) {
             if (CloseOutLine* l = line()) {
                 l->actual = std::max(0.0, l->actual + delta);
-                refresh();
+                refresh(false);
+                // The step's button keeps the focus: the line's new hours are said with the balance.
+                speakBalance(qstr(lineHoursSpeech(row->name().toStdString(), l->actual)));
             }
         });
         connect(row, &LedgerRow::hoursTyped, this, [this, line](double hours) {
@@ -118,12 +146,14 @@ void CloseOutEditor::rebuildLedger()
                 refresh();
             }
         });
-        connect(row, &LedgerRow::removeClicked, this, [this, index] {
+        connect(row, &LedgerRow::removeClicked, this, [this, index, row] {
             if (index >= int(m_draft.lines.size()))
                 return;
+            const QString name = row->name();
             removeCloseOutLine(m_draft, index);
             rebuildLedger();
-            refresh();
+            refresh(false);
+            speakBalance(name + qstr(closeOutText::removed));
         });
     }
     for (std::size_t i = 0; i < m_ledger.size(); ++i) {
@@ -132,7 +162,6 @@ void CloseOutEditor::rebuildLedger()
         const QString name = node ? qstr(node->name) : QStringLiteral("—");
         m_ledger[i]->setLine(line, name, qstr(pathLabel(*m_state, line.nodeId)),
                              style::hexColour(areaColour(*m_state, line.nodeId)));
-        m_ledger[i]->hoursField()->setAccessibleName(QStringLiteral("Hours on ") + name);
     }
     // New rows were appended to the window's Tab chain: back into layout order.
     const std::vector<QWidget*> chain = focusChain();
@@ -153,6 +182,7 @@ std::vector<QWidget*> CloseOutEditor::focusChain() const
                                              row->plusButton(), row->removeButton()})
             chain.push_back(w);
     chain.push_back(m_add);
+    chain.push_back(m_noteBox);
     chain.push_back(m_cancel);
     chain.push_back(m_closeOut);
     return chain;
@@ -168,7 +198,7 @@ void CloseOutEditor::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void CloseOutEditor::refresh()
+void CloseOutEditor::refresh(bool speak)
 {
     m_figures = closeOutFigures(*m_state, m_draft);
     refreshMark();
@@ -189,6 +219,10 @@ void CloseOutEditor::refresh()
                             : absent                                   ? QStringLiteral("plain")
                                                                        : QStringLiteral("green");
     static_cast<NoteBox*>(m_noteBox)->setNote(closeOutNoteText(*m_state, m_figures), variant);
+    m_noteBox->setAccessibleName(qstr(balanceSpeech(*m_state, m_figures)));
+    m_noteBox->setAccessibleDescription(qstr(figuresSpeech(m_figures)));
+    if (speak)
+        speakBalance();
 }
 
 void CloseOutEditor::refreshMark()
@@ -200,7 +234,11 @@ void CloseOutEditor::refreshMark()
     m_partial->setVisible(partial);
     if (partial) {
         showHours(m_partialHours, mark.hours);
-        m_leftAt->setText(QStringLiteral("· left ") + qstr(m_figures.figures.leftAt.value_or(std::string())));
+        const QString leftAt = qstr(m_figures.figures.leftAt.value_or(std::string()));
+        m_leftAt->setText(QStringLiteral("· left ") + leftAt);
+        // Read with the field; typing in it says it with the balance.
+        m_partialHours->setAccessibleDescription(leftAt.isEmpty() ? QString()
+                                                                  : qstr(closeOutText::leftAt) + leftAt);
     }
     m_note->setVisible(mark.kind.has_value());
     m_note->setPlaceholderText(
@@ -232,13 +270,7 @@ void CloseOutEditor::refreshLines()
         LedgerRow* row = m_ledger[i];
         row->setAbsent(absent, line.planned);
         row->setHours(line.actual);
-        const bool carry = line.disposition == "carry";
-        const QString text = qstr(carry ? closeOutText::carry : closeOutText::complete);
-        if (row->dispositionButton()->text() != text) {
-            row->dispositionButton()->setText(text);
-            row->dispositionButton()->setVariant(carry ? QStringLiteral("carry")
-                                                       : QStringLiteral("complete"));
-        }
+        row->dispositionButton()->setCarry(line.disposition == "carry");
     }
 }
 

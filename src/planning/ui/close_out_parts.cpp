@@ -8,6 +8,7 @@
 #include "planning/ui/close_out_accessible.h"
 #include "planning/ui/day_timeline.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -100,6 +101,7 @@ void EmptyLedger::paintEvent(QPaintEvent*)
 
 NoteBox::NoteBox(QWidget* parent) : QWidget(parent)
 {
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(30);
 }
@@ -198,6 +200,36 @@ void ChoiceButton::paintEvent(QPaintEvent*)
     style::drawText(painter, QRectF(rect()), Qt::AlignCenter, this->text(), text, ink);
 }
 
+// ---- DispositionButton, NoteField ----------------------------------------------
+
+DispositionButton::DispositionButton(QWidget* parent)
+    : Button(qstr(closeOutText::carry), QStringLiteral("carry"), parent, "disp")
+{
+}
+
+void DispositionButton::setCarry(bool carry)
+{
+    if (carry == m_carry && text() == qstr(carry ? closeOutText::carry : closeOutText::complete))
+        return;
+    const bool changed = carry != m_carry;
+    m_carry = carry;
+    setText(qstr(carry ? closeOutText::carry : closeOutText::complete));
+    setVariant(carry ? QStringLiteral("carry") : QStringLiteral("complete"));
+    if (changed)
+        dispositionButtonChanged(this);
+}
+
+void NoteField::focusInEvent(QFocusEvent* event)
+{
+    if (!text().isEmpty() ||
+        (event->reason() != Qt::TabFocusReason && event->reason() != Qt::BacktabFocusReason)) {
+        QLineEdit::focusInEvent(event);
+        return;
+    }
+    QFocusEvent quiet(event->type(), Qt::OtherFocusReason);
+    QLineEdit::focusInEvent(&quiet);
+}
+
 // ---- LedgerRow ------------------------------------------------------------------
 
 LedgerRow::LedgerRow(QWidget* parent) : QWidget(parent)
@@ -207,7 +239,7 @@ LedgerRow::LedgerRow(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 10, 0);
     layout->setSpacing(5);
     layout->addStretch(1); // the square, name and path are painted in this room
-    m_disposition = new Button(QString(), QStringLiteral("carry"), this, "disp");
+    m_disposition = new DispositionButton(this);
     m_disposition->setToolTip(qstr(closeOutText::dispositionTip));
     m_disposition->setFocusPolicy(Qt::StrongFocus);
     m_minus = new ChoiceButton(QStringLiteral("−"), ChoiceButton::Tone::Step, this);
@@ -218,9 +250,6 @@ LedgerRow::LedgerRow(QWidget* parent) : QWidget(parent)
     m_notWorked->hide();
     m_remove = new ChoiceButton(QStringLiteral("✕"), ChoiceButton::Tone::Step, this);
     m_remove->setToolTip(qstr(closeOutText::removeTip));
-    m_minus->setAccessibleName(QStringLiteral("Half an hour less"));
-    m_plus->setAccessibleName(QStringLiteral("Half an hour more"));
-    m_remove->setAccessibleName(qstr(closeOutText::removeTip));
     layout->addWidget(m_disposition);
     layout->addSpacing(4);
     layout->addWidget(m_minus);
@@ -242,19 +271,28 @@ LedgerRow::LedgerRow(QWidget* parent) : QWidget(parent)
 void LedgerRow::setLine(const CloseOutLine& line, const QString& name, const QString& path,
                         const QColor& colour)
 {
-    const bool carry = line.disposition == "carry";
-    const QString disposition = qstr(carry ? closeOutText::carry : closeOutText::complete);
-    if (m_disposition->text() != disposition) {
-        m_disposition->setText(disposition);
-        m_disposition->setVariant(carry ? QStringLiteral("carry") : QStringLiteral("complete"));
-    }
+    m_disposition->setCarry(line.disposition == "carry");
     setHours(line.actual);
     if (name != m_name || path != m_path || colour != m_colour) {
         m_name = name;
         m_path = path;
         m_colour = colour;
+        nameControls();
         update();
     }
+}
+
+void LedgerRow::nameControls()
+{
+    m_disposition->setAccessibleName(m_name + qstr(closeOutText::carryName));
+    // On an absence the planned hours show in place of the steps: the toggle tells them.
+    const QString tip = qstr(closeOutText::dispositionTip);
+    m_disposition->setAccessibleDescription(m_absent ? m_notWorked->text() + QStringLiteral(". ") + tip
+                                                     : tip);
+    m_minus->setAccessibleName(m_name + qstr(closeOutText::lessName));
+    m_plus->setAccessibleName(m_name + qstr(closeOutText::moreName));
+    m_hours->setAccessibleName(m_name + qstr(closeOutText::hoursName));
+    m_remove->setAccessibleName(qstr(closeOutText::removeName) + m_name);
 }
 
 void LedgerRow::setHours(double hours)
@@ -271,6 +309,11 @@ void LedgerRow::setAbsent(bool absent, double planned)
         planned > 0 ? readableHours(planned) + " h planned, " + std::string(closeOutText::notWorked)
                     : std::string(closeOutText::notWorked);
     m_notWorked->setText(qstr(text));
+    if (absent != m_absent || planned != m_planned) {
+        m_absent = absent;
+        m_planned = planned;
+        nameControls();
+    }
 }
 
 void LedgerRow::paintEvent(QPaintEvent*)

@@ -2,21 +2,21 @@
 
 #include "planning/close_out_draft.h"
 
+#include "kit/components.h"
+
 #include <QAbstractButton>
 #include <QColor>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <array>
 #include <optional>
 #include <string>
 
-class QLineEdit;
-
 // The close-out editor's own controls and painted boxes, apart from the
 // editor that lays them out and follows the draft.
 namespace ht {
 
-class Button;
 class StyledText;
 
 struct KindChoice
@@ -59,6 +59,41 @@ private:
     bool m_hover = false;
 };
 
+// The attendance choices together, read as one named group.
+class ChoiceGroup final : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+// A line's "Carry forward" / "Complete": a toggle, checked while the line is carried.
+class DispositionButton final : public Button
+{
+    Q_OBJECT
+public:
+    explicit DispositionButton(QWidget* parent);
+    bool carry() const { return m_carry; }
+    // Shows the disposition; assistive technology is told when it changes.
+    void setCarry(bool carry);
+
+private:
+    bool m_carry = true;
+};
+
+// The note field. On an empty field Tab selects nothing: the selection Qt
+// would report first makes a screen reader take the field for focused
+// already, and it never says the field's name.
+class NoteField final : public QLineEdit
+{
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+};
+
 // One line of the ledger: colour square, name over path, disposition,
 // −, hours, +, h, ✕.
 class LedgerRow final : public QWidget
@@ -72,9 +107,11 @@ public:
     void setHours(double hours);
     // On a whole-day absence the hours give way to "{planned} h planned, not worked".
     void setAbsent(bool absent, double planned);
+    // The controls' names carry the line's: "Packing: carry forward", "Remove Packing".
+    void nameControls();
     // The text shown in place of the hours on an absence.
     StyledText* notWorkedText() const { return m_notWorked; }
-    Button* dispositionButton() const { return m_disposition; }
+    DispositionButton* dispositionButton() const { return m_disposition; }
     ChoiceButton* minusButton() const { return m_minus; }
     ChoiceButton* plusButton() const { return m_plus; }
     ChoiceButton* removeButton() const { return m_remove; }
@@ -95,7 +132,9 @@ private:
     QString m_name;
     QString m_path;
     QColor m_colour;
-    Button* m_disposition;
+    double m_planned = 0;
+    bool m_absent = false;
+    DispositionButton* m_disposition;
     ChoiceButton* m_minus;
     QLineEdit* m_hours;
     ChoiceButton* m_plus;
@@ -148,8 +187,11 @@ private:
 };
 
 // The one note under the progress: amber, red or green, the area in bold.
+// A Tab stop, so that the keyboard reaches the day's balance: it reads as
+// its accessible name, the balance in words.
 class NoteBox final : public QWidget
 {
+    Q_OBJECT
 public:
     explicit NoteBox(QWidget* parent);
     void setNote(const NoteText& text, const QString& variant);

@@ -165,7 +165,7 @@ TEST(CloseOutEditorGui, TheHeadAndTheRemoveButtonsSayWhatTheyAre)
         ChoiceButton* remove = rig.editor()->ledgerRow(i)->removeButton();
         EXPECT_TRUE(remove->isVisible());
         EXPECT_EQ(remove->toolTip(), QStringLiteral("Remove this line"));
-        EXPECT_EQ(remove->accessibleName(), QStringLiteral("Remove this line"));
+        EXPECT_EQ(remove->accessibleName(), QStringLiteral("Remove ") + rig.editor()->ledgerRow(i)->name());
     }
     QTest::mouseClick(rig.editor()->ledgerRow(0)->removeButton(), Qt::LeftButton);
     Rig::settle();
