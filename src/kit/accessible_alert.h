@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace ht {
@@ -10,5 +11,10 @@ namespace ht {
 void markAsAlert(QWidget* widget);
 // Tells assistive technology at once that the alert says something new.
 void raiseAlert(QWidget* widget);
+
+// Tells assistive technology a short text without moving the focus (the day
+// shown changed, the day's figures changed): a notification that shows, of
+// the widget the text is about; the latest text replaces the one before.
+void announce(QWidget* about, const QString& text);
 
 } // namespace ht
