@@ -3,6 +3,7 @@
 #include "areas/area_tree.h"
 #include "areas/ui/area_tree_browser.h"
 #include "calendar/calendar.h"
+#include "kit/accessible_alert.h"
 #include "kit/components.h"
 #include "kit/focus_ring.h"
 #include "kit/key_text.h"
@@ -244,6 +245,8 @@ void PlanningView::showDay(const DateKey& date, bool clearCells)
         clearCellSelection(m_selection);
     rebuildDay();
     reopenLeftCloseOut();
+    // The heading changes without the focus moving: a reader is told the day.
+    announce(m_rowsContent, qstr(spokenDayLabel(m_shownDate, m_day.status)));
 }
 
 void PlanningView::rebuildDay()
@@ -260,7 +263,7 @@ void PlanningView::rebuildDay()
     // Without rows the first steps take the board's place; with rows but no
     // areas they stand above them.
     m_firstSteps->setMissing(m_day.rows.empty(), m_state->workers.empty(),
-                       childrenOf(*m_state, std::nullopt, "area").empty());
+                             childrenOf(*m_state, std::nullopt, "area").empty());
     m_scroll->setVisible(!m_day.rows.empty());
     checkGestures();
     if (m_picker && m_composerCell) {
@@ -384,6 +387,7 @@ void PlanningView::refreshFooter()
     content.clipboard = qstr(clipboardFooterText(m_clipboard, boardKeys(Qt::CTRL | Qt::Key_V)));
     content.toast = m_toast;
     content.hint = qstr(m_day.footer.hint);
+    content.day = qstr(m_shownDate);
     m_footer->setContent(content);
 }
 
