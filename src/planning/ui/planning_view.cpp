@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -146,6 +147,8 @@ void PlanningView::buildSidebar()
     side->setHead(QStringLiteral("Areas"));
     side->setHeadAside(new Label(QStringLiteral("drag →"), "badge", QStringLiteral("faint")));
     m_filter = new FilterBox(QStringLiteral("Filter areas & tasks…"));
+    // A placeholder is not read as the field's name.
+    m_filter->edit()->setAccessibleName(QStringLiteral("Filter areas and tasks"));
     side->setFilterBox(m_filter);
     m_tree = new AreaTreeBrowser(side->scrollContent());
     m_tree->setIncludeTasks(true);
