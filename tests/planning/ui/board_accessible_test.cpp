@@ -325,6 +325,21 @@ TEST_F(BoardAccessibleTest, ACellPlannedFromThePickerIsReadWithItsBlock)
         << description(board()).toStdString();
 }
 
+// A worker on a short day has thirds of their own: a cell whose span is not
+// its column heading's (the normal day's) says its own.
+TEST(BoardAccessibleShortDay, AThirdOffTheNormalDaySaysItsOwnSpan)
+{
+    std::vector<EventDraft> farm = test::smallFarm();
+    farm.emplace_back("worker.added", "w5", Json{{"name", "Eli Short"}, {"dayHours", 5.0}});
+    Board b(farm);
+    const int row = b.view->day().rowOf("w5");
+    ASSERT_GE(row, 0);
+    QAccessibleTableInterface* table = iface(b.view->boardFocus())->tableInterface();
+    EXPECT_EQ(name(table->cellAt(row, 1)), QStringLiteral("nothing planned"));
+    EXPECT_EQ(name(table->cellAt(row, 3)), QStringLiteral("12:45–13:00: nothing planned"));
+    EXPECT_EQ(table->columnDescription(3), QStringLiteral("Lunch → end 12:45–16:00"));
+}
+
 // The demo farm, every row: each row is named after its worker, each
 // third is a cell and each block tells its path and hours.
 TEST(BoardAccessibleDemo, EveryRowAndBlockOfTheDemoFarmIsNamed)
