@@ -281,11 +281,12 @@ public:
     {
         if (!m_owner)
             return {};
+        // A reader says a header's name alone: a closed row says so there.
         const BoardRow& row = rowWidget()->row();
         if (t == QAccessible::Name)
-            return rowName(row);
+            return row.closed ? rowName(row) + QStringLiteral(", closed out") : rowName(row);
         if (t == QAccessible::Description)
-            return row.absent ? qstr(row.outMarkText) : row.closed ? QStringLiteral("closed out") : QString();
+            return row.absent ? qstr(row.outMarkText) : QString();
         return {};
     }
     QRect rect() const override

@@ -191,8 +191,8 @@ TEST_F(BoardAccessibleTest, TheTableInterfaceAddressesEveryCellBothWays)
         EXPECT_EQ(table->columnDescription(c), headers[c]);
     EXPECT_EQ(table->rowDescription(1), QStringLiteral("Ben Kaya, 8 h day, 2.5 h"));
 
-    const char* workers[] = {"Ann Dube, 8 h day, 4.75 h", "Ben Kaya, 8 h day, 2.5 h", "Cy Moyo, 8 h day, 0 h",
-                             "Di Zulu, 8 h day, 0 h"};
+    const char* workers[] = {"Ann Dube, 8 h day, 4.75 h", "Ben Kaya, 8 h day, 2.5 h",
+                             "Cy Moyo, 8 h day, 0 h, closed out", "Di Zulu, 8 h day, 0 h"};
     for (int r = 0; r < table->rowCount(); ++r)
         for (int c = 0; c < table->columnCount(); ++c) {
             QAccessibleInterface* at = table->cellAt(r, c);
@@ -216,7 +216,7 @@ TEST_F(BoardAccessibleTest, TheTableInterfaceAddressesEveryCellBothWays)
     // The worker's cell is its row's header, and a header of its own row.
     QAccessibleInterface* worker = table->cellAt(2, 0);
     EXPECT_EQ(worker->role(), QAccessible::RowHeader);
-    EXPECT_EQ(description(worker), QStringLiteral("closed out"));
+    EXPECT_EQ(name(worker), QStringLiteral("Cy Moyo, 8 h day, 0 h, closed out"));
     EXPECT_EQ(worker->tableCellInterface()->rowHeaderCells()[0], worker);
     // The headers come first among the board's children.
     for (int c = 0; c < 4; ++c) {
