@@ -303,4 +303,27 @@ std::string newEntityId(std::string_view prefix, const Clock& clock)
     return id;
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 7> weekdayLongNames{"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                                           "Friday", "Saturday", "Sunday"};
+
+} // namespace
+
+std::string spokenDayLabel(std::string_view key, DayStatus status)
+{
+    const auto date = parseDateKey(key);
+    if (!date)
+        return {};
+    std::string label(weekdayLongNames[std::size_t(weekdayIndex(key))]);
+    label += ' ' + std::to_string(static_cast<unsigned>(date->day())) + ' ';
+    label += monthNames[static_cast<unsigned>(date->month()) - 1];
+    label += ' ' + std::to_string(static_cast<int>(date->year())) + ", ";
+    // The status reads on in the sentence: "planning ahead", "awaiting close-out".
+    std::string said(dayStatusLabel(status));
+    if (!said.empty() && said[0] >= 'A' && said[0] <= 'Z')
+        said[0] = char(said[0] - 'A' + 'a');
+    return label + said;
+}
+
 } // namespace ht

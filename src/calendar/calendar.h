@@ -90,4 +90,9 @@ DayStatus dayStatus(const FarmState& state, std::string_view date, const Clock& 
 // ("alc-lx8kuby8-1"). One counter for the whole program, starting at 1.
 std::string newEntityId(std::string_view prefix, const Clock& clock);
 
+// The shown day as a screen reader says it when the day changes: the whole
+// date and what the day is for ("Tuesday 5 January 2027, planning ahead").
+// Empty for a key that does not parse.
+std::string spokenDayLabel(std::string_view key, DayStatus status);
+
 } // namespace ht

@@ -80,10 +80,11 @@ void announce(QWidget* from, const QString& text)
         announcer = new Announcer(window);
     announcer->setAccessibleName(text);
     // A reader speaks a notification when it shows, whatever has the focus;
-    // the toolkit tells of the first show itself.
+    // the toolkit tells of the first show itself, unless nothing became
+    // visible (the window is not shown yet) or the events go to a sink.
     if (first)
         announcer->show();
-    else
+    if (!first || !announcer->isVisible() || hasAccessibleEventSink())
         notifyAccessible(QAccessible::queryAccessibleInterface(announcer), QAccessible::ObjectShow);
 }
 

@@ -84,6 +84,11 @@ void setAccessibleEventSink(AccessibleEventSink sink)
     eventSink = sink;
 }
 
+bool hasAccessibleEventSink()
+{
+    return eventSink != nullptr;
+}
+
 void notifyAccessible(QAccessibleEvent& event)
 {
     if (eventSink)

@@ -89,6 +89,8 @@ void notifyAccessible(QAccessibleEvent& event);
 // test without one, a recorder (nullptr: the bridge again).
 using AccessibleEventSink = void (*)(QAccessibleEvent* event);
 void setAccessibleEventSink(AccessibleEventSink sink);
+// True while the events go to a sink in place of the toolkit.
+bool hasAccessibleEventSink();
 
 // The kit's painted text (Label) reads as the text it shows; once is
 // enough, more calls do nothing.

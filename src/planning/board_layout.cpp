@@ -277,7 +277,9 @@ std::array<DayStripColumn, 3> normalDayLabels(const NormalDay& day)
     const double total = thirds[0].hours + thirds[1].hours + thirds[2].hours;
     std::array<DayStripColumn, 3> columns;
     for (int t = 0; t < 3; ++t) {
-        columns[t].label = thirds[t].start + "–" + thirds[t].end + " · " + thirds[t].label;
+        columns[t].span = thirds[t].start + "–" + thirds[t].end;
+        columns[t].label = columns[t].span + " · " + thirds[t].label;
+        columns[t].said = thirds[t].label + " " + columns[t].span;
         columns[t].share = total > 0 ? thirds[t].hours / total : 1.0 / 3;
     }
     return columns;

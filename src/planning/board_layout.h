@@ -209,6 +209,8 @@ struct CarriedEntry
 struct DayStripColumn
 {
     std::string label; // "07:00–09:30 · Start → tea"
+    std::string span;  // "07:00–09:30"
+    std::string said;  // "Start → tea 07:00–09:30": the label as read aloud
     double share = 0;  // of the normal day's hours
 };
 

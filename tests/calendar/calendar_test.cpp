@@ -383,5 +383,28 @@ TEST(Calendar, EntityIdsShareOneCounter)
         EXPECT_FALSE(ch >= 'A' && ch <= 'Z');
 }
 
+// What a screen reader says when the shown day changes: the whole date,
+// whatever the year, and the day's status in the sentence.
+TEST(Calendar, SpokenDayLabelTellsTheWholeDateAndItsStatus)
+{
+    struct Case
+    {
+        const char* key;
+        DayStatus status;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"2027-01-05", DayStatus::Ahead, "Tuesday 5 January 2027, planning ahead"},
+        {"2027-01-04", DayStatus::Today, "Monday 4 January 2027, today"},
+        {"2026-12-31", DayStatus::Awaiting, "Thursday 31 December 2026, awaiting close-out"},
+        {"2024-02-29", DayStatus::Closed, "Thursday 29 February 2024, closed"},
+        {"2027-01-10", DayStatus::Ahead, "Sunday 10 January 2027, planning ahead"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(spokenDayLabel(c.key, c.status), c.said) << c.key;
+    EXPECT_EQ(spokenDayLabel("2027-02-30", DayStatus::Ahead), "");
+    EXPECT_EQ(spokenDayLabel("not a date", DayStatus::Today), "");
+}
+
 } // namespace
 } // namespace ht

@@ -1,5 +1,7 @@
 #include "planning/ui/board_accessible.h"
 
+#include "calendar/calendar.h"
+#include "kit/accessible_alert.h"
 #include "kit/accessible_parts.h"
 #include "planning/board_cursor.h"
 #include "planning/ui/board_footer.h"
@@ -82,10 +84,13 @@ public:
             return {};
         const BoardRow& row = rowWidget()->row();
         const BlockView& block = row.blocks[std::size_t(m_piece)];
+        // A screen reader reads a cell by the names of its children: the
+        // block's name is what the cell says of it, its path comes after.
         if (t == QAccessible::Name)
-            return qstr(block.tooltip.empty() ? block.name : block.tooltip);
+            return qstr(block.name) + QLatin1Char(' ') + qstr(block.hoursText);
         if (t == QAccessible::Description)
-            return qstr(block.hoursText) + QStringLiteral(", ") + blockStatus(row, block);
+            return qstr(block.tooltip.empty() ? block.name : block.tooltip) + QStringLiteral(", ") +
+                   qstr(block.hoursText) + QStringLiteral(", ") + blockStatus(row, block);
         return {};
     }
     QRect rect() const override
@@ -113,94 +118,56 @@ private:
     int m_piece;
 };
 
-// The "+ {hours} h" button of an empty third: opens the picker on it.
-class PlusAccessible final : public PaintedPartAccessible, public QAccessibleActionInterface
+// The table's grid as assistive technology addresses it: the worker's
+// column first, then the three thirds. A reader finds a cell's row and
+// column from its index among the board's children, so the grid's cells
+// are the board's own children, column headers first, row by row.
+constexpr int workerColumn = 0;
+constexpr int gridColumns = 1 + thirdCount;
+
+int gridIndex(int row, int column)
 {
-public:
-    PlusAccessible(BoardRowWidget* row, int third) : PaintedPartAccessible(row), m_third(third) {}
+    return gridColumns + row * gridColumns + column;
+}
 
-    bool isValid() const override { return m_owner && !buttonRect().isNull(); }
-    QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t != QAccessible::Name || !m_owner)
-            return {};
-        for (const ThirdCell& cell : rowWidget()->row().emptyCells)
-            if (cell.third == m_third)
-                return qstr(cell.buttonText);
-        return {};
-    }
-    QRect rect() const override { return onScreen(buttonRect()); }
-    QAccessible::Role role() const override { return QAccessible::Button; }
-    QAccessible::State state() const override { return {}; }
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                    : nullptr;
-    }
+// The third's time span as its row has it: "07:00–09:30".
+QString spanOf(const Third& third)
+{
+    return qstr(third.start) + QStringLiteral("–") + qstr(third.end);
+}
 
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override
-    {
-        if (name != pressAction() || !isValid())
-            return;
-        // The same press a pointer gives, so the row's own rules apply.
-        const QPointF at = buttonRect().center();
-        QWidget* w = m_owner;
-        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(w, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(w, &release);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+QAccessibleInterface* boardInterfaceOf(const QWidget* row);
+QAccessibleInterface* columnHeaderOf(const QWidget* row, int column);
 
-private:
-    BoardRowWidget* rowWidget() const { return static_cast<BoardRowWidget*>(m_owner.data()); }
-    QRectF buttonRect() const
-    {
-        if (!m_owner)
-            return {};
-        const BoardRowWidget* w = rowWidget();
-        const auto& cells = w->row().emptyCells;
-        const auto& buttons = w->geometry().plusButtons;
-        for (std::size_t i = 0; i < cells.size() && i < buttons.size(); ++i)
-            if (cells[i].third == m_third)
-                return buttons[i];
-        return {};
-    }
-    int m_third;
-};
-
-// One third of a row: its time span, what is planned there; its blocks
-// (those starting in it) and its "+ h" button as children.
-class CellAccessible final : public PaintedPartAccessible, public QAccessibleTableCellInterface
+// One third of a row: what is planned there ("Pruning 4.75 h", "nothing
+// planned"); its blocks (those starting in it) as children. An empty third
+// is pressed as its "+ h" button is: the picker opens on it.
+class CellAccessible final : public PaintedPartAccessible,
+                             public QAccessibleTableCellInterface,
+                             public QAccessibleActionInterface
 {
 public:
     CellAccessible(BoardRowWidget* row, int third) : PaintedPartAccessible(row), m_third(third) {}
 
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_owner); }
+    QAccessibleInterface* parent() const override { return boardInterfaceOf(m_owner); }
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     QString text(QAccessible::Text t) const override
     {
-        if (!m_owner)
+        if (!m_owner || t != QAccessible::Name)
             return {};
         const BoardRow& row = rowWidget()->row();
-        const Third& third = row.thirds[std::size_t(m_third)];
-        if (t == QAccessible::Name)
-            return qstr(third.label) + QLatin1Char(' ') + qstr(third.start) + QStringLiteral("–") +
-                   qstr(third.end);
-        if (t == QAccessible::Description) {
-            // What is planned there: the cursor's text without the row and the span.
-            const QString all = qstr(cursorCellText(row, m_third));
-            const qsizetype colon = all.indexOf(QStringLiteral(": "));
-            return colon < 0 ? all : all.mid(colon + 2);
-        }
-        return {};
+        // What is planned there: the cursor's text without the row and the span.
+        const QString all = qstr(cursorCellText(row, m_third));
+        const qsizetype colon = all.indexOf(QStringLiteral(": "));
+        const QString planned = colon < 0 ? all : all.mid(colon + 2);
+        // The column's heading tells the normal day's span; a worker's own
+        // day that differs says its own.
+        const PlanningView* view = viewOf(m_owner);
+        const QString span = spanOf(row.thirds[std::size_t(m_third)]);
+        if (view && qstr(view->day().header[std::size_t(m_third)].span) == span)
+            return planned;
+        return span + QStringLiteral(": ") + planned;
     }
     QRect rect() const override
     {
@@ -228,20 +195,47 @@ public:
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
-                                                       : nullptr;
+        if (type == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
     }
 
     // QAccessibleTableCellInterface: a third is one row and one column wide,
     // even when a block drawn across it started in the third before.
     bool isSelected() const override { return state().selected; }
-    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
-    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-    int columnIndex() const override { return m_third; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override
+    {
+        return {columnHeaderOf(m_owner, m_third + 1)};
+    }
+    QList<QAccessibleInterface*> rowHeaderCells() const override;
+    int columnIndex() const override { return m_third + 1; }
     int rowIndex() const override { return m_owner ? rowWidget()->row().index : -1; }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
-    QAccessibleInterface* table() const override;
+    QAccessibleInterface* table() const override { return parent(); }
+
+    QStringList actionNames() const override
+    {
+        return m_owner && !plusRect().isNull() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override
+    {
+        const QRectF button = plusRect();
+        if (name != pressAction() || button.isNull())
+            return;
+        // The same press a pointer gives on the "+ h" button, so the row's own rules apply.
+        const QPointF at = button.center();
+        QWidget* w = m_owner;
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
     BoardRowWidget* rowWidget() const { return static_cast<BoardRowWidget*>(m_owner.data()); }
@@ -255,18 +249,90 @@ private:
                 out.push_back(int(i));
         return out;
     }
-    bool hasPlus() const
+    // The "+ h" button of the third while it shows one.
+    QRectF plusRect() const
     {
-        for (const ThirdCell& cell : rowWidget()->row().emptyCells)
-            if (cell.third == m_third && !cell.buttonText.empty())
-                return true;
-        return false;
+        if (!m_owner)
+            return {};
+        const BoardRowWidget* w = rowWidget();
+        const auto& cells = w->row().emptyCells;
+        const auto& buttons = w->geometry().plusButtons;
+        for (std::size_t i = 0; i < cells.size() && i < buttons.size(); ++i)
+            if (cells[i].third == m_third && !cells[i].buttonText.empty())
+                return buttons[i];
+        return {};
     }
 
     int m_third;
 };
 
-// A worker's row: its three thirds, then the total column's button.
+// The worker's cell, first in the row and the row's header: the name, the
+// day's length and the total ("Ann Dube, 8 h day, 6 h"), which a reader
+// says whenever it comes to another row.
+class WorkerCellAccessible final : public PaintedPartAccessible, public QAccessibleTableCellInterface
+{
+public:
+    explicit WorkerCellAccessible(BoardRowWidget* row) : PaintedPartAccessible(row) {}
+
+    QAccessibleInterface* parent() const override { return boardInterfaceOf(m_owner); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!m_owner)
+            return {};
+        // A reader says a header's name alone: a closed row says so there.
+        const BoardRow& row = rowWidget()->row();
+        if (t == QAccessible::Name)
+            return row.closed ? rowName(row) + QStringLiteral(", closed out") : rowName(row);
+        if (t == QAccessible::Description)
+            return row.absent ? qstr(row.outMarkText) : QString();
+        return {};
+    }
+    QRect rect() const override
+    {
+        if (!m_owner)
+            return {};
+        // The label column: the worker's avatar, name and day.
+        const RowGeometry& g = rowWidget()->geometry();
+        return onScreen(g.avatar.united(g.name).united(g.sub));
+    }
+    QAccessible::Role role() const override { return QAccessible::RowHeader; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.selectable = true;
+        s.selected = m_owner && rowWidget()->decor().rowSelected;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
+                                                       : nullptr;
+    }
+
+    bool isSelected() const override { return state().selected; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override
+    {
+        return {columnHeaderOf(m_owner, workerColumn)};
+    }
+    // The row's header is this cell itself, the first of its row.
+    QList<QAccessibleInterface*> rowHeaderCells() const override
+    {
+        return {const_cast<WorkerCellAccessible*>(this)};
+    }
+    int columnIndex() const override { return workerColumn; }
+    int rowIndex() const override { return m_owner ? rowWidget()->row().index : -1; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+private:
+    BoardRowWidget* rowWidget() const { return static_cast<BoardRowWidget*>(m_owner.data()); }
+};
+
+// A worker's row: its three thirds (cells of the board's grid, whose parent
+// is the board), then its widgets (the total column's button).
 class RowAccessible final : public QAccessibleWidget
 {
 public:
@@ -327,26 +393,36 @@ public:
     {
         return m_cells.get(third, [&] { return new CellAccessible(rowWidget(), third); });
     }
+    QAccessibleInterface* worker() const
+    {
+        return m_worker.get(0, [&] { return new WorkerCellAccessible(rowWidget()); });
+    }
     QAccessibleInterface* block(int piece) const
     {
         return m_blocks.get(piece, [&] { return new BlockAccessible(rowWidget(), piece); });
     }
-    QAccessibleInterface* plus(int third) const
+    // A cell of the board's grid: the worker's, then the thirds.
+    QAccessibleInterface* gridCell(int column) const
     {
-        return m_plus.get(third, [&] { return new PlusAccessible(rowWidget(), third); });
+        return column == workerColumn ? worker() : cell(column - 1);
     }
 
 private:
     BoardRowWidget* rowWidget() const { return static_cast<BoardRowWidget*>(widget()); }
 
     mutable PartCache<int> m_cells;
+    mutable PartCache<int> m_worker;
     mutable PartCache<int> m_blocks;
-    mutable PartCache<int> m_plus;
 };
 
 RowAccessible* rowInterface(QWidget* row)
 {
     return static_cast<RowAccessible*>(QAccessible::queryAccessibleInterface(row));
+}
+
+QAccessibleInterface* boardInterfaceOf(const QWidget* row)
+{
+    return row ? QAccessible::queryAccessibleInterface(row->parentWidget()) : nullptr;
 }
 
 QAccessibleInterface* BlockAccessible::parent() const
@@ -356,21 +432,16 @@ QAccessibleInterface* BlockAccessible::parent() const
     return rowInterface(m_owner)->cell(third());
 }
 
-QAccessibleInterface* PlusAccessible::parent() const
+QList<QAccessibleInterface*> CellAccessible::rowHeaderCells() const
 {
-    return m_owner ? rowInterface(m_owner)->cell(m_third) : nullptr;
+    if (!m_owner)
+        return {};
+    return {rowInterface(m_owner)->worker()};
 }
 
 int CellAccessible::childCount() const
 {
-    if (!m_owner)
-        return 0;
-    return int(blocks().size()) + (hasPlus() ? 1 : 0);
-}
-
-QAccessibleInterface* CellAccessible::table() const
-{
-    return m_owner ? rowInterface(m_owner)->parent() : nullptr;
+    return m_owner ? int(blocks().size()) : 0;
 }
 
 QAccessibleInterface* CellAccessible::child(int index) const
@@ -380,13 +451,40 @@ QAccessibleInterface* CellAccessible::child(int index) const
     const std::vector<int> pieces = blocks();
     if (index < int(pieces.size()))
         return rowInterface(m_owner)->block(pieces[std::size_t(index)]);
-    if (index == int(pieces.size()) && hasPlus())
-        return rowInterface(m_owner)->plus(m_third);
     return nullptr;
 }
 
-// The board: the list of rows, read as a table; the keyboard's cell is its
-// focused descendant.
+// A column's heading: "Worker", then each third by the normal day
+// ("Start → tea 07:00–09:30"), as the strip over the rows shows them.
+class ColumnHeaderAccessible final : public PaintedPartAccessible
+{
+public:
+    ColumnHeaderAccessible(QWidget* board, int column) : PaintedPartAccessible(board), m_column(column) {}
+
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_owner); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name || !m_owner)
+            return {};
+        if (m_column == workerColumn)
+            return QStringLiteral("Worker");
+        const PlanningView* view = viewOf(m_owner);
+        return view ? qstr(view->day().header[std::size_t(m_column - 1)].said) : QString();
+    }
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    int m_column;
+};
+
+// The board: the workers' rows by the thirds, read as a table. The grid's
+// cells are its children, then its widgets (the rows, which hold the same
+// thirds and their buttons, and an open close-out); the keyboard's cell is
+// its focused descendant.
 class BoardAccessible final : public QAccessibleWidget, public ReadOnlyTableInterface
 {
 public:
@@ -399,29 +497,68 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
-    // QAccessibleTableInterface: the workers' rows by the thirds; the rows
-    // stay the board's children, so a reader may walk either way.
+    QString text(QAccessible::Text t) const override
+    {
+        // Read when the board itself takes the focus: the keyboard's cell, as
+        // the state is now.
+        // Read when the board itself takes the focus (at the start, back from
+        // "Go to date"): the day shown, then the keyboard's cell as it is now.
+        const PlanningView* view = viewOf(widget());
+        if (t != QAccessible::Description || !view)
+            return QAccessibleWidget::text(t);
+        QString said = qstr(spokenDayLabel(view->shownDate(), view->day().status));
+        if (view->cursor().row < view->rowCount())
+            said += QStringLiteral(". ") +
+                    qstr(cursorCellText(view->rowWidget(view->cursor().row)->row(), view->cursor().col));
+        return said;
+    }
+
+    int childCount() const override { return gridCount() + QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0)
+            return nullptr;
+        if (index < gridColumns)
+            return header(index);
+        if (index < gridCount())
+            return cellAt((index - gridColumns) / gridColumns, (index - gridColumns) % gridColumns);
+        return QAccessibleWidget::child(index - gridCount());
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child)
+            return -1;
+        for (int c = 0; c < gridColumns; ++c)
+            if (child == header(c))
+                return c;
+        if (QAccessibleTableCellInterface* cell =
+                const_cast<QAccessibleInterface*>(child)->tableCellInterface();
+            cell && cell->table() == this) {
+            const int index = gridIndex(cell->rowIndex(), cell->columnIndex());
+            return this->child(index) == child ? index : -1;
+        }
+        const int widget = QAccessibleWidget::indexOfChild(child);
+        return widget < 0 ? -1 : widget + gridCount();
+    }
+
+    // QAccessibleTableInterface: the worker's column, then the thirds.
     QAccessibleInterface* cellAt(int row, int column) const override
     {
         const PlanningView* view = viewOf(widget());
-        if (!view || row < 0 || column < 0 || row >= view->rowCount() || column >= thirdCount)
+        if (!view || row < 0 || column < 0 || row >= view->rowCount() || column >= gridColumns)
             return nullptr;
-        return rowInterface(view->rowWidget(row))->cell(column);
+        return rowInterface(view->rowWidget(row))->gridCell(column);
     }
     int rowCount() const override
     {
         const PlanningView* view = viewOf(widget());
         return view ? view->rowCount() : 0;
     }
-    int columnCount() const override { return rowCount() > 0 ? thirdCount : 0; }
+    int columnCount() const override { return rowCount() > 0 ? gridColumns : 0; }
     QString columnDescription(int column) const override
     {
-        // The thirds' names are the same on every row; the first row tells them.
-        const PlanningView* view = viewOf(widget());
-        if (!view || view->rowCount() == 0 || column < 0 || column >= thirdCount)
-            return {};
-        const auto& thirds = view->rowWidget(0)->row().thirds;
-        return std::size_t(column) < thirds.size() ? qstr(thirds[std::size_t(column)].label) : QString();
+        QAccessibleInterface* h = column >= 0 && column < gridColumns ? header(column) : nullptr;
+        return h ? h->text(QAccessible::Name) : QString();
     }
     QString rowDescription(int row) const override
     {
@@ -435,7 +572,7 @@ public:
     {
         QList<QAccessibleInterface*> out;
         for (int r = 0; r < rowCount(); ++r)
-            for (int c = 0; c < thirdCount; ++c)
+            for (int c = 1; c < gridColumns; ++c)
                 if (QAccessibleInterface* cell = cellAt(r, c); cell && cell->state().selected)
                     out << cell;
         return out;
@@ -468,13 +605,30 @@ public:
         return QAccessibleWidget::focusChild();
     }
 
+    QAccessibleInterface* header(int column) const
+    {
+        return m_headers.get(column, [&] { return new ColumnHeaderAccessible(widget(), column); });
+    }
+
     // The cell last reported as focused and the selection last reported, so
     // that a repaint reports nothing new.
     std::optional<std::pair<const QWidget*, int>> reported;
     std::optional<
         std::tuple<std::optional<SelectionRect>, std::optional<std::string>, std::vector<std::string>>>
         selection;
+
+private:
+    // The headers and the cells of every row.
+    int gridCount() const { return gridColumns + rowCount() * gridColumns; }
+
+    mutable PartCache<int> m_headers;
 };
+
+QAccessibleInterface* columnHeaderOf(const QWidget* row, int column)
+{
+    auto* board = row ? dynamic_cast<BoardAccessible*>(boardInterfaceOf(row)) : nullptr;
+    return board ? board->header(column) : nullptr;
+}
 
 // The footer's toast ("Undid block"), while it shows: a notification,
 // which a screen reader speaks when it appears without moving the focus.
@@ -555,6 +709,7 @@ public:
     }
 
     QString figures;   // the name last told
+    QString day;       // the day of the figures last told
     QString announced; // the toast last announced
 
 private:
@@ -612,7 +767,12 @@ void boardFooterChanged(BoardFooterWidget* footer)
     if (const QString name = iface->text(QAccessible::Name); name != iface->figures) {
         iface->figures = name;
         notifyAccessible(iface, QAccessible::NameChanged);
+        // A status bar's change is not read unless told; a new day's figures
+        // are not, as the new day is told itself.
+        if (footer->content().day == iface->day)
+            announce(footer, name);
     }
+    iface->day = footer->content().day;
     const QString toast = footer->content().toast;
     if (toast == iface->announced)
         return;

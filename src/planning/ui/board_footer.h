@@ -21,6 +21,7 @@ public:
         QString clipboard; // "· 2 blocks on the clipboard — …"; empty without items
         QString toast;     // empty: none
         QString hint;
+        QString day; // the day the figures are of: a new day is told by itself
         bool operator==(const Content&) const = default;
     };
 

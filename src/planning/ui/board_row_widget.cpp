@@ -61,6 +61,9 @@ void BoardRowWidget::setRow(const BoardRow& row, bool editable)
         const bool closed = m_row.button == RowButton::Closed;
         m_button->setText(qstr(closed ? boardText::closed : boardText::closeOut));
         m_button->setToolTip(closed ? qstr(boardText::closedTip) : QString());
+        // Read on its own, each row's button tells whose day it is.
+        m_button->setAccessibleName((closed ? QStringLiteral("Closed out ") : QStringLiteral("Close out ")) +
+                                    qstr(m_row.name));
         m_button->setVariant(closed                 ? QStringLiteral("ghost sm")
                              : m_decor.closeOutOpen ? QStringLiteral("primary sm")
                                                     : QStringLiteral("sm"));

@@ -3,6 +3,7 @@
 #include "areas/area_tree.h"
 #include "areas/ui/area_tree_browser.h"
 #include "calendar/calendar.h"
+#include "kit/accessible_alert.h"
 #include "kit/accessible_field.h"
 #include "kit/components.h"
 #include "kit/focus_ring.h"
@@ -248,6 +249,8 @@ void PlanningView::showDay(const DateKey& date, bool clearCells)
         clearCellSelection(m_selection);
     rebuildDay();
     reopenLeftCloseOut();
+    // The heading changes without the focus moving: a reader is told the day.
+    announce(m_rowsContent, qstr(spokenDayLabel(m_shownDate, m_day.status)));
 }
 
 void PlanningView::rebuildDay()
@@ -388,6 +391,7 @@ void PlanningView::refreshFooter()
     content.clipboard = qstr(clipboardFooterText(m_clipboard, boardKeys(Qt::CTRL | Qt::Key_V)));
     content.toast = m_toast;
     content.hint = qstr(m_day.footer.hint);
+    content.day = qstr(m_shownDate);
     m_footer->setContent(content);
 }
 

@@ -190,9 +190,6 @@ void PlanningView::refreshCursor()
 {
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         refreshDecor(int(i));
-    if (m_cursor.row < int(m_day.rows.size()))
-        m_rowsContent->setAccessibleDescription(
-            qstr(cursorCellText(m_day.rows[std::size_t(m_cursor.row)], m_cursor.col)));
     boardCursorChanged(m_rowsContent);
 }
 

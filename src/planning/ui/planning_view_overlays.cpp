@@ -193,13 +193,16 @@ void PlanningView::openComposer(int row, int third, const std::optional<std::str
     props.onCancel = [this] { closeComposer(); };
     props.onPick = [this, replanAlloc](const std::string& nodeId) {
         const std::optional<BoardCellRef> cell = m_composerCell;
+        // The plan first, then the focus back on the board: a reader told of
+        // the cell then reads what it now holds.
+        if (cell && m_day.editable) {
+            if (replanAlloc)
+                emitBatch(replanBlock(*m_state, m_shownDate, *replanAlloc, nodeId, m_clock));
+            else
+                emitBatch(
+                    {planThirds(*m_state, m_shownDate, cell->workerId, nodeId, {cell->third}, m_clock)});
+        }
         closeComposer();
-        if (!cell || !m_day.editable)
-            return;
-        if (replanAlloc)
-            emitBatch(replanBlock(*m_state, m_shownDate, *replanAlloc, nodeId, m_clock));
-        else
-            emitBatch({planThirds(*m_state, m_shownDate, cell->workerId, nodeId, {cell->third}, m_clock)});
     };
     BoardRowWidget* widget = m_rows.at(std::size_t(row));
     m_picker =

@@ -1,10 +1,12 @@
 #include "shell/ui/main_window.h"
 
+#include "kit/accessible_parts.h"
 #include "kit/style.h"
 #include "shell/ui/app_root.h"
 #include "state/ui/store_provider.h"
 #include "sync/ui/sync_controller.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -48,6 +50,16 @@ QMargins frameOf(const QWidget& window)
     return window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
 }
 
+// The window reads as a window, named by its title: a screen reader takes
+// a plain widget for a filler, and tells nothing of what happens in a
+// window it does not know for the active one.
+QAccessibleInterface* windowFactory(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("ht::MainWindow"))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
 } // namespace
 
 WindowFit fitWindow(QSize designed, QSize minimum, const QRect& available, const QMargins& frame)
@@ -83,6 +95,7 @@ QIcon applicationIcon()
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
+    installAccessibleFactory(windowFactory);
     setWindowTitle(QString::fromLatin1(applicationName));
     setWindowIcon(applicationIcon());
     setMinimumSize(designedMinimumSize);

@@ -12,6 +12,8 @@
 #include "support/demo_farm_fixture.h"
 #include "support/screens.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -125,8 +127,9 @@ TEST_F(KeyboardBoard, PlanAndCloseOutADayWithoutThePointer)
     press(Qt::Key_Down);
     press(Qt::Key_Down);
     EXPECT_EQ(b.view->cursor(), (BoardCell{3, 0}));
-    EXPECT_TRUE(
-        b.view->boardFocus()->accessibleDescription().startsWith(QStringLiteral("Di Zulu, Start → tea")));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(b.view->boardFocus())
+                    ->text(QAccessible::Description)
+                    .contains(QStringLiteral("Di Zulu, Start → tea")));
     press(Qt::Key_Return);
     pick("Weeding");
     EXPECT_EQ(b.fresh(), (std::vector<std::string>{"new1 planned w4 t2 [0]"}));

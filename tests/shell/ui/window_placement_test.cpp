@@ -3,6 +3,8 @@
 
 #include "shell/ui/main_window.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -153,6 +155,17 @@ TEST_F(WindowPlacement, AnUnusableSavedGeometryGivesWayToTheScreen)
         const auto window = start();
         expectOnItsScreen(*window);
     }
+}
+
+// A screen reader tracks the active window by the role a window has, and
+// tells its title when it comes to it.
+TEST(MainWindowAccessible, ReadsAsAWindowNamedByItsTitle)
+{
+    MainWindow window;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Window);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("harrowtally"));
 }
 
 } // namespace

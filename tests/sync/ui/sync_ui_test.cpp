@@ -251,7 +251,8 @@ TEST(SyncCard, AMissingFolderIsSaidInRedOnTheCardAndOnTheFootersMark)
                         QStringLiteral("0/3 closed out"),
                         {},
                         {},
-                        QStringLiteral("Drag a task onto a worker's third")});
+                        QStringLiteral("Drag a task onto a worker's third"),
+                        {}});
     footer->show();
     EXPECT_TRUE(footer->syncMark()->isHidden()); // no folder: no mark
 
@@ -721,7 +722,8 @@ TEST(Screens, SyncCardAndMark)
                         QStringLiteral("0/3 closed out"),
                         {},
                         {},
-                        QStringLiteral("Drag a task onto a worker's third")});
+                        QStringLiteral("Drag a task onto a worker's third"),
+                        {}});
     footer->setGeometry(0, 784, 1320, 36);
     footer->show();
     const auto save = [&](const char* name) {
