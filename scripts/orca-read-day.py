@@ -60,7 +60,7 @@ class Day:
         problems = action() or []
         for description, pattern in checks:
             if self.speech.wait_for(pattern, timeout=1.0) is None:
-                problems.append("%s (/%s/)" % (description, pattern))
+                problems.append("not heard: %s (/%s/)" % (description, pattern))
         self.speech.settle(quiet=0.5, timeout=5)
         heard = self.speech.since_mark()
         if problems:
@@ -69,7 +69,7 @@ class Day:
         if REPORT or problems:
             print("%s %s%s" % ("FAIL" if problems else "ok  ", name, took))
             for problem in problems:
-                print("       not heard: " + problem)
+                print("       " + problem)
             for text in heard:
                 print("       said: " + text)
             if not heard:
@@ -105,7 +105,7 @@ class Day:
             self.press(key)
             if any(rx.search(text) for text in self.speech.since_mark()[count:]):
                 return []
-        return ["reached with %s (at most %d times): /%s/" % (key, most, pattern)]
+        return ["not reached: /%s/ said after %s pressed %d times" % (pattern, key, most)]
 
 
 def main():
@@ -158,7 +158,7 @@ def main():
         ])
 
     # Tomorrow nothing is planned: a task goes onto the third worker's first third.
-    day.step("Alt+Right: the next day", lambda: day.press("alt+Right", "Home"), [
+    day.step("Alt+Right, Home: the next day, the row's first third", lambda: day.press("alt+Right", "Home"), [
         ("the day now shown", said_date(tomorrow)),
         ("the empty first third", r"(?i)nothing planned|empty"),
     ])
@@ -178,7 +178,7 @@ def main():
         problems = []
         keys("ctrl+g")
         if speech.wait_for(r"Go to date", timeout=5) is None:
-            problems.append("the date dialog opening (/Go to date/)")
+            problems.append("not heard: the date dialog opening (/Go to date/)")
         day.type(date.isoformat())
         speech.heed()  # what the dialog says of the typing is not the answer
         day.press("Return")
@@ -195,14 +195,19 @@ def main():
     # The third worker's close-out: on site for part of the day, a line's
     # hours cut, the rest of the day heard as remainder before recording.
     def open_close_out():
-        # Each row's close-out button follows the board in row order.
-        for _ in range(3):
-            problems = day.press_until("Tab", r"Close out", 4)
-            if problems:
-                return problems
-        speech.heed()
-        day.press("space")
-        return []
+        # Each row's close-out button follows the board in row order: the
+        # third one, or the first that names the worker.
+        seen = 0
+        for _ in range(12):
+            count = len(speech.since_mark())
+            day.press("Tab")
+            said = [text for text in speech.since_mark()[count:] if re.match(r"Close out", text)]
+            seen += bool(said)
+            if seen == 3 or any(first_name in text for text in said):
+                speech.heed()
+                day.press("space")
+                return []
+        return ["not reached: the third row's close-out after Tab pressed 12 times"]
 
     day.step("Tab to the third row's close-out, Space: the editor opens", open_close_out, [
         ("whose close-out it is", re.escape(first_name)),
@@ -249,7 +254,7 @@ def main():
         return problems
 
     day.step("Shift+Tab to the rail's Report, Space: the week's report", open_report, [
-        ("the report", r"Time by area|Report"),
+        ("the report's title", r"Time by area"),
         ("the week shown", said_date(monday) + r".*" + said_date(sunday)),
     ])
 
@@ -261,7 +266,8 @@ def main():
         return problems
 
     day.step("Tab to the areas, Down to Infrastructure, Return", report_area, [
-        ("the area the report now shows", r"Infrastructure"),
+        ("the report now of that area, with its hours",
+         r"Tasks in Infrastructure|Infrastructure.*\d+(?:[.,]\d+)? h\b|\d+(?:[.,]\d+)? h\b.*Infrastructure"),
     ])
 
     def report_table():
@@ -271,7 +277,7 @@ def main():
 
     day.step("Tab to the report's tables, Down: the hours by task", report_table, [
         ("the task worked", r"Road grading"),
-        ("its hours", r"\bHours\b|\d+(?:[.,]\d+)? h\b|^\d+(?:[.,]\d+)?\.?$"),
+        ("its hours", r"Road grading.*\d|\d+(?:[.,]\d+)? h\b|^\d+(?:[.,]\d+)?\.?$"),
     ])
 
     print("orca-read-day: %.0f s of steps" % (time.monotonic() - began))
