@@ -17,8 +17,8 @@ speech_log, debug_log = sys.argv[1], sys.argv[2]
 
 from orca import debug, settings  # noqa: E402
 
-# Not a module there is: the reader finds no speech server and goes on
-# without one, which is what we want.
+# No such module: the reader finds no speech server and goes on without one,
+# still logging every utterance.
 settings.speechServerFactory = "no-speech-server"
 settings.speechFactoryModules = []
 # Keys pressed are not echoed: the check listens to what the program tells.
