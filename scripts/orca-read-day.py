@@ -224,14 +224,14 @@ def main():
     ])
 
     def on_site():
-        problems = day.press_until("Tab", r"On site", 8)
+        problems = day.press_until("Tab", r"(?i)hours on site", 8)
         day.type("6")
         return problems
 
     day.step("Tab to 'On site', type 6", on_site, [])
 
     def cut_line():
-        problems = day.press_until("Tab", r"Hours on", 8)
+        problems = day.press_until("Tab", r"(?i)\bhours (?:on \w|text)", 8)
         speech.heed()
         day.type("3")
         problems += day.press_until("Tab", r"Close out " + re.escape(first_name), 10)
