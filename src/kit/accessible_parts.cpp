@@ -61,6 +61,15 @@ QAccessibleInterface* labelFactory(const QString& className, QObject* object)
     return new PaintedTextAccessible(label, [label] { return label->text(); });
 }
 
+// A framed widget reads as a window by default, and a screen reader drops
+// the focus moves inside what it takes for a window in the background.
+QAccessibleInterface* cardFactory(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("ht::Card") && className != QLatin1String("ht::StatCard"))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+}
+
 } // namespace
 
 void installAccessibleFactory(QAccessible::InterfaceFactory factory)
@@ -73,6 +82,11 @@ void installAccessibleFactory(QAccessible::InterfaceFactory factory)
 void installLabelAccessible()
 {
     installAccessibleFactory(labelFactory);
+}
+
+void installCardAccessible()
+{
+    installAccessibleFactory(cardFactory);
 }
 
 namespace {

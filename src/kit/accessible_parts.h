@@ -94,6 +94,10 @@ void setAccessibleEventSink(AccessibleEventSink sink);
 // enough, more calls do nothing.
 void installLabelAccessible();
 
+// The kit's cards (a settings card, a figure card) read as a named group of
+// the controls inside, not as a window of their own; once is enough.
+void installCardAccessible();
+
 // A painted widget that shows text and nothing else, read as that text
 // unless it has an accessible name of its own.
 class PaintedTextAccessible final : public QAccessibleWidget
