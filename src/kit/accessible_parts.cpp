@@ -2,8 +2,12 @@
 
 #include "kit/components.h"
 
+#include <QAbstractSpinBox>
 #include <QAccessibleWidget>
-
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
 #include <QWindow>
 #include <set>
 #include <utility>
@@ -70,6 +74,15 @@ QAccessibleInterface* cardFactory(const QString& className, QObject* object)
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
 }
 
+// A scrolling region is only layout: read as a group with no name, which a
+// screen reader passes over, not as a "layered pane" said on entering it.
+QAccessibleInterface* scrollFactory(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("QScrollArea") || !object->property("htScroll").toBool())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+}
+
 } // namespace
 
 void installAccessibleFactory(QAccessible::InterfaceFactory factory)
@@ -89,9 +102,60 @@ void installCardAccessible()
     installAccessibleFactory(cardFactory);
 }
 
+void markAsScrollRegion(QWidget* scroll)
+{
+    installAccessibleFactory(scrollFactory);
+    scroll->setProperty("htScroll", true);
+}
+
 namespace {
 AccessibleEventSink eventSink = nullptr;
+
+class TextFieldFocusFirst final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        // The field of a spin box or combo box is read with its owner.
+        if (!edit || qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) ||
+            qobject_cast<QComboBox*>(edit->parentWidget()))
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
+            reason != Qt::ShortcutFocusReason)
+            return false;
+        // The field takes the focus as if given by the program, which selects
+        // nothing, and selects its text once the focus has been told.
+        QFocusEvent given(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(edit, &given);
+        QMetaObject::invokeMethod(
+            edit,
+            [edit] {
+                // Selected backwards, the caret at the start: the line read
+                // at the caret is then the whole text.
+                if (edit->hasFocus() && !edit->hasSelectedText())
+                    edit->setSelection(int(edit->text().size()), -int(edit->text().size()));
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+};
 } // namespace
+
+void installTextFieldFocusFirst()
+{
+    static QPointer<TextFieldFocusFirst> filter;
+    if (filter || !qApp)
+        return;
+    filter = new TextFieldFocusFirst(qApp);
+    qApp->installEventFilter(filter);
+}
 
 void setAccessibleEventSink(AccessibleEventSink sink)
 {

@@ -97,6 +97,8 @@ void installLabelAccessible();
 // The kit's cards (a settings card, a figure card) read as a named group of
 // the controls inside, not as a window of their own; once is enough.
 void installCardAccessible();
+// A scroll area of the kit reads as layout only; call before it is shown.
+void markAsScrollRegion(QWidget* scroll);
 
 // A painted widget that shows text and nothing else, read as that text
 // unless it has an accessible name of its own.
@@ -109,6 +111,14 @@ public:
 private:
     std::function<QString()> m_shown;
 };
+
+// A text field taking the focus by Tab selects its text, and so tells the
+// caret's move before its focus: a screen reader then takes the field as
+// already focused and never reads its name ("Start"). From this call on,
+// such a field selects its text only once its focus has been told. Install
+// before any filter that reads the reason of a focus (FocusRing), which then
+// sees the Tab. More calls do nothing.
+void installTextFieldFocusFirst();
 
 // Installs the factory the first time it is asked for; later calls do nothing,
 // so a widget may ask each time one is built.

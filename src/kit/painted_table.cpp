@@ -250,7 +250,8 @@ void PaintedTable::activateCurrent()
         return;
     const Row& row = m_rows[std::size_t(m_currentRow)];
     if (m_currentStop.button >= 0) {
-        const int id = row.cells[std::size_t(m_currentStop.column)].buttons[std::size_t(m_currentStop.button)].id;
+        const int id =
+            row.cells[std::size_t(m_currentStop.column)].buttons[std::size_t(m_currentStop.button)].id;
         Q_EMIT buttonClicked(m_currentRow, id);
     } else if (row.clickable) {
         Q_EMIT rowClicked(m_currentRow);
@@ -306,7 +307,8 @@ void PaintedTable::focusInEvent(QFocusEvent* event)
         showCurrent();
     // After the focus event of the table itself, which the toolkit sends
     // once this returns: the cell comes second and is where the reader stays.
-    QMetaObject::invokeMethod(this, [this] { paintedTableCurrentChanged(this); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { paintedTableCurrentChanged(this); }, Qt::QueuedConnection);
     update();
 }
 

@@ -94,7 +94,8 @@ public:
     int childCount() const override { return 0; }
     QString text(QAccessible::Text t) const override
     {
-        return isValid() && t == QAccessible::Name ? table()->columns()[std::size_t(m_column)].title : QString();
+        return isValid() && t == QAccessible::Name ? table()->columns()[std::size_t(m_column)].title
+                                                   : QString();
     }
     QRect rect() const override
     {
