@@ -245,8 +245,9 @@ void PersistBanner::refresh()
                                      : QString()));
     const bool shown = error.has_value() || damage.has_value() || unreadable.has_value();
     const QString said = accessibleName();
-    setVisible(shown);
+    // Named before it shows: the alert is read out as it appears.
     setAccessibleName(shown ? m_note->text() : QString());
+    setVisible(shown);
     // A save that fails is told at once, not only drawn.
     if (error && accessibleName() != said)
         raiseAlert(this);
