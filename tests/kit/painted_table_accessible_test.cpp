@@ -101,8 +101,8 @@ protected:
         scroll->setWidgetResizable(true);
         auto* content = new QWidget;
         auto* inner = new QVBoxLayout(content);
-        table = new PaintedTable({{QStringLiteral("Area")}, {QStringLiteral("Hours"), 90, true}, {QString(), 150}},
-                                 content);
+        table = new PaintedTable(
+            {{QStringLiteral("Area")}, {QStringLiteral("Hours"), 90, true}, {QString(), 150}}, content);
         inner->addWidget(table);
         inner->addStretch(1);
         scroll->setWidget(content);
@@ -115,7 +115,8 @@ protected:
             actions.buttons = {{QStringLiteral("Rename"), QStringLiteral("sm"), "btn", 7},
                                {QStringLiteral("Archive"), QStringLiteral("sm danger"), "btn", 9}};
             // The second row has no hours: an empty cell the cursor passes over.
-            row.cells = {{QStringLiteral("Area %1").arg(i)}, {i == 1 ? QString() : QStringLiteral("%1.5").arg(i)},
+            row.cells = {{QStringLiteral("Area %1").arg(i)},
+                         {i == 1 ? QString() : QStringLiteral("%1.5").arg(i)},
                          actions};
             rows.push_back(row);
         }
