@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QWindow>
+
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -146,6 +149,130 @@ protected:
         return true;
     }
 };
+// A text field as the toolkit reads it, but for its text attributes: the
+// toolkit gives every offset an empty run of its own, and a screen reader
+// that reads the line run by run then drops its last character ("16:0" for
+// "16:00"). Here the whole text is one run.
+class LineEditAccessible final : public QAccessibleWidget,
+                                 public QAccessibleTextInterface,
+                                 public QAccessibleEditableTextInterface
+{
+public:
+    explicit LineEditAccessible(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText)
+    {
+        addControllingSignal(QStringLiteral("textChanged(const QString&)"));
+        addControllingSignal(QStringLiteral("returnPressed()"));
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return shown();
+        if (t == QAccessible::Description && edit()->accessibleDescription().isEmpty())
+            return edit()->placeholderText();
+        return QAccessibleWidget::text(t);
+    }
+    void setText(QAccessible::Text t, const QString& text) override
+    {
+        if (t == QAccessible::Value && !edit()->isReadOnly())
+            edit()->setText(text);
+        else
+            QAccessibleWidget::setText(t, text);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = !edit()->isReadOnly();
+        s.readOnly = edit()->isReadOnly();
+        s.selectableText = true;
+        s.passwordEdit = edit()->echoMode() != QLineEdit::Normal;
+        return s;
+    }
+
+    // QAccessibleTextInterface
+    void selection(int index, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        if (index != 0 || !edit()->hasSelectedText())
+            return;
+        *start = edit()->selectionStart();
+        *end = *start + int(edit()->selectedText().size());
+    }
+    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { edit()->deselect(); }
+    void setSelection(int, int start, int end) override { edit()->setSelection(start, end - start); }
+    int cursorPosition() const override { return edit()->cursorPosition(); }
+    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+    QString text(int start, int end) const override
+    {
+        const QString all = shown();
+        start = std::clamp(start, 0, int(all.size()));
+        end = end < 0 ? int(all.size()) : std::clamp(end, start, int(all.size()));
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(shown().size()); }
+    QRect characterRect(int offset) const override
+    {
+        // Measured from the caret, one character wide.
+        const QString all = shown();
+        if (offset < 0 || offset >= all.size())
+            return {};
+        const QRect caret = edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QFontMetrics metrics(edit()->font());
+        const int x = caret.center().x() + metrics.horizontalAdvance(all.left(offset)) -
+                      metrics.horizontalAdvance(all.left(edit()->cursorPosition()));
+        const QRect local(x, caret.top(), metrics.horizontalAdvance(all.at(offset)), caret.height());
+        return QRect(edit()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int end) override { edit()->setCursorPosition(end); }
+    QString attributes(int, int* start, int* end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int start, int end) override { replaceText(start, end, {}); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override
+    {
+        if (edit()->isReadOnly())
+            return;
+        QString all = edit()->text();
+        start = std::clamp(start, 0, int(all.size()));
+        end = std::clamp(end, start, int(all.size()));
+        edit()->setText(all.replace(start, end - start, text));
+    }
+
+private:
+    QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
+    QString shown() const { return edit()->echoMode() == QLineEdit::Normal ? edit()->text() : edit()->displayText(); }
+};
+
+QAccessibleInterface* lineEditFactory(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("QLineEdit"))
+        return nullptr;
+    return new LineEditAccessible(static_cast<QLineEdit*>(object));
+}
+
+} // namespace
+
+namespace {
 } // namespace
 
 void installTextFieldFocusFirst()
@@ -153,6 +280,7 @@ void installTextFieldFocusFirst()
     static QPointer<TextFieldFocusFirst> filter;
     if (filter || !qApp)
         return;
+    installAccessibleFactory(lineEditFactory);
     filter = new TextFieldFocusFirst(qApp);
     qApp->installEventFilter(filter);
 }

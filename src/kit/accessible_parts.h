@@ -117,7 +117,9 @@ private:
 // already focused and never reads its name ("Start"). From this call on,
 // such a field selects its text only once its focus has been told. Install
 // before any filter that reads the reason of a focus (FocusRing), which then
-// sees the Tab. More calls do nothing.
+// sees the Tab. Text fields then also read their text as one run of text
+// attributes, which a screen reader needs to read their line whole. More
+// calls do nothing.
 void installTextFieldFocusFirst();
 
 // Installs the factory the first time it is asked for; later calls do nothing,

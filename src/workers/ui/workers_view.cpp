@@ -17,6 +17,7 @@
 #include "workers/ui/worker_detail_pane.h"
 #include "workers/worker_history.h"
 
+#include <algorithm>
 #include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -257,6 +258,11 @@ void WorkersView::rebuildSidebar()
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The row with the keyboard (the one just pressed) keeps it in the new list.
+    int focused = -1;
+    for (std::size_t i = 0; i < m_sideRows.size(); ++i)
+        if (m_sideRows[i]->hasFocus())
+            focused = int(i);
     m_sideRows.clear();
     m_deactivatedHead = nullptr;
     m_nothing = nullptr;
@@ -311,8 +317,14 @@ void WorkersView::rebuildSidebar()
 
     Sidebar* side = m_frame->sidebar();
     if (m_sideList) {
-        m_sideList->hide();
         side->scrollLayout()->replaceWidget(m_sideList, list);
+        // Focus moves to the new row before the old one hides, which would
+        // pass it on to whatever follows in the Tab chain.
+        if (focused >= 0 && !m_sideRows.empty()) {
+            list->show();
+            m_sideRows[std::min(std::size_t(focused), m_sideRows.size() - 1)]->setFocus(Qt::OtherFocusReason);
+        }
+        m_sideList->hide();
         m_sideList->deleteLater();
     } else {
         side->addToList(list);
