@@ -77,11 +77,14 @@ QAccessibleInterface* cardFactory(const QString& className, QObject* object)
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
 }
 
-// A scrolling region is only layout: read as a group with no name, which a
-// screen reader passes over, not as a "layered pane" said on entering it.
-QAccessibleInterface* scrollFactory(const QString& className, QObject* object)
+// A scrolling region or a stack of panes is only layout: read as a group
+// with no name, which a screen reader passes over, not as a "layered pane"
+// said on entering it.
+QAccessibleInterface* layoutFactory(const QString& className, QObject* object)
 {
-    if (className != QLatin1String("QScrollArea") || !object->property("htScroll").toBool())
+    // Asked once per class of the object's chain: answer for its own class only.
+    if (!object->isWidgetType() || className != QLatin1String(object->metaObject()->className()) ||
+        !object->property("htLayout").toBool())
         return nullptr;
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
 }
@@ -105,10 +108,10 @@ void installCardAccessible()
     installAccessibleFactory(cardFactory);
 }
 
-void markAsScrollRegion(QWidget* scroll)
+void markAsLayout(QWidget* widget)
 {
-    installAccessibleFactory(scrollFactory);
-    scroll->setProperty("htScroll", true);
+    installAccessibleFactory(layoutFactory);
+    widget->setProperty("htLayout", true);
 }
 
 namespace {
@@ -260,7 +263,10 @@ public:
 
 private:
     QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
-    QString shown() const { return edit()->echoMode() == QLineEdit::Normal ? edit()->text() : edit()->displayText(); }
+    QString shown() const
+    {
+        return edit()->echoMode() == QLineEdit::Normal ? edit()->text() : edit()->displayText();
+    }
 };
 
 QAccessibleInterface* lineEditFactory(const QString& className, QObject* object)

@@ -97,8 +97,9 @@ void installLabelAccessible();
 // The kit's cards (a settings card, a figure card) read as a named group of
 // the controls inside, not as a window of their own; once is enough.
 void installCardAccessible();
-// A scroll area of the kit reads as layout only; call before it is shown.
-void markAsScrollRegion(QWidget* scroll);
+// A widget that only lays others out (a scroll area, a stack of panes)
+// reads as a group with no name; call before it is shown.
+void markAsLayout(QWidget* widget);
 
 // A painted widget that shows text and nothing else, read as that text
 // unless it has an accessible name of its own.

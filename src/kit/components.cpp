@@ -671,7 +671,7 @@ void tell(QWidget* parent, const QString& message, const QString& title, const Q
 QScrollArea* makeScroll(QWidget* content, QWidget* parent)
 {
     auto* scroll = new QScrollArea(parent);
-    markAsScrollRegion(scroll);
+    markAsLayout(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -17,7 +17,6 @@
 #include "workers/ui/worker_detail_pane.h"
 #include "workers/worker_history.h"
 
-#include <algorithm>
 #include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -26,6 +25,7 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ht {
 
@@ -174,6 +174,7 @@ WorkersView::WorkersView(QWidget* parent)
     });
 
     m_panes = new QStackedWidget(m_frame->main());
+    markAsLayout(m_panes);
     m_roster = new RosterPage(m_store, m_clock, m_panes);
     m_settings = new SettingsPane(m_store, m_clock, m_panes);
     m_detail = new WorkerDetailPane(m_store, m_clock, m_panes);
