@@ -139,8 +139,10 @@ public:
         if (!isValid())
             return {};
         const PaintedTable::Row& row = tableWidget()->rows()[std::size_t(m_row)];
+        // What a click on the row does, told once with the cell naming it,
+        // not again on each of its figures.
         if (t == QAccessible::Description)
-            return row.tooltip;
+            return m_column == 0 ? row.tooltip : QString();
         if (t != QAccessible::Name)
             return {};
         if (!row.spanText.isEmpty())
