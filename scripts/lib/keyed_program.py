@@ -198,7 +198,7 @@ def on_focus(event):
 
 
 def open_settings(program):
-    program.tab_to("Workers", "push button")
+    program.tab_to("Workers", "radio button")
     program.key("space")
     program.tab_to("Settings & data")
     program.key("space")
@@ -259,7 +259,7 @@ def wait_for_events(folder, seconds):
 
 
 def back_to_board(program):
-    program.tab_to("Planning", "push button")
+    program.tab_to("Planning", "radio button")
     program.key("space")
     program.board()
     pump(0.5)

@@ -96,6 +96,13 @@ bool hasAccessibleEventSink();
 // enough, more calls do nothing.
 void installLabelAccessible();
 
+// The kit's cards (a settings card, a figure card) read as a named group of
+// the controls inside, not as a window of their own; once is enough.
+void installCardAccessible();
+// A widget that only lays others out (a scroll area, a stack of panes)
+// reads as a group with no name; call before it is shown.
+void markAsLayout(QWidget* widget);
+
 // A painted widget that shows text and nothing else, read as that text
 // unless it has an accessible name of its own.
 class PaintedTextAccessible final : public QAccessibleWidget
@@ -107,6 +114,16 @@ public:
 private:
     std::function<QString()> m_shown;
 };
+
+// A text field taking the focus by Tab selects its text, and so tells the
+// caret's move before its focus: a screen reader then takes the field as
+// already focused and never reads its name ("Start"). From this call on,
+// such a field selects its text only once its focus has been told. Install
+// before any filter that reads the reason of a focus (FocusRing), which then
+// sees the Tab. Text fields then also read their text as one run of text
+// attributes, which a screen reader needs to read their line whole. More
+// calls do nothing.
+void installTextFieldFocusFirst();
 
 // Installs the factory the first time it is asked for; later calls do nothing,
 // so a widget may ask each time one is built.

@@ -179,6 +179,12 @@ void Label::paintEvent(QPaintEvent*)
 Button::Button(const QString& text, const QString& variant, QWidget* parent, const char* styleName)
     : QPushButton(text, parent)
 {
+    // The caption is painted as written: an ampersand in it is no mnemonic,
+    // and the name read out keeps it ("Reset & re-seed").
+    if (text.contains(QLatin1Char('&'))) {
+        setShortcut({});
+        setAccessibleName(text);
+    }
     style::setStyleName(this, styleName, variant);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -357,6 +363,8 @@ void Avatar::paintEvent(QPaintEvent*)
 StatCard::StatCard(const QString& key, const QString& value, QWidget* parent)
     : QFrame(parent), m_key(new Label(key, "stat-k", {}, this)), m_value(new Label(value, "stat-v", {}, this))
 {
+    installCardAccessible();
+    setAccessibleName(key);
     style::setStyleName(this, "stat");
     setMinimumWidth(140);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -410,6 +418,7 @@ Field::Field(const QString& label, QWidget* parent)
     layout->setSpacing(8);
     layout->addWidget(m_label);
     layout->addWidget(m_input, 1);
+    m_input->setAccessibleName(label);
     style::setStyleName(m_input, "field-input");
     m_input->setFont(style::font({12}));
 }
@@ -426,6 +435,8 @@ QLineEdit* makeHoursInput(QWidget* parent)
 
 Card::Card(const QString& heading, const QString& paragraph, QWidget* parent) : QFrame(parent)
 {
+    installCardAccessible();
+    setAccessibleName(heading);
     style::setStyleName(this, "card");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
@@ -663,6 +674,7 @@ void tell(QWidget* parent, const QString& message, const QString& title, const Q
 QScrollArea* makeScroll(QWidget* content, QWidget* parent)
 {
     auto* scroll = new QScrollArea(parent);
+    markAsLayout(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

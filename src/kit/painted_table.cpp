@@ -1,12 +1,16 @@
 #include "kit/painted_table.h"
 
 #include "kit/components.h"
+#include "kit/focus_ring.h"
 #include "kit/painted_table_accessible.h"
 #include "kit/style.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
@@ -131,6 +135,11 @@ PaintedTable::PaintedTable(std::vector<Column> columns, QWidget* parent)
     installPaintedTableAccessible();
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // One stop of the Tab chain; the cursor inside is ringed by the table.
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty("paintsFocus", true);
+    if (FocusRing* ring = FocusRing::instance())
+        connect(ring, &FocusRing::changed, this, qOverload<>(&QWidget::update));
     relayout();
 }
 
@@ -139,11 +148,174 @@ void PaintedTable::setRows(std::vector<Row> rows)
     m_rows = std::move(rows);
     m_hover = {};
     m_press = {};
-    QStringList lines;
-    for (int i = 0; i < rowCount(); ++i)
-        lines << rowText(i);
-    setAccessibleDescription(lines.join(QLatin1Char('\n')));
     relayout();
+    // The cursor stays where it was as far as the new rows allow, and a
+    // focused table reads out what now lies under it (a button renamed by
+    // its own press, the rows of the area a click went down to).
+    const int rowBefore = m_currentRow;
+    const Stop stopBefore = m_currentStop;
+    setCurrent(std::max(m_currentRow, 0), m_currentStop);
+    if (hasFocus() && m_currentRow >= 0 && m_currentRow == rowBefore && m_currentStop == stopBefore)
+        paintedTableCurrentChanged(this);
+}
+
+std::vector<PaintedTable::Stop> PaintedTable::stopsOf(int row) const
+{
+    std::vector<Stop> stops;
+    if (row < 0 || row >= rowCount())
+        return stops;
+    const Row& r = m_rows[std::size_t(row)];
+    if (!r.spanText.isEmpty())
+        return {Stop{0, -1}};
+    for (std::size_t c = 0; c < r.cells.size() && c < m_columns.size(); ++c) {
+        const Cell& cell = r.cells[c];
+        for (std::size_t b = 0; b < cell.buttons.size(); ++b)
+            stops.push_back({int(c), int(b)});
+        if (cell.buttons.empty() && !(cell.text.isEmpty() && cell.tag.isEmpty() && cell.aside.isEmpty()))
+            stops.push_back({int(c), -1});
+    }
+    // A row of empty cells still has a place for the cursor.
+    if (stops.empty() && !m_columns.empty())
+        stops.push_back({0, -1});
+    return stops;
+}
+
+PaintedTable::Stop PaintedTable::stopNear(int row, int column) const
+{
+    const std::vector<Stop> stops = stopsOf(row);
+    if (stops.empty())
+        return {};
+    Stop best = stops.front();
+    for (const Stop& stop : stops) {
+        if (std::abs(stop.column - column) < std::abs(best.column - column))
+            best = stop;
+    }
+    return best;
+}
+
+void PaintedTable::setCurrent(int row, Stop stop)
+{
+    if (rowCount() == 0) {
+        m_currentRow = -1;
+        m_currentStop = {};
+        return;
+    }
+    row = std::clamp(row, 0, rowCount() - 1);
+    const std::vector<Stop> stops = stopsOf(row);
+    if (std::find(stops.begin(), stops.end(), stop) == stops.end())
+        stop = stopNear(row, stop.column);
+    if (row == m_currentRow && stop == m_currentStop)
+        return;
+    m_currentRow = row;
+    m_currentStop = stop;
+    update();
+    if (hasFocus()) {
+        showCurrent();
+        paintedTableCurrentChanged(this);
+    }
+}
+
+QRectF PaintedTable::stopRect(int row, Stop stop) const
+{
+    if (row < 0 || row >= rowCount() || stop.column < 0)
+        return {};
+    const RowGeometry& g = m_geometry[std::size_t(row)];
+    if (!m_rows[std::size_t(row)].spanText.isEmpty())
+        return g.row;
+    if (stop.button >= 0)
+        return g.buttons[std::size_t(stop.column)][std::size_t(stop.button)];
+    return g.cells[std::size_t(stop.column)];
+}
+
+void PaintedTable::showCurrent()
+{
+    // A table taller than its scroll area brings the cursor's row into view.
+    const QRectF rect = stopRect(m_currentRow, m_currentStop);
+    if (rect.isNull())
+        return;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* scroll = qobject_cast<QScrollArea*>(w);
+        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(this))
+            continue;
+        const QRect row = m_geometry[std::size_t(m_currentRow)].row.toAlignedRect();
+        const QPoint centre = mapTo(scroll->widget(), row.center());
+        scroll->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 8);
+        return;
+    }
+}
+
+void PaintedTable::activateCurrent()
+{
+    if (m_currentRow < 0)
+        return;
+    const Row& row = m_rows[std::size_t(m_currentRow)];
+    if (m_currentStop.button >= 0) {
+        const int id =
+            row.cells[std::size_t(m_currentStop.column)].buttons[std::size_t(m_currentStop.button)].id;
+        Q_EMIT buttonClicked(m_currentRow, id);
+    } else if (row.clickable) {
+        Q_EMIT rowClicked(m_currentRow);
+    }
+}
+
+void PaintedTable::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = held == Qt::ControlModifier;
+    if (m_currentRow < 0 || (held != Qt::NoModifier && !ctrl)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const std::vector<Stop> stops = stopsOf(m_currentRow);
+    const auto at = std::find(stops.begin(), stops.end(), m_currentStop);
+    const int index = at == stops.end() ? 0 : int(at - stops.begin());
+    const int key = event->key();
+    if (ctrl && (key == Qt::Key_Home || key == Qt::Key_End)) {
+        setCurrent(key == Qt::Key_Home ? 0 : rowCount() - 1, m_currentStop);
+    } else if (ctrl) {
+        QWidget::keyPressEvent(event);
+        return;
+    } else if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        const int to = m_currentRow + (key == Qt::Key_Up ? -1 : 1);
+        if (to >= 0 && to < rowCount()) {
+            // Along the column: the same button of a cell of buttons, or the
+            // stop nearest to the column.
+            const std::vector<Stop> there = stopsOf(to);
+            setCurrent(to, std::find(there.begin(), there.end(), m_currentStop) != there.end()
+                               ? m_currentStop
+                               : stopNear(to, m_currentStop.column));
+        }
+    } else if (const std::optional<int> to = listStep(key, index, int(stops.size()), Qt::Horizontal)) {
+        setCurrent(m_currentRow, stops[std::size_t(*to)]);
+    } else if (isActivationKey(key)) {
+        activateCurrent();
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    FocusRing::keyboardUsed();
+    event->accept();
+}
+
+void PaintedTable::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (m_currentRow < 0 && rowCount() > 0)
+        setCurrent(0, stopsOf(0).front());
+    // A click places the cursor where it lands (the press follows).
+    if (event->reason() != Qt::MouseFocusReason)
+        showCurrent();
+    // After the focus event of the table itself, which the toolkit sends
+    // once this returns: the cell comes second and is where the reader stays.
+    QMetaObject::invokeMethod(
+        this, [this] { paintedTableCurrentChanged(this); }, Qt::QueuedConnection);
+    update();
+}
+
+void PaintedTable::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 QString PaintedTable::rowText(int index) const
@@ -352,6 +524,14 @@ void PaintedTable::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_press = hitAt(event->position());
+    // The cursor goes where the press lands, unringed until the next key.
+    if (m_press.row >= 0) {
+        const Stop pressed{std::max(m_press.cell, 0), m_press.button};
+        const std::vector<Stop> stops = stopsOf(m_press.row);
+        setCurrent(m_press.row, std::find(stops.begin(), stops.end(), pressed) != stops.end()
+                                    ? pressed
+                                    : stopNear(m_press.row, pressed.column));
+    }
     event->accept();
 }
 
@@ -417,6 +597,15 @@ void PaintedTable::paintEvent(QPaintEvent* event)
                                         [](qreal y, const RowGeometry& g) { return y < g.row.bottom(); });
     for (auto it = first; it != m_geometry.end() && it->row.top() <= exposed.bottom(); ++it)
         paintRow(painter, int(it - m_geometry.begin()));
+
+    if (m_currentRow >= 0 && FocusRing::showsKeyboardFocus(this)) {
+        // The keyboard's cell or button, ringed like a focused control.
+        const QRectF ring = stopRect(m_currentRow, m_currentStop);
+        const bool button = m_currentStop.button >= 0;
+        painter.setPen(QPen(style::colour("focus"), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(button ? ring.adjusted(-2, -2, 2, 2) : ring.adjusted(1, 1, -1, -2), 6, 6);
+    }
 }
 
 void PaintedTable::paintRow(QPainter& painter, int index) const

@@ -16,8 +16,14 @@ namespace ht {
 // of rows cost no widgets, only their geometry. Cells hold text (elided,
 // the full text as tooltip), an icon or avatar in front, a tag and a muted
 // aside behind, a gauge, or small painted buttons. One geometry struct per
-// row serves painting and hit-testing alike. The rows are read out to
-// assistive technology as the widget's description, one line per row.
+// row serves painting and hit-testing alike. Assistive technology reads it
+// as a table (painted_table_accessible.h), each row also as one line.
+//
+// The table is one Tab stop with a keyboard cursor of its own: Up and Down
+// go along a column, Left and Right through the row's cells and each of a
+// cell's buttons (empty cells are passed over), Home and End to the row's
+// first and last, Ctrl+Home and Ctrl+End to the first and last row; Enter
+// or Space presses the button under the cursor or clicks a clickable row.
 class PaintedTable final : public QWidget
 {
     Q_OBJECT
@@ -107,6 +113,24 @@ public:
     QString toolTipAt(const QPointF& point) const;
     qreal headHeight() const { return m_headHeight; }
 
+    // A place the keyboard's cursor can take in a row: a cell (button -1)
+    // or one button of a cell.
+    struct Stop
+    {
+        int column = -1;
+        int button = -1;
+        bool operator==(const Stop&) const = default;
+    };
+    // The stops of a row, left to right: a row drawn as one span has its
+    // first cell alone.
+    std::vector<Stop> stopsOf(int row) const;
+    // The keyboard's cursor (row -1: none, as in an empty table).
+    int currentRow() const { return m_currentRow; }
+    Stop currentStop() const { return m_currentStop; }
+    // Moves the cursor (kept within the table) and tells assistive
+    // technology while the table has the focus.
+    void setCurrent(int row, Stop stop);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -116,6 +140,9 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -133,6 +160,12 @@ private:
     };
 
     void relayout();
+    // The stop of the row nearest to a column: the cell itself, its first
+    // button, or the closest stop beside it.
+    Stop stopNear(int row, int column) const;
+    void activateCurrent();
+    void showCurrent();
+    QRectF stopRect(int row, Stop stop) const;
     std::vector<qreal> columnWidths() const;
     Hit hitAt(const QPointF& point) const;
     void paintRow(QPainter& painter, int index) const;
@@ -147,6 +180,8 @@ private:
     int m_height = 0;
     Hit m_hover;
     Hit m_press;
+    int m_currentRow = -1;
+    Stop m_currentStop;
 };
 
 } // namespace ht

@@ -44,7 +44,14 @@ public:
         return onScreen(buttons[std::size_t(m_column)][std::size_t(m_button)]);
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
-    QAccessible::State state() const override { return {}; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.focusable = true;
+        s.focused = isValid() && table()->hasFocus() && table()->currentRow() == m_row &&
+                    table()->currentStop() == PaintedTable::Stop{m_column, m_button};
+        return s;
+    }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
@@ -74,6 +81,37 @@ private:
     int m_row, m_column, m_button;
 };
 
+// A column's title above its cells. It is no child of the table (whose
+// children are its cells, row by row): cells name it as their header.
+class HeaderAccessible final : public PaintedPartAccessible
+{
+public:
+    HeaderAccessible(PaintedTable* table, int column) : PaintedPartAccessible(table), m_column(column) {}
+
+    bool isValid() const override { return m_owner && m_column < int(table()->columns().size()); }
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    QString text(QAccessible::Text t) const override
+    {
+        return isValid() && t == QAccessible::Name ? table()->columns()[std::size_t(m_column)].title
+                                                   : QString();
+    }
+    QRect rect() const override
+    {
+        if (!isValid() || table()->rowCount() == 0)
+            return {};
+        const QRectF cell = table()->rowGeometry(0).cells[std::size_t(m_column)];
+        return onScreen(QRectF(cell.left(), 0, cell.width(), table()->headHeight()));
+    }
+    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    PaintedTable* table() const { return static_cast<PaintedTable*>(m_owner.data()); }
+    int m_column;
+};
+
 // One cell: its text, tag and aside; a row drawn as one span says all in
 // its first cell.
 class CellAccessible final : public PaintedPartAccessible, public QAccessibleTableCellInterface
@@ -101,8 +139,10 @@ public:
         if (!isValid())
             return {};
         const PaintedTable::Row& row = tableWidget()->rows()[std::size_t(m_row)];
+        // What a click on the row does, told once with the cell naming it,
+        // not again on each of its figures.
         if (t == QAccessible::Description)
-            return row.tooltip;
+            return m_column == 0 ? row.tooltip : QString();
         if (t != QAccessible::Name)
             return {};
         if (!row.spanText.isEmpty())
@@ -128,6 +168,9 @@ public:
     {
         QAccessible::State s;
         s.invisible = !isValid();
+        s.focusable = true;
+        s.focused = isValid() && tableWidget()->hasFocus() && tableWidget()->currentRow() == m_row &&
+                    tableWidget()->currentStop() == PaintedTable::Stop{m_column, -1};
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -138,8 +181,8 @@ public:
 
     // QAccessibleTableCellInterface
     bool isSelected() const override { return false; }
-    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
-    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override;
+    QList<QAccessibleInterface*> rowHeaderCells() const override;
     int columnIndex() const override { return m_column; }
     int rowIndex() const override { return m_row; }
     int columnExtent() const override { return 1; }
@@ -210,6 +253,22 @@ public:
             return nullptr;
         return m_cells.get({row, column, -1}, [&] { return new CellAccessible(table(), row, column); });
     }
+    QAccessibleInterface* header(int column) const
+    {
+        if (column < 0 || column >= columnCount())
+            return nullptr;
+        return m_cells.get({-1, column, -1}, [&] { return new HeaderAccessible(table(), column); });
+    }
+    // The cell or button under the keyboard's cursor, or null.
+    QAccessibleInterface* current() const
+    {
+        const int row = table()->currentRow();
+        const PaintedTable::Stop stop = table()->currentStop();
+        if (row < 0 || stop.column < 0)
+            return nullptr;
+        return stop.button >= 0 ? buttonAt(row, stop.column, stop.button) : cellAt(row, stop.column);
+    }
+    QAccessibleInterface* focusChild() const override { return table()->hasFocus() ? current() : nullptr; }
     QAccessibleInterface* buttonAt(int row, int column, int button) const
     {
         return m_cells.get({row, column, button},
@@ -261,6 +320,26 @@ QAccessibleInterface* CellAccessible::table() const
     return parent();
 }
 
+QAccessibleInterface* HeaderAccessible::parent() const
+{
+    return m_owner ? tableOf(m_owner) : nullptr;
+}
+
+QList<QAccessibleInterface*> CellAccessible::columnHeaderCells() const
+{
+    if (!isValid() || tableWidget()->columns()[std::size_t(m_column)].title.isEmpty())
+        return {};
+    return {tableOf(m_owner)->header(m_column)};
+}
+
+QList<QAccessibleInterface*> CellAccessible::rowHeaderCells() const
+{
+    // The first column names the row ("Orchard": its hours, its workers).
+    if (!isValid() || m_column == 0 || !tableWidget()->rows()[std::size_t(m_row)].spanText.isEmpty())
+        return {};
+    return {tableOf(m_owner)->cellAt(m_row, 0)};
+}
+
 QAccessibleInterface* CellAccessible::child(int index) const
 {
     if (index < 0 || index >= childCount())
@@ -280,6 +359,13 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 void installPaintedTableAccessible()
 {
     installAccessibleFactory(factory);
+}
+
+void paintedTableCurrentChanged(PaintedTable* table)
+{
+    if (!table->hasFocus())
+        return;
+    notifyAccessible(tableOf(table)->current(), QAccessible::Focus);
 }
 
 } // namespace ht

@@ -8,4 +8,9 @@ namespace ht {
 // nothing.
 void installPaintedTableAccessible();
 
+class PaintedTable;
+// The table's keyboard cursor moved, or what lies under it changed: a
+// focused table tells assistive technology the cell or button it is on.
+void paintedTableCurrentChanged(PaintedTable* table);
+
 } // namespace ht

@@ -1,5 +1,6 @@
 #include "kit/style.h"
 
+#include "kit/accessible_parts.h"
 #include "kit/focus_ring.h"
 #include "kit/kit_style.h"
 
@@ -755,6 +756,7 @@ void install(QApplication& app)
     p.setColor(QPalette::PlaceholderText, colour("muted"));
     app.setPalette(p);
     app.setStyleSheet(styleSheet());
+    installTextFieldFocusFirst();
     FocusRing::install();
 }
 

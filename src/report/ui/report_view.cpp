@@ -311,6 +311,9 @@ void ReportView::buildMain()
     m_workerTable = new PaintedTable(
         {{QStringLiteral("Worker")}, {QStringLiteral("Hours"), 90, true}, {QStringLiteral("Days"), 90, true}},
         content);
+    // Each table is named by the heading above it.
+    m_childTable->setAccessibleName(m_childHead->text());
+    m_workerTable->setAccessibleName(m_workerHead->text());
     for (QWidget* w : std::initializer_list<QWidget*>{m_childHead, m_childTable, m_taskHead, m_taskTable,
                                                       m_workerHead, m_workerTable}) {
         if (w == m_childHead || w == m_taskHead || w == m_workerHead)
@@ -326,6 +329,9 @@ void ReportView::buildMain()
     });
 
     m_page = makeScroll(content, m_frame->main());
+    // The tables take the Tab and scroll the page to their cursor; the page
+    // around them is no stop of its own.
+    m_page->setFocusPolicy(Qt::NoFocus);
     m_frame->mainLayout()->addWidget(m_page, 1);
     m_empty = new EmptyState(QStringLiteral("Pick an area on the left."), m_frame->main());
     m_addArea = new Button(QStringLiteral("Add an area"), QStringLiteral("primary"), m_empty);
@@ -424,6 +430,7 @@ void ReportView::refresh()
     }
     m_taskTable->setRows(std::move(tasks));
     m_taskHead->setText(QStringLiteral("Tasks in ") + qstr(rollup.name));
+    m_taskTable->setAccessibleName(m_taskHead->text());
     m_taskHead->setVisible(!rollup.taskLines.empty());
     m_taskTable->setVisible(!rollup.taskLines.empty());
 

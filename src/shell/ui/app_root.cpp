@@ -3,6 +3,7 @@
 #include "areas/ui/areas_view.h"
 #include "demo/demo_seed.h"
 #include "kit/accessible_alert.h"
+#include "kit/accessible_parts.h"
 #include "kit/components.h"
 #include "kit/icons.h"
 #include "kit/style.h"
@@ -17,6 +18,7 @@
 #include "workers/ui/roster_page.h"
 #include "workers/ui/workers_view.h"
 
+#include <QAccessibleWidget>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -37,6 +39,40 @@ QString fromView(std::string_view text)
 constexpr int railButtonWidth = 62;
 constexpr int railIconSize = 19;
 
+// A rail item reads as one of a set of choices, the current section being
+// the chosen one ("Report, selected"); pressing it goes to its section.
+class RailButtonAccessible final : public QAccessibleWidget
+{
+public:
+    explicit RailButtonAccessible(RailButton* button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = static_cast<RailButton*>(widget())->isActive();
+        return s;
+    }
+    // The tooltip repeats the label: read once.
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Description ? QString() : QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            static_cast<RailButton*>(widget())->click();
+    }
+};
+
+QAccessibleInterface* railFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("ht::RailButton"))
+        return new RailButtonAccessible(static_cast<RailButton*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 // --- RailButton ------------------------------------------------------------
@@ -44,6 +80,7 @@ constexpr int railIconSize = 19;
 RailButton::RailButton(const NavItem& item, QWidget* parent)
     : QAbstractButton(parent), m_id(fromView(item.id)), m_icon(fromView(item.icon))
 {
+    installAccessibleFactory(railFactory);
     setText(fromView(item.label));
     setToolTip(text());
     setAccessibleName(text());
@@ -59,6 +96,10 @@ void RailButton::setActive(bool active)
         return;
     m_active = active;
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    notifyAccessible(event);
 }
 
 QSize RailButton::sizeHint() const
@@ -122,6 +163,7 @@ void BrandMark::paintEvent(QPaintEvent*)
 Rail::Rail(QWidget* parent) : QWidget(parent)
 {
     style::setStyleName(this, "rail");
+    setAccessibleName(QStringLiteral("Sections"));
     setFixedWidth(74);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 1, 12); // the right border line stays clear
@@ -203,8 +245,9 @@ void PersistBanner::refresh()
                                      : QString()));
     const bool shown = error.has_value() || damage.has_value() || unreadable.has_value();
     const QString said = accessibleName();
-    setVisible(shown);
+    // Named before it shows: the alert is read out as it appears.
     setAccessibleName(shown ? m_note->text() : QString());
+    setVisible(shown);
     // A save that fails is told at once, not only drawn.
     if (error && accessibleName() != said)
         raiseAlert(this);

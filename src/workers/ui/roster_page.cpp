@@ -165,6 +165,7 @@ RosterPage::RosterPage(Store& store, const Clock& clock, QWidget* parent)
     style::setStyleName(m_name, "field-input");
     m_name->setFont(style::font({12}));
     m_name->setPlaceholderText(QStringLiteral("New worker's name\u2026"));
+    m_name->setAccessibleName(QStringLiteral("New worker's name"));
     m_add = new Button(QStringLiteral("Add worker"), QStringLiteral("primary"), addRow);
     m_showDeactivated = new QCheckBox(QStringLiteral("Show deactivated"), addRow);
     m_showDeactivated->setFont(style::font({12, 500}));
@@ -178,7 +179,11 @@ RosterPage::RosterPage(Store& store, const Clock& clock, QWidget* parent)
     m_empty->hide();
     m_column->addWidget(m_empty);
     m_column->addStretch(1);
-    outer->addWidget(makeScroll(content, this));
+    QScrollArea* scroll = makeScroll(content, this);
+    // The page's controls take the Tab and scroll it to themselves; the
+    // page around them is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    outer->addWidget(scroll);
 
     connect(m_name, &QLineEdit::returnPressed, this, &RosterPage::addWorker);
     connect(m_add, &QPushButton::clicked, this, &RosterPage::addWorker);
@@ -313,6 +318,9 @@ void RosterPage::fillRow(RowWidgets& row, const Worker& worker, const FarmState&
     if (!row.dayLength->hasFocus())
         row.dayLength->showValue(dayLengthShown(state, worker, todayKey(m_clock)));
     row.toggle->setText(worker.archived ? QStringLiteral("Reactivate") : QStringLiteral("Deactivate"));
+    // Read out of the row, each control names its worker.
+    row.toggle->setAccessibleName(row.toggle->text() + QLatin1Char(' ') + qstr(worker.name));
+    row.dayLength->setAccessibleName(QStringLiteral("Day length of %1").arg(qstr(worker.name)));
     m_archived[worker.id] = worker.archived;
 }
 

@@ -232,7 +232,10 @@ SettingsPane::SettingsPane(Store& store, const Clock& clock, QWidget* parent)
     m_cards->addWidget(right, dataCardBasis, Qt::AlignTop);
     column->addLayout(m_cards);
     column->addStretch(1);
-    outer->addWidget(makeScroll(content, this));
+    QScrollArea* scroll = makeScroll(content, this);
+    // The cards' controls take the Tab; the page around them is no stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    outer->addWidget(scroll);
 }
 
 QWidget* SettingsPane::buildNormalDayCard()

@@ -129,6 +129,9 @@ WorkerDetailPane::WorkerDetailPane(Store& store, const Clock& clock, QWidget* pa
     m_hostLayout = new QVBoxLayout(m_host);
     m_hostLayout->setContentsMargins(0, 0, 0, 0);
     m_scroll = makeScroll(m_host, this);
+    // The history table takes the Tab and scrolls the page to its cursor;
+    // the page around it is no stop of its own.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_scroll);
 }
 

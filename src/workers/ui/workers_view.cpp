@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ht {
 
@@ -173,6 +174,7 @@ WorkersView::WorkersView(QWidget* parent)
     });
 
     m_panes = new QStackedWidget(m_frame->main());
+    markAsLayout(m_panes);
     m_roster = new RosterPage(m_store, m_clock, m_panes);
     m_settings = new SettingsPane(m_store, m_clock, m_panes);
     m_detail = new WorkerDetailPane(m_store, m_clock, m_panes);
@@ -257,6 +259,11 @@ void WorkersView::rebuildSidebar()
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The row with the keyboard (the one just pressed) keeps it in the new list.
+    int focused = -1;
+    for (std::size_t i = 0; i < m_sideRows.size(); ++i)
+        if (m_sideRows[i]->hasFocus())
+            focused = int(i);
     m_sideRows.clear();
     m_deactivatedHead = nullptr;
     m_nothing = nullptr;
@@ -311,8 +318,14 @@ void WorkersView::rebuildSidebar()
 
     Sidebar* side = m_frame->sidebar();
     if (m_sideList) {
-        m_sideList->hide();
         side->scrollLayout()->replaceWidget(m_sideList, list);
+        // Focus moves to the new row before the old one hides, which would
+        // pass it on to whatever follows in the Tab chain.
+        if (focused >= 0 && !m_sideRows.empty()) {
+            list->show();
+            m_sideRows[std::min(std::size_t(focused), m_sideRows.size() - 1)]->setFocus(Qt::OtherFocusReason);
+        }
+        m_sideList->hide();
         m_sideList->deleteLater();
     } else {
         side->addToList(list);

@@ -10,6 +10,7 @@
 #include "report/ui/report_view.h"
 #include "shell/ui/app_root.h"
 #include "shell/ui/main_window.h"
+#include "support/accessible_events.h"
 #include "support/demo_farm_fixture.h"
 #include "support/demo_window_fixture.h"
 #include "support/question_answers.h"
@@ -17,6 +18,7 @@
 #include "workers/settings_data.h"
 #include "workers/ui/data_transfer.h"
 #include "workers/ui/roster_page.h"
+#include "workers/ui/settings_pane.h"
 #include "workers/ui/workers_view.h"
 
 #include <QAccessible>
@@ -73,6 +75,77 @@ TEST_F(AppRootTest, RailSwitchesSectionsAndIgnoresTheActiveItem)
     QTest::mouseClick(workers, Qt::LeftButton);
     EXPECT_EQ(root->section(), shown);
     EXPECT_EQ(changes.count(), 1);
+}
+
+// The rail reads as a choice of sections with the current one chosen, and
+// a switch by the keyboard tells both items that changed.
+TEST_F(AppRootTest, TheRailTellsWhichSectionIsCurrent)
+{
+    const auto checked = [this](const char* id) {
+        QAccessibleInterface* item =
+            QAccessible::queryAccessibleInterface(root->rail()->button(QString::fromLatin1(id)));
+        EXPECT_EQ(item->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(item->state().checkable);
+        EXPECT_TRUE(item->text(QAccessible::Description).isEmpty()) << "the tooltip only repeats the name";
+        return item->state().checked;
+    };
+    EXPECT_TRUE(checked("planning"));
+    EXPECT_FALSE(checked("report"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(root->rail())->text(QAccessible::Name),
+              QStringLiteral("Sections"));
+
+    RailButton* report = root->rail()->button(QStringLiteral("report"));
+    report->setFocus(Qt::TabFocusReason);
+    test::AccessibleEvents events;
+    QTest::keyClick(report, Qt::Key_Space);
+    EXPECT_EQ(shownSection(), QStringLiteral("report"));
+    EXPECT_TRUE(checked("report"));
+    EXPECT_FALSE(checked("planning"));
+    QStringList told;
+    for (const test::AccessibleEvents::Seen& seen : events.of(QAccessible::StateChanged))
+        if (seen.changed.checked)
+            told << seen.name;
+    told.sort();
+    EXPECT_EQ(told, (QStringList{QStringLiteral("Planning"), QStringLiteral("Report")}));
+}
+
+// Read out of their rows and cards, the Workers controls say what they are
+// for: the worker a field or button acts on, the label beside a time, a
+// card's title, an ampersand kept.
+TEST_F(AppRootTest, WorkersControlsSayWhatTheyAreFor)
+{
+    root->navigate(QStringLiteral("workers"));
+    auto* workers = qobject_cast<WorkersView*>(root->section());
+    ASSERT_NE(workers, nullptr);
+    workers->select(WorkersSelection::all());
+    RosterPage* roster = workers->rosterPage();
+    EXPECT_EQ(roster->nameField()->accessibleName(), QStringLiteral("New worker's name"));
+    const std::string first = roster->shownWorkers().front();
+    const RosterPage::RowWidgets* row = roster->rowOf(first);
+    ASSERT_NE(row, nullptr);
+    const QString name = row->name->text();
+    EXPECT_EQ(row->dayLength->accessibleName(), QStringLiteral("Day length of ") + name);
+    EXPECT_EQ(row->toggle->accessibleName(), QStringLiteral("Deactivate ") + name);
+
+    workers->select(WorkersSelection::settings());
+    SettingsPane* settings = workers->settingsPane();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->timeField("teaStart")->accessibleName(), QStringLiteral("Tea from"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(settings->resetButton())->text(QAccessible::Name),
+              QStringLiteral("Reset & re-seed"));
+    EXPECT_TRUE(settings->resetButton()->shortcut().isEmpty()) << "the ampersand is no mnemonic";
+    // The card around the fields is a named group, not a window of its own.
+    QAccessibleInterface* card =
+        QAccessible::queryAccessibleInterface(settings->timeField("start"))->parent();
+    while (card && card->role() != QAccessible::Grouping)
+        card = card->parent();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("Normal day"));
+    // No scroll area of the section is a Tab stop or says "pane" of itself.
+    for (QScrollArea* scroll : workers->findChildren<QScrollArea*>()) {
+        EXPECT_EQ(scroll->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(scroll)->role(), QAccessible::Grouping);
+    }
 }
 
 TEST_F(AppRootTest, RoutesBeyondTheRail)

@@ -9,6 +9,7 @@
 #include "support/temp_folder.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,6 +35,19 @@ TEST(PersistAlertTest, AFailedSaveRaisesOneAlert)
     ASSERT_NE(iface, nullptr);
     EXPECT_EQ(iface->role(), QAccessible::AlertMessage);
 
+    // What the alert says at the moment it shows: a reader reads it then.
+    struct NameWhenShown final : QObject
+    {
+        QString name;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                name = static_cast<QWidget*>(watched)->accessibleName();
+            return false;
+        }
+    } shown;
+    banner.installEventFilter(&shown);
+
     AccessibleEvents events;
     log.append({EventDraft("a.b", "1")});
     EXPECT_TRUE(events.of(QAccessible::Alert).empty()) << "a save that works is not an alert";
@@ -48,6 +62,7 @@ TEST(PersistAlertTest, AFailedSaveRaisesOneAlert)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].iface, iface);
     EXPECT_TRUE(alerts[0].name.startsWith(QStringLiteral("Changes are not being saved")));
+    EXPECT_EQ(shown.name, alerts[0].name) << "the alert is named before it shows";
 }
 
 // A store whose file was replaced under it refuses every write until the

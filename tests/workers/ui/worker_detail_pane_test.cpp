@@ -7,6 +7,8 @@
 #include "workers/ui/worker_detail_pane.h"
 #include "workers/ui/workers_ui_fixture.h"
 
+#include <QAccessible>
+
 namespace ht {
 namespace {
 
@@ -130,7 +132,13 @@ TEST(WorkerDetailPane, TheTableReadsOutEveryRow)
     const PaintedTable* table = rig.view->detailPane()->table();
     ASSERT_NE(table, nullptr);
     EXPECT_FALSE(table->accessibleName().isEmpty());
-    const QStringList lines = table->accessibleDescription().split(QLatin1Char('\n'));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(const_cast<PaintedTable*>(table));
+    ASSERT_NE(iface, nullptr);
+    QAccessibleTableInterface* grid = iface->tableInterface();
+    ASSERT_NE(grid, nullptr);
+    QStringList lines;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        lines << grid->rowDescription(row);
     ASSERT_EQ(lines.size(), 6);
     EXPECT_EQ(lines[1], QStringLiteral("Pick, Orchard \u2013 Pick, Hours 4, Days 1, Last worked ") +
                             QString::fromStdString(shortDateLabel("2026-07-21")));
