@@ -6,6 +6,7 @@
 #include "calendar/number_style.h"
 #include "calendar/ui/go_to_date.h"
 #include "calendar/working_day.h"
+#include "kit/accessible_alert.h"
 #include "kit/components.h"
 #include "kit/key_text.h"
 #include "kit/painted_table.h"
@@ -233,6 +234,7 @@ void ReportView::openGoToDate()
     m_goToDate = ht::openGoToDate(this, m_anchor, [this](const DateKey& date) {
         m_anchor = date;
         refresh();
+        tellShown();
     });
 }
 
@@ -356,18 +358,21 @@ void ReportView::setPeriod(ReportPeriod period)
         return;
     m_period = period;
     refresh();
+    tellShown();
 }
 
 void ReportView::step(int steps)
 {
     m_anchor = stepPeriod(m_period, m_anchor, steps);
     refresh();
+    tellShown();
 }
 
 void ReportView::showNow()
 {
     m_anchor = todayKey(m_clock);
     refresh();
+    tellShown();
 }
 
 void ReportView::select(std::optional<std::string> nodeId)
@@ -375,6 +380,20 @@ void ReportView::select(std::optional<std::string> nodeId)
     m_selection = std::move(nodeId);
     m_tree->setSelectedId(m_selection);
     refresh();
+    tellShown();
+}
+
+QString ReportView::spokenSummary() const
+{
+    const QString period = m_periodLabel->text();
+    if (!m_report.areaId)
+        return QStringLiteral("Time by area, %1").arg(period);
+    return QStringLiteral("%1, %2: %3 h").arg(m_heading->text(), period, hoursText(m_report.rollup.hours));
+}
+
+void ReportView::tellShown()
+{
+    announce(this, spokenSummary());
 }
 
 void ReportView::refresh()

@@ -67,6 +67,9 @@ public:
     // "Go to date" (Ctrl+G, or a click on the period): the period that holds the chosen day.
     void openGoToDate();
     GoToDateDialog* goToDateDialog() const;
+    // What the report shows, as one line for a screen reader: the area, the
+    // period and its hours ("Time by area" and the period alone with no area).
+    QString spokenSummary() const;
 
 Q_SIGNALS:
     void addAreaRequested();
@@ -107,6 +110,8 @@ private:
     void stateChanged();
     // Recomputes the report and redraws the main region and the controls.
     void refresh();
+    // Tells a screen reader what the report turned to (a gesture changed it).
+    void tellShown();
 
     QPointer<GoToDateDialog> m_goToDate;
     Store& m_store;

@@ -6,6 +6,7 @@
 #include "kit/accessible_parts.h"
 #include "kit/components.h"
 #include "kit/icons.h"
+#include "kit/section_frame.h"
 #include "kit/style.h"
 #include "log/event_log.h"
 #include "planning/ui/planning_view.h"
@@ -414,6 +415,11 @@ void AppRoot::navigate(const QString& route)
         return;
     m_route = route;
     showSection();
+    // The rail says which item is chosen; what the section shows is told here.
+    if (auto* report = qobject_cast<ReportView*>(m_section))
+        announce(this, QStringLiteral("Time by area. ") + report->spokenSummary());
+    else if (auto* frame = m_section->findChild<SectionFrame*>())
+        announce(this, frame->titleLabel()->text());
     Q_EMIT routeChanged(currentRoute());
 }
 

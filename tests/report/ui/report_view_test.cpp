@@ -1,6 +1,7 @@
 #include "areas/ui/area_tree_browser.h"
 #include "calendar/ui/go_to_date.h"
 #include "demo/demo_seed.h"
+#include "kit/accessible_alert.h"
 #include "kit/components.h"
 #include "kit/painted_table.h"
 #include "kit/style.h"
@@ -122,6 +123,27 @@ TEST(ReportViewTest, AltArrowsStepThePeriodAndGoToDateJumpsToAnyDay)
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.view->goToDateDialog()));
     press(Qt::Key_Escape);
     EXPECT_EQ(f.view->anchor(), "2024-08-04");
+}
+
+// A screen reader is told what the report turned to after each gesture that
+// changes it: the area, the period and the area's hours.
+TEST(ReportViewTest, EachChangeOfAreaOrPeriodIsToldWithItsHours)
+{
+    ReportFixture f;
+    const auto told = [&] {
+        QWidget* announcer = announcerOf(f.provider->window());
+        return announcer ? announcer->accessibleName() : QString();
+    };
+    EXPECT_EQ(told(), QString()); // opening is told by the section switch
+    f.view->select("b1");
+    EXPECT_EQ(told(), QStringLiteral("Orchard – Block A, Mon 27 Jul – Sun 2 Aug: 0.5 h"));
+    f.view->step(2);
+    EXPECT_EQ(told(), QStringLiteral("Orchard – Block A, Mon 10 Aug – Sun 16 Aug: 0 h"));
+    f.view->select("a1");
+    f.view->setPeriod(ReportPeriod::Month);
+    EXPECT_EQ(told(), QStringLiteral("Orchard, August 2026: 6 h"));
+    f.view->showNow();
+    EXPECT_EQ(told(), QStringLiteral("Orchard, July 2026: 3.5 h"));
 }
 
 TEST(ReportViewTest, PeriodControlsStepSwitchAndReturnToNow)

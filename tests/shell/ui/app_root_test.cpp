@@ -107,6 +107,13 @@ TEST_F(AppRootTest, TheRailTellsWhichSectionIsCurrent)
             told << seen.name;
     told.sort();
     EXPECT_EQ(told, (QStringList{QStringLiteral("Planning"), QStringLiteral("Report")}));
+    // What the section now shows is told as a notification: the report's area, week and hours.
+    const std::vector<test::AccessibleEvents::Seen> shown = events.of(QAccessible::ObjectShow);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().role, QAccessible::Notification);
+    EXPECT_TRUE(shown.back().name.startsWith(QStringLiteral("Time by area. ")))
+        << shown.back().name.toStdString();
+    EXPECT_TRUE(shown.back().name.endsWith(QStringLiteral(" h"))) << shown.back().name.toStdString();
 }
 
 // Read out of their rows and cards, the Workers controls say what they are
