@@ -35,7 +35,6 @@ AreasView::AreasView(QWidget* parent)
     : QWidget(parent), m_store(useStore(this)), m_clock(useClock(this)), m_state(m_store.sharedState()),
       m_dialogs(ViewDialogs::modal())
 {
-    installAreasViewAccessible();
     m_selection.nodeId = firstTopLevelArea();
 
     auto* layout = new QVBoxLayout(this);
