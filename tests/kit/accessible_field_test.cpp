@@ -1,4 +1,4 @@
-#include "kit/accessible_field.h"
+#include "kit/accessible_parts.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -25,7 +25,7 @@ TEST(AccessibleFieldTest, TabSelectsTheTextOnlyOnceTheFocusIsTold)
     field->setCursorPosition(0);
     column->addWidget(before);
     column->addWidget(field);
-    readFieldOnFocus(field);
+    installTextFieldFocusFirst(); // as the program does with its style, for every field
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 

@@ -4,7 +4,6 @@
 #include "areas/ui/area_tree_browser.h"
 #include "areas/ui/areas_text.h"
 #include "areas/ui/areas_view_accessible.h"
-#include "kit/accessible_field.h"
 #include "kit/components.h"
 #include "kit/section_frame.h"
 #include "state/state_memo.h"
@@ -120,7 +119,6 @@ void AreasView::buildSidebar()
     side->setHeadAside(m_areaCount);
     m_filter = new FilterBox(QStringLiteral("Filter areas & tasks…"));
     m_filter->edit()->setAccessibleName(QStringLiteral("Filter areas and tasks"));
-    readFieldOnFocus(m_filter->edit());
     side->setFilterBox(m_filter);
     m_allRow = new AllAreasRow(side->scrollContent());
     side->addToList(m_allRow);

@@ -4,7 +4,6 @@
 #include "areas/text_case.h"
 #include "areas/ui/areas_text.h"
 #include "calendar/calendar.h"
-#include "kit/accessible_field.h"
 #include "kit/components.h"
 #include "kit/icons.h"
 #include "kit/painted_table.h"
@@ -106,7 +105,6 @@ void AreasView::buildMain()
     auto* itemRow = new QHBoxLayout;
     itemRow->setSpacing(8);
     m_newItem = new QLineEdit(m_areaPage);
-    readFieldOnFocus(m_newItem);
     style::setStyleName(m_newItem, "field-input");
     m_newItem->setFont(style::font({12}));
     m_newItemButton = new Button(QStringLiteral("Add task"), QStringLiteral("primary"), m_areaPage);

@@ -4,7 +4,6 @@
 #include "areas/ui/area_tree_browser.h"
 #include "calendar/calendar.h"
 #include "kit/accessible_alert.h"
-#include "kit/accessible_field.h"
 #include "kit/components.h"
 #include "kit/focus_ring.h"
 #include "kit/key_text.h"
@@ -149,7 +148,6 @@ void PlanningView::buildSidebar()
     side->setHeadAside(new Label(QStringLiteral("drag →"), "badge", QStringLiteral("faint")));
     m_filter = new FilterBox(QStringLiteral("Filter areas & tasks…"));
     m_filter->edit()->setAccessibleName(QStringLiteral("Filter areas and tasks"));
-    readFieldOnFocus(m_filter->edit());
     side->setFilterBox(m_filter);
     m_tree = new AreaTreeBrowser(side->scrollContent());
     m_tree->setIncludeTasks(true);
